@@ -1,0 +1,72 @@
+// The desktop: top-level windows, their owning processes, and pointer input.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ports/Types.h"
+
+namespace quellox {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Top-level windows in Z order, topmost first (GetTopWindow/GetWindow walk).
+  virtual std::vector<WindowHandle> TopLevelWindowsInZOrder() = 0;
+  // Top-level windows in EnumWindows order.
+  virtual std::vector<WindowHandle> EnumTopLevelWindows() = 0;
+
+  // GetWindowTextW, at most maxChars UTF-16 units; empty when none.
+  virtual std::string WindowText(WindowHandle window, int maxChars) = 0;
+  // WM_GETTEXTLENGTH by plain send; <= 0 when the window has no text.
+  virtual long TextLengthByMessage(WindowHandle window) = 0;
+  // WM_GETTEXT by plain send, at most maxChars UTF-16 units.
+  virtual std::string TextByMessage(WindowHandle window, int maxChars) = 0;
+  // GetClassNameW, at most maxChars UTF-16 units; empty when it fails.
+  virtual std::string ClassName(WindowHandle window, int maxChars) = 0;
+  // GetWindowRect in screen coordinates; nullopt when the window is gone.
+  virtual std::optional<Rect> WindowRect(WindowHandle window) = 0;
+  // IsWindowVisible: a window that no longer exists is not visible.
+  virtual bool IsVisible(WindowHandle window) = 0;
+  virtual bool IsEnabled(WindowHandle window) = 0;
+  // GetWindowThreadProcessId; 0 when the window is gone.
+  virtual ProcessId WindowProcessId(WindowHandle window) = 0;
+
+  // GetProcessImageFileNameW of the process opened with query access, in device
+  // form (\Device\HarddiskVolume2\...); empty when it cannot be opened or read.
+  virtual std::string ProcessImageDevicePath(ProcessId pid) = 0;
+  // QueryDosDeviceW("X:"), first name only; empty when the query fails.
+  virtual std::string DosDeviceName(char driveLetter) = 0;
+  // Opens with terminate access and terminates with exit code 0.
+  virtual bool TerminateProcess(ProcessId pid) = 0;
+
+  // SendMessageTimeoutW with SMTO_ABORTIFHUNG and 1000 ms; nonzero when handled.
+  virtual std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                           std::intptr_t lParam) = 0;
+  virtual bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+
+  // FindWindowW: a top-level window with this class and this caption (exact).
+  virtual WindowHandle FindTopLevelWindow(const std::string& className, const std::string& caption) = 0;
+  // A top-level window of this class, any caption; 0 when none.
+  virtual WindowHandle FindTopLevelWindowByClass(const std::string& className) = 0;
+  // FindWindowExW: a direct child of parent with this window text, any class.
+  virtual WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) = 0;
+  // WindowFromPoint.
+  virtual WindowHandle WindowFromPoint(Point screenPoint) = 0;
+
+  // Pointer.
+  virtual std::optional<Point> CursorPos() = 0;
+  virtual bool SetCursorPos(Point screenPoint) = 0;
+  // Synthesized left button press / release at the current pointer position.
+  virtual void MouseLeftDown() = 0;
+  virtual void MouseLeftUp() = 0;
+  // Makes the named cursor resource the system's normal pointer (SetSystemCursor OCR_NORMAL).
+  virtual void SetSystemPointerFromResource(const std::string& cursorResource) = 0;
+  // SystemParametersInfoW(SPI_SETCURSORS, SPIF_SENDCHANGE): the user's pointers come back.
+  virtual void RestoreSystemPointers() = 0;
+};
+
+}  // namespace quellox

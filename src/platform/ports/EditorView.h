@@ -1,0 +1,55 @@
+// What the rule editor dialog (TFrmNewItem) shows; TFrmNewItem drives it.
+#pragma once
+
+#include <string>
+
+#include "platform/ports/Types.h"
+
+namespace quellox {
+
+enum class EditorControl {
+  edtCaption,
+  edtClass,
+  edtSize,
+  edtProcName,
+  edtOffsetX,
+  edtOffsetY,
+  chkMatchSize,
+  chkForceTerminate,
+  chkMouseClk,
+  lbl5,
+  lbl6,
+  lbl7,
+  Label2,
+  btnTest,
+  lblX,
+  lblY,
+};
+
+class EditorView {
+ public:
+  virtual ~EditorView() = default;
+
+  virtual WindowHandle Handle() = 0;
+
+  virtual std::string Text(EditorControl control) = 0;
+  virtual void SetText(EditorControl control, const std::string& text) = 0;
+  virtual bool IsChecked(EditorControl control) = 0;
+  // Sets the check box state without running its click handler; the editor's
+  // logic runs the handler itself when the state changes.
+  virtual void SetChecked(EditorControl control, bool checked) = 0;
+  virtual void SetEnabled(EditorControl control, bool enabled) = 0;
+  virtual bool IsEnabled(EditorControl control) = 0;
+
+  // imgFocus shows the bitmap resource of this name.
+  virtual void ShowFocusBitmap(const std::string& bitmapResource) = 0;
+  virtual void EnableFocusTimer(bool enabled) = 0;
+  virtual bool IsFocusTimerEnabled() = 0;
+
+  // Shows the dialog modally; true when it ended with OK.
+  virtual bool ShowModal() = 0;
+  // Ends the modal dialog with OK.
+  virtual void EndModalOk() = 0;
+};
+
+}  // namespace quellox

@@ -1,0 +1,36 @@
+// Files of the program, named by UTF-8 paths relative to the current directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quellox {
+
+// What identifies one version of a file on disk.
+struct FileStamp {
+  std::uint64_t Size = 0;
+  std::int64_t WriteTime = 0;  // platform ticks; only compared for equality
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual bool Exists(const std::string& path) = 0;
+  // The whole file; nullopt when it does not exist or cannot be read.
+  virtual std::optional<std::string> ReadAll(const std::string& path) = 0;
+  // Writes bytes to a temporary file in the same directory and replaces path with it
+  // in one step. On failure the old file is untouched and the temporary is gone.
+  virtual bool Replace(const std::string& path, std::string_view bytes) = 0;
+  // Appends bytes to an existing file, all or nothing: a failed append leaves the
+  // file as it was.
+  virtual bool Append(const std::string& path, std::string_view bytes) = 0;
+  // Size and last write time; nullopt when the file does not exist.
+  virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
+  virtual bool Remove(const std::string& path) = 0;
+};
+
+}  // namespace quellox

@@ -1,0 +1,75 @@
+// What the main window (TFrmQuellox) shows; the app drives it, the view only displays.
+#pragma once
+
+#include <string>
+
+#include "platform/ports/Types.h"
+
+namespace quellox {
+
+// Controls whose visibility or text the app changes.
+enum class MainControl {
+  ImgBtn1,          // minimize picture button
+  btnStartOn,
+  btnStartOff,
+  btnAutoBlockOn,
+  btnAutoBlockOff,
+  lblSoftVersion,
+  lblAboutSoftVer,
+  lblAboutSoftUpdate,
+  lblAboutLibUpdate,
+  lblLink,
+};
+
+enum class MainPage { tsMain, tsHistory, tsTellAd, tsAbout };
+
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  virtual WindowHandle Handle() = 0;
+
+  // Rule list lvData: one row per rule, in rule list order.
+  virtual void AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
+                          const std::string& sizeText, bool isPublic) = 0;
+  virtual void SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
+                               const std::string& sizeText) = 0;
+  virtual void DeleteRuleRow(int row) = 0;
+  virtual void ClearRuleRows() = 0;
+  // The selected row of lvData, -1 when none.
+  virtual int SelectedRuleRow() = 0;
+
+  // Block list lvBlockList.
+  virtual void AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
+                           const std::string& timeText) = 0;
+  virtual void ClearBlockRows() = 0;
+
+  // Counter digit pictures: place 1 = ones (imgNum1) .. 4 = thousands (imgNum4);
+  // shows the PNG resource "num<digit>".
+  virtual void SetCounterDigit(int place, int digit) = 0;
+
+  virtual void SetControlVisible(MainControl control, bool visible) = 0;
+  virtual void SetControlText(MainControl control, const std::string& text) = 0;
+  virtual void SelectPage(MainPage page) = 0;
+
+  virtual void EnableCheckTimer(bool enabled) = 0;
+  virtual bool IsCheckTimerEnabled() = 0;
+
+  // Restores (not minimized), brings to the foreground and shows the window.
+  virtual void ShowMain() = 0;
+  // Minimizes the window; the tray then hides it.
+  virtual void MinimizeToTray() = 0;
+  virtual bool IsShown() = 0;
+  // Enables or disables input to the whole window.
+  virtual void SetWindowEnabled(bool enabled) = 0;
+
+  virtual void ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) = 0;
+  virtual void RemoveTrayIcon() = 0;
+
+  // Posts UM_RULESCHANGED to the main window.
+  virtual void PostRulesChanged() = 0;
+  // Closes the main window through its ordinary close path; the message loop then ends.
+  virtual void CloseWindow() = 0;
+};
+
+}  // namespace quellox
