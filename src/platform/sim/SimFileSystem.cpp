@@ -1,0 +1,102 @@
+#include "platform/sim/SimFileSystem.h"
+
+#include <utility>
+
+namespace quellox {
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+}  // namespace
+
+bool SimFileSystem::DirectoryExists(const std::string& path) const {
+  return path.empty() || Directories.contains(path);
+}
+
+bool SimFileSystem::Writable(const std::string& path) const {
+  return !ReadOnly && !Locked.contains(path) && DirectoryExists(ParentOf(path));
+}
+
+bool SimFileSystem::TakeSpace(std::size_t bytes) {
+  if (SpaceLeft) {
+    if (bytes > *SpaceLeft) {
+      return false;
+    }
+    *SpaceLeft -= bytes;
+  }
+  return true;
+}
+
+void SimFileSystem::Store(const std::string& path, std::string bytes) {
+  // Every write gets a new time, so stamps of successive versions never compare equal.
+  Files[path] = File{std::move(bytes), ++Clock};
+}
+
+bool SimFileSystem::Exists(const std::string& path) { return Files.contains(path); }
+
+std::optional<std::string> SimFileSystem::ReadAll(const std::string& path) {
+  if (Locked.contains(path)) {
+    return std::nullopt;
+  }
+  return Get(path);
+}
+
+bool SimFileSystem::Replace(const std::string& path, std::string_view bytes) {
+  if (!Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
+    return false;
+  }
+  Store(path, std::string(bytes));
+  return true;
+}
+
+bool SimFileSystem::Append(const std::string& path, std::string_view bytes) {
+  const auto found = Files.find(path);
+  if (found == Files.end() || !Writable(path) || !TakeSpace(bytes.size())) {
+    return false;
+  }
+  Store(path, found->second.Bytes + std::string(bytes));
+  return true;
+}
+
+std::optional<FileStamp> SimFileSystem::Stamp(const std::string& path) {
+  const auto found = Files.find(path);
+  if (found == Files.end()) {
+    return std::nullopt;
+  }
+  return FileStamp{found->second.Bytes.size(), found->second.WriteTime};
+}
+
+bool SimFileSystem::Remove(const std::string& path) { return Writable(path) && Files.erase(path) == 1; }
+
+void SimFileSystem::AddDirectory(const std::string& path) {
+  for (std::string dir = path; !dir.empty(); dir = ParentOf(dir)) {
+    Directories.insert(dir);
+  }
+}
+
+void SimFileSystem::Put(const std::string& path, std::string_view bytes) {
+  AddDirectory(ParentOf(path));
+  Store(path, std::string(bytes));
+}
+
+std::optional<std::string> SimFileSystem::Get(const std::string& path) const {
+  const auto found = Files.find(path);
+  if (found == Files.end()) {
+    return std::nullopt;
+  }
+  return found->second.Bytes;
+}
+
+std::vector<std::string> SimFileSystem::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, file] : Files) {
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace quellox
