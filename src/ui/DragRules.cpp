@@ -1,0 +1,17 @@
+#include "ui/DragRules.h"
+
+#include <array>
+
+namespace quellox {
+
+bool MovesFormOnMouseDown(std::string_view className, bool hasClickHandler) {
+  if (className == "TImage") return !hasClickHandler;
+  static constexpr std::array<std::string_view, 6> kAlways = {"TbsSkinTextLabel", "TbsSkinTabSheet", "TbsSkinStdLabel",
+                                                              "TPanel",           "TGroupBox",       "TLabel"};
+  for (std::string_view kind : kAlways) {
+    if (className == kind) return true;
+  }
+  return false;
+}
+
+}  // namespace quellox
