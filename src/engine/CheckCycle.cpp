@@ -1,0 +1,138 @@
+#include "engine/CheckCycle.h"
+
+namespace quellox {
+namespace {
+
+constexpr int kWaitPasses = 11;
+constexpr int kWaitStepMs = 5;
+constexpr int kClickHoldMs = 10;
+constexpr int kWizardConfirmDelayMs = 500;
+const char* const kRecordFailedText = "无法写入拦截记录文件";
+
+CycleResult RecordFailure() {
+  CycleResult result;
+  result.RecordFailed = true;
+  result.Error = kRecordFailedText;
+  return result;
+}
+
+const char* const kWizardCaption = "Embarcadero RAD Studio 2010 - InstallAware Wizard";
+
+class RunningFlag {
+ public:
+  explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RunningFlag() { flag_ = false; }
+  RunningFlag(const RunningFlag&) = delete;
+  RunningFlag& operator=(const RunningFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+CheckCycle::CheckCycle(Desktop& desktop, EventLoop& loop, WindowFacts& facts, WindowSnapshot& snapshot,
+                       BlockRecorder& recorder)
+    : desktop_(desktop), loop_(loop), facts_(facts), snapshot_(snapshot), recorder_(recorder) {}
+
+CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                                    const CheckContext& context) {
+  if (running_) {
+    CycleResult skipped;
+    skipped.Skipped = true;
+    return skipped;
+  }
+  const RunningFlag runningFlag(running_);
+  // Our own reference: a rule change made from a pump below replaces the caller's
+  // pointer, and this cycle must go on walking the rules it started with.
+  const std::shared_ptr<const std::vector<TRuleInfo>> ownRules = rules;
+
+  snapshot_.SnapshotWindows(context.MainWindow);
+  if (ownRules) {
+    // Nothing below rebuilds the snapshot, so every rule's match can be found up front.
+    const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, snapshot_.CapList(), snapshot_.ClsList());
+    for (std::size_t i = 0; i < ownRules->size(); ++i) {
+      const TRuleInfo& rule = (*ownRules)[i];
+      const MatchResult& match = matches[i];
+      if (rule.Caption.empty() || !match.Found) continue;
+      const WindowHandle window = match.Handle;
+      if (rule.Caption != "*") {
+        if (window == 0 || window == context.MainWindow || window == context.EditorWindow) continue;
+        if (!rule.ClassName.empty() && facts_.GetWindowClass(window) != rule.ClassName) continue;
+        if (!rule.SizeText.empty() && !facts_.SizeMatches(window, rule.SizeText)) continue;
+      }
+      // A rule naming our own image must not make us end ourselves.
+      if (match.Terminate && context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId) {
+        continue;
+      }
+      if (window == lastClosedWnd_ && rule.MouseClk && !ClickCloseButton(window, rule.OffsetX, rule.OffsetY)) {
+        return RecordFailure();
+      }
+      if (!CloseMatchedWindow(window, match.Terminate)) {
+        return RecordFailure();
+      }
+      lastClosedWnd_ = window;
+    }
+  }
+
+  CancelInstallerWizard();
+  CloseChatBrowser();
+  return {};
+}
+
+bool CheckCycle::CloseMatchedWindow(WindowHandle window, bool terminate) {
+  const std::string caption = facts_.GetWindowCaption(window);
+  const std::string processName = facts_.GetWindowProcessName(window);
+  if (terminate) facts_.KillWindowProcess(window);
+  facts_.SendToWindow(window, kWmClose, 0, 0);
+  loop_.Sleep(kWaitStepMs);
+  loop_.PumpPending();
+  loop_.Sleep(kWaitStepMs);
+  WaitWhileVisible(window);
+  if (desktop_.IsVisible(window)) return true;
+  return recorder_.RecordBlock(caption, processName);
+}
+
+bool CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY) {
+  const std::string caption = facts_.GetWindowCaption(window);
+  const std::string processName = facts_.GetWindowProcessName(window);
+  if (const std::optional<Rect> rect = desktop_.WindowRect(window)) {
+    const std::optional<Point> saved = desktop_.CursorPos();
+    desktop_.SetCursorPos(Point{rect->Right - offsetX, rect->Top + offsetY});
+    desktop_.MouseLeftDown();
+    loop_.Sleep(kClickHoldMs);
+    desktop_.MouseLeftUp();
+    if (saved) desktop_.SetCursorPos(*saved);
+  }
+  WaitWhileVisible(window);
+  if (desktop_.IsVisible(window)) return true;
+  return recorder_.RecordBlock(caption, processName);
+}
+
+void CheckCycle::WaitWhileVisible(WindowHandle window) {
+  for (int pass = 0; pass < kWaitPasses && desktop_.IsVisible(window); ++pass) {
+    loop_.PumpPending();
+    loop_.Sleep(kWaitStepMs);
+  }
+}
+
+void CheckCycle::CancelInstallerWizard() {
+  const WindowHandle wizard = desktop_.FindTopLevelWindow("TPoolTemplate", kWizardCaption);
+  if (wizard == 0) return;
+  const auto press = [this](WindowHandle button) {
+    if (button == 0) return;
+    facts_.SendToWindow(button, kWmLButtonDown, 0, 0);
+    facts_.SendToWindow(button, kWmLButtonUp, 0, 0);
+  };
+  press(desktop_.FindChildWindow(wizard, "Cancel"));
+  loop_.Sleep(kWizardConfirmDelayMs);
+  const WindowHandle confirm = desktop_.FindTopLevelWindow("#32770", kWizardCaption);
+  if (confirm != 0) press(desktop_.FindChildWindow(confirm, "&Yes"));
+}
+
+void CheckCycle::CloseChatBrowser() {
+  const WindowHandle browser = desktop_.FindTopLevelWindow("TBrowserBaseForm", "TOM-Skype (TM)");
+  if (browser != 0) desktop_.PostMessage(browser, kWmClose, 0, 0);
+}
+
+}  // namespace quellox

@@ -1,0 +1,57 @@
+// One check cycle: find each rule's window and get rid of it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/BlockRecorder.h"
+#include "engine/RuleMatcher.h"
+#include "engine/Snapshot.h"
+#include "engine/WindowFacts.h"
+#include "platform/ports/Desktop.h"
+#include "platform/ports/EventLoop.h"
+#include "rules/TRuleInfo.h"
+
+namespace quellox {
+
+struct CheckContext {
+  WindowHandle MainWindow = 0;
+  WindowHandle EditorWindow = 0;
+  ProcessId OwnProcessId = 0;
+};
+
+struct CycleResult {
+  bool RecordFailed = false;
+  std::string Error;     // for the user, when RecordFailed
+  bool Skipped = false;  // another cycle was still running
+};
+
+class CheckCycle {
+ public:
+  CheckCycle(Desktop& desktop, EventLoop& loop, WindowFacts& facts, WindowSnapshot& snapshot, BlockRecorder& recorder);
+
+  // A call made from a pump inside a running cycle returns at once with Skipped.
+  CycleResult CheckPopups(const std::shared_ptr<const std::vector<TRuleInfo>>& rules, const CheckContext& context);
+  WindowHandle LastClosedWnd() const { return lastClosedWnd_; }
+  bool Running() const { return running_; }
+
+ private:
+  // Each returns false when a record could not be written.
+  bool CloseMatchedWindow(WindowHandle window, bool terminate);
+  bool ClickCloseButton(WindowHandle window, int offsetX, int offsetY);
+  void WaitWhileVisible(WindowHandle window);
+  void CancelInstallerWizard();
+  void CloseChatBrowser();
+
+  Desktop& desktop_;
+  EventLoop& loop_;
+  WindowFacts& facts_;
+  WindowSnapshot& snapshot_;
+  BlockRecorder& recorder_;
+  RuleMatcher matcher_;
+  WindowHandle lastClosedWnd_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace quellox

@@ -1,0 +1,147 @@
+#include "engine/RuleMatcher.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quellox {
+namespace {
+
+// Below this many rules the compiled form does not pay for itself.
+constexpr std::size_t kPlainWalkRules = 0;
+
+constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+
+std::string ClassKey(std::string_view className, std::string_view sizeText) {
+  std::string key(className);
+  key += '\0';
+  key += sizeText;
+  return key;
+}
+
+std::int32_t Intern(std::unordered_map<std::string, std::int32_t>& keys, std::string key) {
+  return keys.emplace(std::move(key), static_cast<std::int32_t>(keys.size())).first->second;
+}
+
+// The earlier of a hit by the rule's own test and a hit by process name; on the same
+// entry the own test wins.
+template <typename List>
+MatchResult Pick(const List& list, std::int32_t ownHit, std::int32_t procHit) {
+  if (ownHit == kNone && procHit == kNone) return {};
+  if (ownHit <= procHit) return {true, list[ownHit].Handle, false};
+  return {true, list[procHit].Handle, true};
+}
+
+}  // namespace
+
+MatchResult ReferenceMatchByCaption(const std::vector<TWinCap>& capList, std::string_view caption,
+                                    std::string_view procName) {
+  for (const TWinCap& entry : capList) {
+    if (entry.Caption.find(caption) != std::string::npos) return {true, entry.Handle, false};
+    if (!procName.empty() && entry.ProcName == procName) return {true, entry.Handle, true};
+  }
+  return {};
+}
+
+MatchResult ReferenceMatchByClass(const std::vector<TWinCls>& clsList, std::string_view className,
+                                  std::string_view sizeText, std::string_view procName) {
+  for (const TWinCls& entry : clsList) {
+    if (entry.ClassName == className && entry.SizeText == sizeText) return {true, entry.Handle, false};
+    if (!procName.empty() && entry.ProcName == procName) return {true, entry.Handle, true};
+  }
+  return {};
+}
+
+std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules, const std::vector<TWinCap>& capList,
+                                             const std::vector<TWinCls>& clsList) {
+  std::vector<MatchResult> results(rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const TRuleInfo& rule = rules[i];
+    if (rule.Caption.empty()) continue;
+    const std::string_view procName = rule.ForceTerminate ? std::string_view(rule.ProcName) : std::string_view();
+    results[i] = rule.Caption == "*" ? ReferenceMatchByClass(clsList, rule.ClassName, rule.SizeText, procName)
+                                     : ReferenceMatchByCaption(capList, rule.Caption, procName);
+  }
+  return results;
+}
+
+void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {
+  compiledFor_ = rules;
+  compiled_.clear();
+  classKeys_.clear();
+  procKeys_.clear();
+  plainWalk_ = !rules || rules->size() <= kPlainWalkRules;
+  if (plainWalk_) {
+    captions_ = CaptionAutomaton();
+    captionCount_ = 0;
+    return;
+  }
+  std::unordered_map<std::string, std::int32_t> captionKeys;
+  compiled_.resize(rules->size());
+  for (std::size_t i = 0; i < rules->size(); ++i) {
+    const TRuleInfo& rule = (*rules)[i];
+    if (rule.Caption.empty()) continue;
+    CompiledRule& out = compiled_[i];
+    out.ByClass = rule.Caption == "*";
+    out.Key =
+        out.ByClass ? Intern(classKeys_, ClassKey(rule.ClassName, rule.SizeText)) : Intern(captionKeys, rule.Caption);
+    if (rule.ForceTerminate && !rule.ProcName.empty()) out.ProcKey = Intern(procKeys_, rule.ProcName);
+  }
+  std::vector<std::string> patterns(captionKeys.size());
+  for (auto& [caption, key] : captionKeys) patterns[key] = caption;
+  captionCount_ = static_cast<std::int32_t>(patterns.size());
+  captions_ = CaptionAutomaton(patterns);
+}
+
+const std::vector<MatchResult>& RuleMatcher::MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                                                        const std::vector<TWinCap>& capList,
+                                                        const std::vector<TWinCls>& clsList) {
+  if (rules != compiledFor_ || !compiledFor_) Compile(rules);
+  if (plainWalk_) {
+    results_ = rules ? ReferenceMatchRules(*rules, capList, clsList) : std::vector<MatchResult>();
+    return results_;
+  }
+
+  firstCaption_.assign(captionCount_, kNone);
+  firstClass_.assign(classKeys_.size(), kNone);
+  firstProcInCap_.assign(procKeys_.size(), kNone);
+  firstProcInCls_.assign(procKeys_.size(), kNone);
+  for (std::size_t i = 0; i < capList.size(); ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    captions_.Scan(capList[i].Caption, [&](std::int32_t pattern) {
+      if (firstCaption_[pattern] == kNone) firstCaption_[pattern] = index;
+    });
+    if (!procKeys_.empty()) {
+      const auto proc = procKeys_.find(capList[i].ProcName);
+      if (proc != procKeys_.end() && firstProcInCap_[proc->second] == kNone) firstProcInCap_[proc->second] = index;
+    }
+  }
+  std::string key;
+  for (std::size_t i = 0; i < clsList.size(); ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    if (!classKeys_.empty()) {
+      key = clsList[i].ClassName;
+      key += '\0';
+      key += clsList[i].SizeText;
+      const auto found = classKeys_.find(key);
+      if (found != classKeys_.end() && firstClass_[found->second] == kNone) firstClass_[found->second] = index;
+    }
+    if (!procKeys_.empty()) {
+      const auto proc = procKeys_.find(clsList[i].ProcName);
+      if (proc != procKeys_.end() && firstProcInCls_[proc->second] == kNone) firstProcInCls_[proc->second] = index;
+    }
+  }
+
+  results_.assign(compiled_.size(), MatchResult{});
+  for (std::size_t i = 0; i < compiled_.size(); ++i) {
+    const CompiledRule& rule = compiled_[i];
+    if (rule.Key < 0) continue;
+    if (rule.ByClass) {
+      results_[i] = Pick(clsList, firstClass_[rule.Key], rule.ProcKey < 0 ? kNone : firstProcInCls_[rule.ProcKey]);
+    } else {
+      results_[i] = Pick(capList, firstCaption_[rule.Key], rule.ProcKey < 0 ? kNone : firstProcInCap_[rule.ProcKey]);
+    }
+  }
+  return results_;
+}
+
+}  // namespace quellox

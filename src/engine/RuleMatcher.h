@@ -1,0 +1,68 @@
+// Which window each rule finds in a snapshot: the compiled matcher and the plain walk it must equal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/CaptionAutomaton.h"
+#include "engine/Snapshot.h"
+#include "rules/TRuleInfo.h"
+
+namespace quellox {
+
+struct MatchResult {
+  bool Found = false;
+  WindowHandle Handle = 0;
+  bool Terminate = false;  // found through the process name
+  friend bool operator==(const MatchResult&, const MatchResult&) = default;
+};
+
+// The first entry whose caption contains caption (case-sensitive), or else whose
+// process name equals procName; the first entry meeting either test wins.
+MatchResult ReferenceMatchByCaption(const std::vector<TWinCap>& capList, std::string_view caption,
+                                    std::string_view procName);
+// The first entry with this class and size text, or else with procName.
+MatchResult ReferenceMatchByClass(const std::vector<TWinCls>& clsList, std::string_view className,
+                                  std::string_view sizeText, std::string_view procName);
+// Every rule in turn through the two walks above; a rule with an empty caption finds nothing,
+// and the process name counts only with ForceTerminate.
+std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules, const std::vector<TWinCap>& capList,
+                                             const std::vector<TWinCls>& clsList);
+
+class RuleMatcher {
+ public:
+  // The same results as ReferenceMatchRules, indexed like the rules. The compiled form is
+  // kept for as long as the same rule vector comes back.
+  const std::vector<MatchResult>& MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                                             const std::vector<TWinCap>& capList, const std::vector<TWinCls>& clsList);
+
+ private:
+  struct CompiledRule {
+    bool ByClass = false;
+    std::int32_t Key = -1;      // caption pattern, or class-and-size key
+    std::int32_t ProcKey = -1;  // process name, -1 when the rule has none
+  };
+
+  void Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);
+
+  std::shared_ptr<const std::vector<TRuleInfo>> compiledFor_;
+  bool plainWalk_ = true;
+  std::vector<CompiledRule> compiled_;  // one per rule; Key -1: the rule finds nothing
+  CaptionAutomaton captions_;
+  std::unordered_map<std::string, std::int32_t> classKeys_;  // class + '\0' + size
+  std::unordered_map<std::string, std::int32_t> procKeys_;
+  std::int32_t captionCount_ = 0;
+
+  // Per cycle: the first CapList / ClsList index at which each key is met.
+  std::vector<std::int32_t> firstCaption_;
+  std::vector<std::int32_t> firstClass_;
+  std::vector<std::int32_t> firstProcInCap_;
+  std::vector<std::int32_t> firstProcInCls_;
+  std::vector<MatchResult> results_;
+};
+
+}  // namespace quellox

@@ -1,0 +1,114 @@
+#include "engine/WindowFacts.h"
+
+#include <charconv>
+
+#include "system/StringFunctions.h"
+
+namespace quellox {
+namespace {
+
+constexpr int kFactTextChars = 249;
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A whole decimal integer (sign allowed, as StrToInt takes it), nothing else.
+bool ParseInt(std::string_view text, long long& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+WindowFacts::WindowFacts(Desktop& desktop) : desktop_(desktop) {}
+
+std::string WindowFacts::GetWindowCaption(WindowHandle window) { return desktop_.WindowText(window, kFactTextChars); }
+
+std::string WindowFacts::GetWindowTextByMessage(WindowHandle window) {
+  if (desktop_.TextLengthByMessage(window) <= 0) return {};
+  return desktop_.TextByMessage(window, kFactTextChars);
+}
+
+std::string WindowFacts::GetWindowClass(WindowHandle window) { return desktop_.ClassName(window, kFactTextChars); }
+
+std::string WindowFacts::GetWindowSizeText(WindowHandle window) {
+  const Rect r = desktop_.WindowRect(window).value_or(Rect{});
+  return std::to_string(static_cast<long long>(r.Right) - r.Left) + "*" +
+         std::to_string(static_cast<long long>(r.Bottom) - r.Top);
+}
+
+std::string WindowFacts::GetWindowProcessPath(WindowHandle window) {
+  return DevicePathToDosPath(desktop_.ProcessImageDevicePath(desktop_.WindowProcessId(window)));
+}
+
+std::string WindowFacts::GetWindowProcessName(WindowHandle window) {
+  return ProcessNameOf(desktop_.WindowProcessId(window));
+}
+
+std::string WindowFacts::ProcessNameOf(ProcessId pid) {
+  const std::string path = DevicePathToDosPath(desktop_.ProcessImageDevicePath(pid));
+  const std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
+  if (!drivesRead_) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) drives_[letter - 'A'] = desktop_.DosDeviceName(letter);
+    drivesRead_ = true;
+  }
+  const int third = NthCharPos('\\', devicePath, 3);
+  if (third == 0) return {};
+  const std::string_view device = std::string_view(devicePath).substr(0, third - 1);
+  const std::string_view rest = std::string_view(devicePath).substr(third - 1);
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    if (!drives_[i].empty() && EqualAsciiNoCase(drives_[i], device)) {
+      return std::string(1, static_cast<char>('A' + i)) + ":" + std::string(rest);
+    }
+  }
+  return {};
+}
+
+WindowHandle WindowFacts::FindProcessWindow(ProcessId pid) {
+  if (pid == 0) return 0;
+  for (const WindowHandle window : desktop_.EnumTopLevelWindows()) {
+    if (desktop_.WindowProcessId(window) == pid && desktop_.IsVisible(window) && desktop_.IsEnabled(window)) {
+      return window;
+    }
+  }
+  return 0;
+}
+
+void WindowFacts::KillWindowProcess(WindowHandle window) {
+  desktop_.TerminateProcess(desktop_.WindowProcessId(window));
+}
+
+bool WindowFacts::SizeMatches(WindowHandle window, const std::string& sizeText) {
+  if (!HasText("*", sizeText)) return false;
+  const std::size_t star = sizeText.find('*');
+  long long width = 0;
+  long long height = 0;
+  if (!ParseInt(std::string_view(sizeText).substr(0, star), width) ||
+      !ParseInt(std::string_view(sizeText).substr(star + 1), height)) {
+    return false;
+  }
+  const Rect r = desktop_.WindowRect(window).value_or(Rect{});
+  return static_cast<long long>(r.Right) - r.Left == width && static_cast<long long>(r.Bottom) - r.Top == height;
+}
+
+std::intptr_t WindowFacts::SendToWindow(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                        std::intptr_t lParam) {
+  return desktop_.SendMessageTimeout(window, message, wParam, lParam);
+}
+
+}  // namespace quellox

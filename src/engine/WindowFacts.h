@@ -1,0 +1,45 @@
+// Facts about one window and its process, read through the desktop port.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/ports/Desktop.h"
+
+namespace quellox {
+
+class WindowFacts {
+ public:
+  explicit WindowFacts(Desktop& desktop);
+
+  // At most 249 characters; empty when the window has none.
+  std::string GetWindowCaption(WindowHandle window);
+  // Asked by WM_GETTEXTLENGTH / WM_GETTEXT; at most 249 characters.
+  std::string GetWindowTextByMessage(WindowHandle window);
+  std::string GetWindowClass(WindowHandle window);
+  // "width*height" of the window rectangle.
+  std::string GetWindowSizeText(WindowHandle window);
+  // Drive-letter path of the owning process's image; empty when it cannot be read.
+  std::string GetWindowProcessPath(WindowHandle window);
+  // The file name part of GetWindowProcessPath.
+  std::string GetWindowProcessName(WindowHandle window);
+  // The process's image name for pid; the same as GetWindowProcessName of a window of that process.
+  std::string ProcessNameOf(ProcessId pid);
+  // \Device\HarddiskVolume2\x\y.exe -> C:\x\y.exe through the drive table; empty when no drive fits.
+  std::string DevicePathToDosPath(const std::string& devicePath);
+  // The first visible, enabled top-level window of the process; 0 when none or pid is 0.
+  WindowHandle FindProcessWindow(ProcessId pid);
+  void KillWindowProcess(WindowHandle window);
+  // Whether the window is exactly as big as "width*height" says.
+  bool SizeMatches(WindowHandle window, const std::string& sizeText);
+  // Nonzero when the window handled the message within the one second the send allows.
+  std::intptr_t SendToWindow(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+ private:
+  Desktop& desktop_;
+  bool drivesRead_ = false;
+  std::array<std::string, 26> drives_;
+};
+
+}  // namespace quellox

@@ -1,0 +1,137 @@
+// A scripted desktop: windows, their processes and the pointer, on the SimEventLoop clock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ports/Desktop.h"
+#include "platform/sim/SimEventLoop.h"
+
+namespace quellox {
+
+// What a window does when it is sent or posted WM_CLOSE.
+enum class CloseReaction {
+  Close,         // destroyed after CloseDelayMs (at once when 0)
+  Ignore,        // stays as it is
+  Hang,          // the send times out after 1000 ms; the window stays
+  Hide,          // becomes invisible but goes on existing
+  CloseOnClick,  // ignores WM_CLOSE; a click inside ClickArea destroys it
+};
+
+struct SimWindowOptions {
+  std::string Caption;
+  std::string ClassName = "SimWindow";
+  Rect Bounds{100, 100, 500, 400};
+  bool Visible = true;
+  bool Enabled = true;
+  ProcessId Process = 0;
+  WindowHandle Parent = 0;  // nonzero: a child of that window instead of a top-level window
+  bool AtBottom = false;    // top-level: below every other window instead of on top
+  CloseReaction OnClose = CloseReaction::Close;
+  int CloseDelayMs = 0;
+  Rect ClickArea;  // screen coordinates, for CloseReaction::CloseOnClick
+};
+
+struct SimProcessOptions {
+  std::string ImageDevicePath;  // \Device\HarddiskVolume2\...
+  bool CanOpen = true;
+  bool CanTerminate = true;
+};
+
+// One message that reached a window through a send or a post.
+struct SimMessage {
+  WindowHandle Window = 0;
+  unsigned Message = 0;
+  std::int64_t AtMs = 0;
+  bool Posted = false;
+};
+
+class SimDesktop : public Desktop {
+ public:
+  explicit SimDesktop(SimEventLoop& loop);
+
+  // Scripting.
+  WindowHandle AddWindow(const SimWindowOptions& options);
+  void Destroy(WindowHandle window);
+  void SetVisible(WindowHandle window, bool visible);
+  void SetCaption(WindowHandle window, const std::string& caption);
+  void SetBounds(WindowHandle window, const Rect& bounds);
+  void BringToTop(WindowHandle window);
+  void AddProcess(ProcessId pid, const SimProcessOptions& options);
+  void SetDrive(char letter, const std::string& deviceName);
+
+  // Inspection.
+  bool Exists(WindowHandle window) const;
+  bool ProcessAlive(ProcessId pid) const;
+  // The first top-level window in Z order with exactly this caption; 0 when none.
+  WindowHandle FindByCaption(const std::string& caption) const;
+  std::vector<WindowHandle> WindowsOf(ProcessId pid) const;
+  std::int64_t ProcessOpens() const { return processOpens_; }
+  std::int64_t CloseSends() const { return closeSends_; }
+  std::int64_t Clicks() const { return clicks_; }
+  std::int64_t Terminations() const { return terminations_; }
+  const std::vector<Point>& ClickPoints() const { return clickPoints_; }
+  const std::vector<SimMessage>& Messages() const { return messages_; }
+  // The cursor resource shown as the system pointer; empty while the user's pointers are in place.
+  const std::string& SystemPointer() const { return systemPointer_; }
+  void ResetCounters();
+
+  // Desktop.
+  std::vector<WindowHandle> TopLevelWindowsInZOrder() override;
+  std::vector<WindowHandle> EnumTopLevelWindows() override;
+  std::string WindowText(WindowHandle window, int maxChars) override;
+  long TextLengthByMessage(WindowHandle window) override;
+  std::string TextByMessage(WindowHandle window, int maxChars) override;
+  std::string ClassName(WindowHandle window, int maxChars) override;
+  std::optional<Rect> WindowRect(WindowHandle window) override;
+  bool IsVisible(WindowHandle window) override;
+  bool IsEnabled(WindowHandle window) override;
+  ProcessId WindowProcessId(WindowHandle window) override;
+  std::string ProcessImageDevicePath(ProcessId pid) override;
+  std::string DosDeviceName(char driveLetter) override;
+  bool TerminateProcess(ProcessId pid) override;
+  std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) override;
+  bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+  WindowHandle FindTopLevelWindow(const std::string& className, const std::string& caption) override;
+  WindowHandle FindTopLevelWindowByClass(const std::string& className) override;
+  WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) override;
+  WindowHandle WindowFromPoint(Point screenPoint) override;
+  std::optional<Point> CursorPos() override;
+  bool SetCursorPos(Point screenPoint) override;
+  void MouseLeftDown() override;
+  void MouseLeftUp() override;
+  void SetSystemPointerFromResource(const std::string& cursorResource) override;
+  void RestoreSystemPointers() override;
+
+ private:
+  struct Window {
+    SimWindowOptions Options;
+    std::vector<WindowHandle> Children;
+  };
+
+  Window* Find(WindowHandle window);
+  const Window* Find(WindowHandle window) const;
+  void DeliverClose(WindowHandle window);
+
+  SimEventLoop& loop_;
+  std::map<WindowHandle, Window> windows_;
+  std::vector<WindowHandle> zOrder_;  // top-level windows, topmost first
+  std::map<ProcessId, SimProcessOptions> processes_;
+  std::map<char, std::string> drives_;
+  WindowHandle nextHandle_ = 0x10010;
+  Point cursor_{640, 400};
+  std::optional<Point> pressedAt_;
+  std::string systemPointer_;
+  std::int64_t processOpens_ = 0;
+  std::int64_t closeSends_ = 0;
+  std::int64_t clicks_ = 0;
+  std::int64_t terminations_ = 0;
+  std::vector<Point> clickPoints_;
+  std::vector<SimMessage> messages_;
+};
+
+}  // namespace quellox

@@ -1,0 +1,62 @@
+// A message loop on a virtual clock: time moves only when a test or a handler says so.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/ports/EventLoop.h"
+
+namespace quellox {
+
+class SimEventLoop : public EventLoop {
+ public:
+  explicit SimEventLoop(LocalTime start = LocalTime{2016, 7, 6, 9, 0, 0, 0});
+
+  LocalTime Now() override;
+  // Moves the clock without running anything, like a thread that sleeps.
+  void Sleep(int milliseconds) override;
+  // Runs every event due by now, including those that become due while it runs.
+  void PumpPending() override;
+  void PostQuit(int exitCode) override;
+
+  void Post(std::function<void()> handler);
+  void PostAfter(int milliseconds, std::function<void()> handler);
+  // Repeats every intervalMs, like WM_TIMER. A tick that falls due while a previous
+  // tick's handler pumps is delivered by that nested pump.
+  int StartTimer(int intervalMs, std::function<void()> handler);
+  void StopTimer(int id);
+  bool TimerActive(int id) const;
+
+  // Advances the clock by milliseconds, delivering due events in time order.
+  void RunFor(int milliseconds);
+
+  std::int64_t NowMs() const { return nowMs_; }
+  void SetNow(const LocalTime& time);
+  bool QuitRequested() const { return quitRequested_; }
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  using Handler = std::shared_ptr<std::function<void()>>;
+  struct Timer {
+    int IntervalMs = 0;
+    std::int64_t DueMs = 0;
+    Handler Run;
+  };
+
+  // Runs the earliest event due at or before limitMs; false when there is none.
+  bool RunOneDue(std::int64_t limitMs);
+
+  std::int64_t nowMs_ = 0;
+  std::int64_t epochOffsetMs_ = 0;  // wall-clock ms since 1970 at virtual time 0
+  std::uint64_t nextSequence_ = 0;
+  std::map<std::pair<std::int64_t, std::uint64_t>, Handler> events_;
+  std::map<int, Timer> timers_;
+  int nextTimerId_ = 1;
+  bool quitRequested_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace quellox
