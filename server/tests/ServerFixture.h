@@ -1,0 +1,75 @@
+// An update server on a free port of 127.0.0.1 with its own data directory.
+#pragma once
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ServerOptions.h"
+#include "UpdateService.h"
+#include "UploadStore.h"
+
+namespace quellox::server {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quellox-server-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class RunningServer {
+ public:
+  explicit RunningServer(ServerOptions options) : options_(std::move(options)) {
+    std::string error;
+    uploads_ = UploadStore::Open(options_.DataDir + "/uploads.sqlite3", error);
+    RegisterUpdateService(server_, options_, *uploads_);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    options_.Port = port_;
+    listener_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~RunningServer() {
+    server_.stop();
+    listener_.join();
+  }
+  RunningServer(const RunningServer&) = delete;
+  RunningServer& operator=(const RunningServer&) = delete;
+
+  int Port() const { return port_; }
+  UploadStore& Uploads() { return *uploads_; }
+  // Sends paths as they are written, the way the program's client does.
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    return client;
+  }
+
+ private:
+  ServerOptions options_;
+  std::unique_ptr<UploadStore> uploads_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread listener_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace quellox::server
