@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+namespace quellox::testing {
+namespace {
+
+// One window, one rule: whether the cycle closes it and whether it ends the process.
+struct MatchCase {
+  const char* Name;
+  SimWindowOptions Window;
+  TRuleInfo Rule;
+  bool Closed;
+  bool Terminated;
+};
+
+TRuleInfo ClassRule(std::string className, std::string sizeText) {
+  TRuleInfo rule;
+  rule.Caption = "*";
+  rule.ClassName = std::move(className);
+  rule.SizeText = std::move(sizeText);
+  return rule;
+}
+
+TRuleInfo WithProcess(TRuleInfo rule, std::string procName, bool forceTerminate) {
+  rule.ProcName = std::move(procName);
+  rule.ForceTerminate = forceTerminate;
+  return rule;
+}
+
+TRuleInfo WithGuards(TRuleInfo rule, std::string className, std::string sizeText) {
+  rule.ClassName = std::move(className);
+  rule.SizeText = std::move(sizeText);
+  return rule;
+}
+
+const SimWindowOptions kAdWindow{.Caption = "xx广告yy", .ClassName = "AdFrame", .Bounds = {100, 100, 500, 400}};
+
+const MatchCase kMatchCases[] = {
+    {"SubstringOfCaption", kAdWindow, CaptionRule("广告"), true, false},
+    {"WholeCaption", kAdWindow, CaptionRule("xx广告yy"), true, false},
+    {"OtherLetterCase", {.Caption = "Great Offer"}, CaptionRule("great offer"), false, false},
+    {"EmptyCaptionRuleNeverMatches", kAdWindow, WithProcess(CaptionRule(""), "adpop.exe", true), false, false},
+    {"ClassAndSizeEqual", kAdWindow, ClassRule("AdFrame", "400*300"), true, false},
+    {"ClassEqualSizeOther", kAdWindow, ClassRule("AdFrame", "400*301"), false, false},
+    {"ClassOtherCase", kAdWindow, ClassRule("adframe", "400*300"), false, false},
+    {"ClassRuleByProcessName", kAdWindow, WithProcess(ClassRule("Other", "1*1"), "adpop.exe", true), true, true},
+    {"ProcessNameIgnoredWithoutForceTerminate", kAdWindow, WithProcess(CaptionRule("nothing"), "adpop.exe", false),
+     false, false},
+    {"CaptionRuleByProcessName", kAdWindow, WithProcess(CaptionRule("nothing"), "adpop.exe", true), true, true},
+    {"ProcessNameOtherCase", kAdWindow, WithProcess(CaptionRule("nothing"), "ADPOP.EXE", true), false, false},
+    {"ForceTerminateRuleFoundByCaptionOnlyCloses", kAdWindow, WithProcess(CaptionRule("广告"), "adpop.exe", true), true,
+     false},
+    {"ClassGuardMet", kAdWindow, WithGuards(CaptionRule("广告"), "AdFrame", "400*300"), true, false},
+    {"ClassGuardExact", kAdWindow, WithGuards(CaptionRule("广告"), "adframe", ""), false, false},
+    {"SizeGuardNotMet", kAdWindow, WithGuards(CaptionRule("广告"), "", "400*299"), false, false},
+    {"SizeGuardMalformed", kAdWindow, WithGuards(CaptionRule("广告"), "", "400*300*2"), false, false},
+};
+
+class MatchTable : public EngineFixture, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(MatchTable, ClosesExactlyTheWindowsTheRuleNames) {
+  const MatchCase& c = GetParam();
+  SimWindowOptions window = c.Window;
+  window.Process = kAdPid;
+  const WindowHandle ad = desktop.AddWindow(window);
+  ASSERT_FALSE(Run({c.Rule}).RecordFailed);
+  EXPECT_EQ(!desktop.Exists(ad), c.Closed);
+  EXPECT_EQ(!desktop.ProcessAlive(kAdPid), c.Terminated);
+  if (c.Closed) {
+    EXPECT_EQ(recorder.Records, (std::vector<Record>{{window.Caption, "adpop.exe"}}));
+    EXPECT_EQ(cycle.LastClosedWnd(), ad);
+  } else {
+    EXPECT_TRUE(recorder.Records.empty());
+    EXPECT_EQ(desktop.CloseSends(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, MatchTable, ::testing::ValuesIn(kMatchCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+using CheckCycleTest = EngineFixture;
+
+TEST_F(CheckCycleTest, OnlyTheFirstMatchingWindowIsTried) {
+  const WindowHandle lower = AddAd("广告 two", {.ClassName = "AdFrame"});
+  const WindowHandle upper = AddAd("广告 one", {.ClassName = "Other"});
+  Run({WithGuards(CaptionRule("广告"), "AdFrame", "")});
+  EXPECT_TRUE(desktop.Exists(upper));
+  EXPECT_TRUE(desktop.Exists(lower));
+  EXPECT_EQ(desktop.CloseSends(), 0);
+}
+
+TEST_F(CheckCycleTest, MainWindowIsNeverClosedAndEditorOnlyByClassRule) {
+  Run({CaptionRule("Quellox"), CaptionRule("添加规则")});
+  EXPECT_TRUE(desktop.Exists(context.MainWindow));
+  EXPECT_TRUE(desktop.Exists(context.EditorWindow));
+  EXPECT_EQ(desktop.CloseSends(), 0);
+
+  // The editor is hidden, so a "*" rule fitting it counts as closing it at once.
+  Run({ClassRule("TFrmNewItem", "400*300")});
+  EXPECT_EQ(desktop.Messages().size(), 1u);
+  EXPECT_EQ(desktop.Messages()[0].Window, context.EditorWindow);
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"添加规则", "Quellox.exe"}}));
+}
+
+TEST_F(CheckCycleTest, OwnProcessIsNeverTerminatedNorSentAnything) {
+  const WindowHandle ad = AddAd("pop", {.Process = kOwnPid});
+  Run({WithProcess(CaptionRule("nothing"), "Quellox.exe", true),
+       WithProcess(ClassRule("X", "1*1"), "Quellox.exe", true)});
+  EXPECT_TRUE(desktop.ProcessAlive(kOwnPid));
+  EXPECT_TRUE(desktop.Exists(ad));
+  EXPECT_TRUE(desktop.Messages().empty());
+  EXPECT_TRUE(recorder.Records.empty());
+}
+
+TEST_F(CheckCycleTest, TerminateEndsTheProcessWithAllItsWindows) {
+  const WindowHandle first = AddAd("one", {.OnClose = CloseReaction::Ignore});
+  const WindowHandle second = AddAd("two", {.OnClose = CloseReaction::Ignore});
+  const WindowHandle other = AddAd("three", {.Process = kOtherPid});
+  Run({WithProcess(CaptionRule("nothing"), "adpop.exe", true)});
+  EXPECT_FALSE(desktop.ProcessAlive(kAdPid));
+  EXPECT_FALSE(desktop.Exists(first));
+  EXPECT_FALSE(desktop.Exists(second));
+  EXPECT_TRUE(desktop.Exists(other));
+  // The texts were read before the process went.
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"two", "adpop.exe"}}));
+}
+
+TEST_F(CheckCycleTest, WindowThatIgnoresCloseGetsTheClickOnTheNextCycle) {
+  const Rect bounds{100, 100, 500, 400};
+  const WindowHandle ad = AddAd(
+      "Stubborn ad", {.Bounds = bounds, .OnClose = CloseReaction::CloseOnClick, .ClickArea = {470, 105, 490, 125}});
+  TRuleInfo rule = CaptionRule("Stubborn");
+  rule.MouseClk = true;
+  rule.OffsetX = 20;
+  rule.OffsetY = 10;
+  const Point cursor{7, 9};
+  desktop.SetCursorPos(cursor);
+
+  Run({rule});
+  EXPECT_TRUE(desktop.Exists(ad));
+  EXPECT_EQ(desktop.Clicks(), 0);
+  EXPECT_TRUE(recorder.Records.empty());
+  EXPECT_EQ(cycle.LastClosedWnd(), ad);
+
+  loop.RunFor(360);
+  RunAgain();
+  EXPECT_FALSE(desktop.Exists(ad));
+  EXPECT_EQ(desktop.ClickPoints(), (std::vector<Point>{{480, 110}}));
+  EXPECT_EQ(desktop.CursorPos(), cursor);
+  // Once by the click with its texts, once by the close request that follows it.
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Stubborn ad", "adpop.exe"}, {"", ""}}));
+}
+
+TEST_F(CheckCycleTest, ClickWaitsForTheSameWindowAgain) {
+  TRuleInfo rule = CaptionRule("Stubborn");
+  rule.MouseClk = true;
+  const WindowHandle ad = AddAd("Stubborn", {.OnClose = CloseReaction::Ignore});
+  const WindowHandle other = AddAd("Other", {.OnClose = CloseReaction::Ignore});
+  Run({rule, CaptionRule("Other")});
+  RunAgain();
+  // The other window's action ran in between, so the stubborn one is not LastClosedWnd.
+  EXPECT_EQ(desktop.Clicks(), 0);
+  EXPECT_EQ(cycle.LastClosedWnd(), other);
+  EXPECT_TRUE(desktop.Exists(ad));
+}
+
+TEST_F(CheckCycleTest, HiddenWindowIsRecordedEveryCycle) {
+  AddAd("Hidden 广告", {.Visible = false, .OnClose = CloseReaction::Ignore});
+  for (int i = 0; i < 3; ++i) Run({CaptionRule("广告")});
+  EXPECT_EQ(recorder.Records.size(), 3u);
+}
+
+TEST_F(CheckCycleTest, WindowThatHidesCountsAsClosed) {
+  const WindowHandle ad = AddAd("Hides", {.OnClose = CloseReaction::Hide});
+  Run({CaptionRule("Hides")});
+  EXPECT_TRUE(desktop.Exists(ad));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Hides", "adpop.exe"}}));
+}
+
+TEST_F(CheckCycleTest, DelayedCloseIsWaitedForAndSlowCloseIsNot) {
+  const WindowHandle quick = AddAd("quick", {.OnClose = CloseReaction::Close, .CloseDelayMs = 40});
+  const WindowHandle slow = AddAd("slow", {.OnClose = CloseReaction::Close, .CloseDelayMs = 200});
+  Run({CaptionRule("quick"), CaptionRule("slow")});
+  EXPECT_FALSE(desktop.Exists(quick));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"quick", "adpop.exe"}}));
+  loop.RunFor(300);
+  EXPECT_FALSE(desktop.Exists(slow));
+}
+
+TEST_F(CheckCycleTest, HungWindowCostsAboutOneSecond) {
+  AddAd("hung", {.OnClose = CloseReaction::Hang});
+  const std::int64_t start = loop.NowMs();
+  Run({CaptionRule("hung")});
+  const std::int64_t spent = loop.NowMs() - start;
+  EXPECT_GE(spent, 1000);
+  EXPECT_LE(spent, 1000 + 10 + 11 * 5);
+  EXPECT_TRUE(recorder.Records.empty());
+}
+
+TEST_F(CheckCycleTest, InstallerWizardIsCancelledAndConfirmedWithoutRecord) {
+  const std::string caption = "Embarcadero RAD Studio 2010 - InstallAware Wizard";
+  const WindowHandle wizard = desktop.AddWindow({.Caption = caption, .ClassName = "TPoolTemplate"});
+  const WindowHandle cancel = desktop.AddWindow({.Caption = "Cancel", .ClassName = "Button", .Parent = wizard});
+  const WindowHandle dialog = desktop.AddWindow({.Caption = caption, .ClassName = "#32770"});
+  const WindowHandle yes = desktop.AddWindow({.Caption = "&Yes", .ClassName = "Button", .Parent = dialog});
+  const std::int64_t start = loop.NowMs();
+  Run({});
+  ASSERT_EQ(desktop.Messages().size(), 4u);
+  const auto& m = desktop.Messages();
+  EXPECT_EQ((std::vector<WindowHandle>{m[0].Window, m[1].Window, m[2].Window, m[3].Window}),
+            (std::vector<WindowHandle>{cancel, cancel, yes, yes}));
+  EXPECT_EQ((std::vector<unsigned>{m[0].Message, m[1].Message, m[2].Message, m[3].Message}),
+            (std::vector<unsigned>{kWmLButtonDown, kWmLButtonUp, kWmLButtonDown, kWmLButtonUp}));
+  EXPECT_EQ(m[2].AtMs - m[1].AtMs, 500);
+  EXPECT_EQ(loop.NowMs() - start, 500);
+  EXPECT_TRUE(recorder.Records.empty());
+  EXPECT_EQ(cycle.LastClosedWnd(), 0u);
+}
+
+TEST_F(CheckCycleTest, ChatBrowserIsPostedCloseWithoutWaiting) {
+  const WindowHandle browser = desktop.AddWindow({.Caption = "TOM-Skype (TM)", .ClassName = "TBrowserBaseForm"});
+  const std::int64_t start = loop.NowMs();
+  Run({});
+  EXPECT_EQ(loop.NowMs(), start);
+  ASSERT_EQ(desktop.Messages().size(), 1u);
+  EXPECT_TRUE(desktop.Messages()[0].Posted);
+  loop.PumpPending();
+  EXPECT_FALSE(desktop.Exists(browser));
+  EXPECT_TRUE(recorder.Records.empty());
+}
+
+TEST_F(CheckCycleTest, RecordFailureEndsTheCycle) {
+  AddAd("first");
+  const WindowHandle second = AddAd("second");
+  desktop.AddWindow({.Caption = "TOM-Skype (TM)", .ClassName = "TBrowserBaseForm"});
+  recorder.Fail = true;
+  const CycleResult result = Run({CaptionRule("first"), CaptionRule("second")});
+  EXPECT_TRUE(result.RecordFailed);
+  EXPECT_FALSE(result.Error.empty());
+  EXPECT_TRUE(desktop.Exists(second));
+  EXPECT_EQ(desktop.Messages().size(), 1u);  // neither the second rule nor the special case ran
+  EXPECT_EQ(cycle.LastClosedWnd(), 0u);
+  EXPECT_FALSE(cycle.Running());
+
+  recorder.Fail = false;
+  EXPECT_FALSE(RunAgain().RecordFailed);
+  EXPECT_FALSE(desktop.Exists(second));
+}
+
+TEST_F(CheckCycleTest, TickDuringARunningCycleIsSkipped) {
+  AddAd("hung", {.OnClose = CloseReaction::Hang});
+  AddAd("quick");
+  rules =
+      std::make_shared<const std::vector<TRuleInfo>>(std::vector<TRuleInfo>{CaptionRule("hung"), CaptionRule("quick")});
+  int ticks = 0;
+  int skipped = 0;
+  bool sawRunning = false;
+  loop.StartTimer(360, [&] {
+    ++ticks;
+    sawRunning = sawRunning || cycle.Running();
+    if (cycle.CheckPopups(rules, context).Skipped) ++skipped;
+  });
+  loop.RunFor(360);
+  EXPECT_GE(ticks, 2);
+  EXPECT_GE(skipped, 1);
+  EXPECT_TRUE(sawRunning);
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"quick", "adpop.exe"}}));
+  EXPECT_FALSE(cycle.Running());
+}
+
+TEST_F(CheckCycleTest, RulesReplacedInsideAPumpDoNotDisturbTheRunningCycle) {
+  AddAd("one");
+  AddAd("two");
+  std::vector<TRuleInfo> many;
+  for (int i = 0; i < 50; ++i) many.push_back(CaptionRule("filler " + std::to_string(i)));
+  many.push_back(CaptionRule("one"));
+  many.push_back(CaptionRule("two"));
+  rules = std::make_shared<const std::vector<TRuleInfo>>(many);
+  // The first pump of the first closing action drops the only other reference.
+  loop.Post([&] { rules = std::make_shared<const std::vector<TRuleInfo>>(std::vector<TRuleInfo>{CaptionRule("x")}); });
+  cycle.CheckPopups(rules, context);
+  EXPECT_EQ(rules->size(), 1u);
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"one", "adpop.exe"}, {"two", "adpop.exe"}}));
+}
+
+}  // namespace
+}  // namespace quellox::testing

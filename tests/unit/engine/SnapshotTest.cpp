@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EngineFixture.h"
+
+namespace quellox::testing {
+namespace {
+
+using SnapshotTest = EngineFixture;
+
+TEST_F(SnapshotTest, ListsCaptionedWindowsInZOrderWithoutTheMainWindow) {
+  desktop.AddProcess(50, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\admin.exe", .CanOpen = false});
+  const WindowHandle bottom = AddAd("bottom", {.AtBottom = true});
+  const WindowHandle noClass = AddAd("no class", {.ClassName = ""});
+  AddAd("");
+  const WindowHandle hidden = AddAd("hidden", {.ClassName = "H", .Bounds = {0, 0, 10, 20}, .Visible = false});
+  const WindowHandle locked = AddAd("locked", {.Process = 50});
+  snapshot.SnapshotWindows(context.MainWindow);
+
+  EXPECT_EQ(snapshot.CapList(), (std::vector<TWinCap>{{"locked", "", locked},
+                                                      {"hidden", "adpop.exe", hidden},
+                                                      {"no class", "adpop.exe", noClass},
+                                                      {"添加规则", "Quellox.exe", context.EditorWindow},
+                                                      {"bottom", "adpop.exe", bottom}}));
+  EXPECT_EQ(snapshot.ClsList(), (std::vector<TWinCls>{{"SimWindow", "400*300", "", locked},
+                                                      {"H", "10*20", "adpop.exe", hidden},
+                                                      {"TFrmNewItem", "400*300", "Quellox.exe", context.EditorWindow},
+                                                      {"SimWindow", "400*300", "adpop.exe", bottom}}));
+}
+
+TEST_F(SnapshotTest, CaptionsAreReadWith254Characters) {
+  AddAd(std::string(300, 'a'));
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(snapshot.CapList().front().Caption, std::string(254, 'a'));
+}
+
+TEST_F(SnapshotTest, ProcessesAreOpenedOncePerWindow) {
+  for (int i = 0; i < 20; ++i) AddAd("ad " + std::to_string(i));
+  snapshot.SnapshotWindows(context.MainWindow);
+  const std::int64_t first = desktop.ProcessOpens();
+  EXPECT_EQ(first, 21);  // the editor and the ads
+  for (int i = 0; i < 5; ++i) snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(desktop.ProcessOpens(), first);
+  AddAd("new one");
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(desktop.ProcessOpens(), first + 1);
+}
+
+// Windows come and go, change captions, move and change processes; the cached snapshot
+// must always list exactly what a fresh one does.
+TEST_F(SnapshotTest, CachedEqualsUncachedWhileTheDesktopChanges) {
+  WindowSnapshot uncached(desktop, facts, ProcessNameCache::Off);
+  std::mt19937 random(12345);
+  std::vector<WindowHandle> live;
+  for (int step = 0; step < 300; ++step) {
+    const int action = static_cast<int>(random() % 6);
+    const ProcessId pid = random() % 2 ? kAdPid : kOtherPid;
+    if (action <= 1 || live.empty()) {
+      live.push_back(AddAd(random() % 4 ? "w" + std::to_string(step) : "", {.Process = pid}));
+    } else {
+      const WindowHandle window = live[random() % live.size()];
+      if (action == 2) {
+        desktop.Destroy(window);
+        std::erase(live, window);
+      } else if (action == 3) {
+        desktop.SetCaption(window, random() % 3 ? "c" + std::to_string(step) : "");
+      } else if (action == 4) {
+        desktop.BringToTop(window);
+      } else {
+        desktop.TerminateProcess(pid);
+        desktop.AddProcess(pid, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\v" + std::to_string(step) + ".exe"});
+        std::erase_if(live, [&](WindowHandle w) { return !desktop.Exists(w); });
+      }
+    }
+    snapshot.SnapshotWindows(context.MainWindow);
+    uncached.SnapshotWindows(context.MainWindow);
+    ASSERT_EQ(snapshot.CapList(), uncached.CapList()) << "step " << step;
+    ASSERT_EQ(snapshot.ClsList(), uncached.ClsList()) << "step " << step;
+  }
+}
+
+}  // namespace
+}  // namespace quellox::testing
