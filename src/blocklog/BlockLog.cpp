@@ -83,6 +83,14 @@ bool BlockLog::RecordBlock(const std::string& caption, const std::string& proces
   return true;
 }
 
+void BlockLog::ShowBlockCount(std::uint32_t count) {
+  std::uint32_t rest = count;
+  for (int place = 1; place <= 4; ++place) {
+    view_.SetCounterDigit(place, static_cast<int>(rest % 10));
+    rest /= 10;
+  }
+}
+
 bool BlockLog::WriteFile() {
   if (!fileKnown_ && !ReadBackUnloadedFile()) return false;
   const std::optional<FileStamp> now = files_.Stamp(fileName_);

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "blocklog/BlockLog.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimLocale.h"
+#include "platform/sim/SimMainView.h"
+#include "system/TextFile.h"
+
+namespace quellox {
+namespace {
+
+const std::string kLogFile = "拦截记录.txt";
+
+struct TimeCase {
+  LocalTime Time;
+  const char* Text;
+};
+
+class BlockTimeTextTable : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(BlockTimeTextTable, DateAndTimeUnlessExactlyMidnight) {
+  SimLocale locale;
+  EXPECT_EQ(BlockTimeText(locale, GetParam().Time), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, BlockTimeTextTable,
+                         ::testing::Values(TimeCase{{2016, 7, 6, 9, 5, 5, 0}, "2016/7/6 9:05:05"},
+                                           TimeCase{{2016, 12, 31, 0, 0, 0, 999}, "2016/12/31"},
+                                           TimeCase{{2016, 7, 6, 0, 0, 1, 0}, "2016/7/6 0:00:01"},
+                                           TimeCase{{2009, 1, 2, 23, 59, 59, 0}, "2009/1/2 23:59:59"}));
+
+struct SplitCase {
+  const char* Line;
+  BlockColumns Columns;
+};
+
+class SplitBlockLineTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitBlockLineTable, SplitsAtTheFirstTwoBars) {
+  EXPECT_EQ(SplitBlockLine(GetParam().Line), GetParam().Columns) << GetParam().Line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SplitBlockLineTable,
+                         ::testing::Values(SplitCase{"广告|ad.exe|2016/7/6 9:05:05",
+                                                     {"广告", "ad.exe", "2016/7/6 9:05:05"}},
+                                           SplitCase{"a|b|c|d", {"a", "b", "c|d"}}, SplitCase{"a|bc", {"a", "", "bc"}},
+                                           SplitCase{"no bar", {"", "", "no bar"}}, SplitCase{"", {"", "", ""}},
+                                           SplitCase{"|p|t", {"", "p", "t"}}, SplitCase{"a||", {"a", "", ""}}));
+
+struct DecodeCase {
+  const char* Name;
+  std::string Bytes;
+  std::vector<std::string> Lines;
+};
+
+class DecodeBlockLogTable : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeBlockLogTable, DetectsTheMarkAndSplitsLines) {
+  SimLocale locale;
+  EXPECT_EQ(DecodeBlockLog(locale, GetParam().Bytes), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeBlockLogTable,
+    ::testing::Values(
+        DecodeCase{"Ansi", "\xB9\xE3\xB8\xE6|a.exe|t\r\nb\r\n", {"广告|a.exe|t", "b"}},
+        DecodeCase{"Utf8Mark", "\xEF\xBB\xBF\xE5\xB9\xBF\xE5\x91\x8A\r\n", {"广告"}},
+        DecodeCase{"Utf16LeMark", std::string("\xFF\xFE\x7F\x5E\x4A\x54\x0D\x00\x0A\x00x\x00", 12), {"广告", "x"}},
+        DecodeCase{"Utf16BeMark", std::string("\xFE\xFF\x5E\x7F\x54\x4A\x00\x0A", 8), {"广告"}},
+        DecodeCase{"MixedLineEnds", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        DecodeCase{"EmptyLinesCount", "a\r\n\r\nb\r\n", {"a", "", "b"}}, DecodeCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+class BlockLogTest : public ::testing::Test {
+ protected:
+  BlockLogTest() { loop.SetNow({2016, 7, 6, 9, 5, 5, 0}); }
+
+  std::string Load() {
+    std::string error;
+    EXPECT_TRUE(log.LoadBlockLog(&error)) << error;
+    return error;
+  }
+  std::string File() { return files.Get(kLogFile).value_or("<none>"); }
+
+  SimEventLoop loop;
+  SimDesktop desktop{loop};
+  SimMainView view{desktop, loop, 7};
+  SimFileSystem files;
+  SimLocale locale;
+  BlockLog log{files, locale, loop, view};
+};
+
+TEST_F(BlockLogTest, MissingFileGivesNoRowsAndCounterZero) {
+  view.BlockRows.push_back({"1", "stale", "", ""});
+  Load();
+  EXPECT_TRUE(view.BlockRows.empty());
+  EXPECT_TRUE(log.BlockLogLines().empty());
+  EXPECT_EQ(view.CounterText(), "0000");
+}
+
+TEST_F(BlockLogTest, CounterShowsTheLastFourDigits) {
+  for (const auto& [count, text] : std::vector<std::pair<std::uint32_t, std::string>>{
+           {7, "0007"}, {10000, "0000"}, {12345, "2345"}, {4294967295u, "7295"}}) {
+    log.ShowBlockCount(count);
+    EXPECT_EQ(view.CounterText(), text) << count;
+  }
+}
+
+TEST_F(BlockLogTest, LoadFillsRowsAndCounter) {
+  files.Put(kLogFile, "a|x.exe|2016/7/5\r\nno bar\r\n\r\n4\r\n5\r\n6\r\n7\r\n");
+  Load();
+  EXPECT_EQ(view.CounterText(), "0007");
+  ASSERT_EQ(view.BlockRows.size(), 7u);
+  EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "a", "x.exe", "2016/7/5"}));
+  EXPECT_EQ(view.BlockRows[1], (SimBlockRow{"2", "", "", "no bar"}));
+  EXPECT_EQ(view.BlockRows[2], (SimBlockRow{"3", "", "", ""}));
+}
+
+TEST_F(BlockLogTest, RecordWritesAnsiLinesWithCrLfAndAddsARow) {
+  files.Put(kLogFile, "old|o.exe|2016/7/5\r\n");
+  Load();
+  ASSERT_TRUE(log.RecordBlock("广告😀", "ad.exe"));
+  EXPECT_EQ(File(), "old|o.exe|2016/7/5\r\n\xB9\xE3\xB8\xE6?|ad.exe|2016/7/6 9:05:05\r\n");
+  EXPECT_EQ(log.BlockLogLines().back(), "广告😀|ad.exe|2016/7/6 9:05:05");
+  EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"2", "广告😀", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.CounterText(), "0001");  // only a new start shows it
+}
+
+TEST_F(BlockLogTest, CaptionsWithBarsAndBreaksReadBackDifferently) {
+  Load();
+  ASSERT_TRUE(log.RecordBlock("a|b", "p.exe"));
+  ASSERT_TRUE(log.RecordBlock("two\r\nlines", ""));
+  EXPECT_EQ(view.BlockRows[0].Caption, "a|b");
+  Load();
+  ASSERT_EQ(view.BlockRows.size(), 3u);
+  EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "a", "b", "p.exe|2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.BlockRows[1], (SimBlockRow{"2", "", "", "two"}));
+  EXPECT_EQ(view.BlockRows[2], (SimBlockRow{"3", "lines", "", "2016/7/6 9:05:05"}));
+}
+
+TEST_F(BlockLogTest, FileWeWroteLastIsAppendedTo) {
+  files.Put(kLogFile, "old\r\n");
+  Load();
+  files.SetFailReplace(true);  // only an append can succeed now
+  ASSERT_TRUE(log.RecordBlock("a", "a.exe"));
+  ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
+  EXPECT_EQ(File(), "old\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
+}
+
+// Each of these leaves a file that is not what we last wrote, so it is written whole.
+struct RewriteCase {
+  const char* Name;
+  std::optional<std::string> AtLoad;        // nullopt: no file
+  std::optional<std::string> BeforeRecord;  // the file as somebody else left it; nullopt: deleted
+};
+
+class RewriteTable : public BlockLogTest, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewriteTable, WritesTheWholeLogInOneStep) {
+  if (GetParam().AtLoad) files.Put(kLogFile, *GetParam().AtLoad);
+  Load();
+  if (GetParam().BeforeRecord) {
+    files.Put(kLogFile, *GetParam().BeforeRecord);
+  } else {
+    files.Remove(kLogFile);
+  }
+  const std::string before = File();
+  files.SetFailReplace(true);
+  EXPECT_FALSE(log.RecordBlock("a", "a.exe"));
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(view.BlockRows.size(), log.BlockLogLines().size() - 1);
+
+  files.SetFailReplace(false);
+  ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
+  EXPECT_EQ(File(), EncodeBlockLog(locale, log.BlockLogLines()));
+  EXPECT_EQ(log.BlockLogLines().size(), SplitLines(GetParam().AtLoad.value_or("")).size() + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RewriteTable,
+    ::testing::Values(RewriteCase{"ChangedBySomebodyElse", "old\r\n", "changed\r\n"},
+                      RewriteCase{"Deleted", "old\r\n", std::nullopt},
+                      RewriteCase{"Utf8WithMark", "\xEF\xBB\xBF\xE5\xB9\xBF\r\n", "\xEF\xBB\xBF\xE5\xB9\xBF\r\n"},
+                      RewriteCase{"NoFinalLineBreak", "old", "old"}, RewriteCase{"LfLineEnds", "a\nb\n", "a\nb\n"},
+                      RewriteCase{"NoFileAtLoad", std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BlockLogTest, FullDiskKeepsTheFileAndTheLineForTheNextWrite) {
+  files.Put(kLogFile, "old\r\n");
+  Load();
+  files.SetSpaceLeft(4);
+  EXPECT_FALSE(log.RecordBlock("a", "a.exe"));
+  EXPECT_EQ(File(), "old\r\n");
+  EXPECT_TRUE(view.BlockRows.size() == 1);
+  EXPECT_EQ(log.BlockLogLines().size(), 2u);
+
+  files.SetSpaceLeft(std::nullopt);
+  ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
+  EXPECT_EQ(File(), "old\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
+  EXPECT_EQ(view.BlockRows.back().Number, "2");
+}
+
+TEST_F(BlockLogTest, FileThatCouldNotBeLoadedIsNeverOverwrittenUnread) {
+  files.Put(kLogFile, "old 1\r\nold 2\r\n");
+  files.Lock(kLogFile);
+  std::string error;
+  EXPECT_FALSE(log.LoadBlockLog(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(log.RecordBlock("a", "a.exe"));
+
+  files.Unlock(kLogFile);
+  ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
+  EXPECT_EQ(File(), "old 1\r\nold 2\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
+  EXPECT_EQ(log.BlockLogLines().size(), 4u);
+}
+
+}  // namespace
+}  // namespace quellox
