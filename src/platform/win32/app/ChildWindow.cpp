@@ -1,0 +1,150 @@
+#include "platform/win32/app/ChildWindow.h"
+
+#include <windowsx.h>
+
+#include <set>
+
+#include "platform/win32/app/GdiHandles.h"
+#include "ui/DragRules.h"
+
+namespace quellox {
+
+namespace {
+
+void RegisterKind(const wchar_t* kind, WNDPROC proc) {
+  static std::set<std::wstring> registered;
+  if (!registered.insert(kind).second) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kind;
+  ::RegisterClassExW(&wc);
+}
+
+}  // namespace
+
+void PaintParentBackground(HWND child, HDC dc) {
+  HWND parent = ::GetParent(child);
+  if (!parent) return;
+  POINT origin{0, 0};
+  ::MapWindowPoints(child, parent, &origin, 1);
+  POINT old{};
+  ::OffsetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+  ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
+bool PointInClient(HWND hwnd, LPARAM lParam) {
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  return ::PtInRect(&client, p) != FALSE;
+}
+
+ChildWindow::~ChildWindow() {
+  if (hwnd_) {
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+void ChildWindow::CreateChild(HWND parent, const std::wstring& text, int id, RECT bounds, DWORD style, DWORD exStyle) {
+  RegisterKind(KindName(), &ChildWindow::Proc);
+  ::CreateWindowExW(exStyle, KindName(), text.c_str(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style,
+                    bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), this);
+}
+
+void ChildWindow::Invalidate() const {
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+LRESULT CALLBACK ChildWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<ChildWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<ChildWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return self->Handle(message, wParam, lParam);
+}
+
+void ChildWindow::PaintBuffered(HDC target) {
+  RECT client{};
+  ::GetClientRect(hwnd_, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  UniqueMemoryDc memory(::CreateCompatibleDC(target));
+  UniqueBitmap buffer(::CreateCompatibleBitmap(target, client.right, client.bottom));
+  SelectedObject selected(memory.Get(), buffer.Get());
+  PaintBackground(memory.Get(), client);
+  Paint(memory.Get(), client);
+  ::BitBlt(target, 0, 0, client.right, client.bottom, memory.Get(), 0, 0, SRCCOPY);
+}
+
+LRESULT ChildWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = ::BeginPaint(hwnd_, &ps);
+      PaintBuffered(dc);
+      ::EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT: {
+      RECT client{};
+      ::GetClientRect(hwnd_, &client);
+      PaintBackground(reinterpret_cast<HDC>(wParam), client);
+      Paint(reinterpret_cast<HDC>(wParam), client);
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && cursor_) {
+        ::SetCursor(cursor_);
+        return TRUE;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (movesForm_) {
+        ::ReleaseCapture();
+        ::SendMessageW(::GetAncestor(hwnd_, GA_ROOT), WM_SYSCOMMAND, kScDragMove, 0);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+bool HoverTracker::OnMove(HWND hwnd, LPARAM lParam) {
+  if (!tracking_) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+    tracking_ = ::TrackMouseEvent(&track) != FALSE;
+  }
+  // While the control holds the capture, moves arrive from outside it too.
+  const bool inside = PointInClient(hwnd, lParam);
+  if (inside == inside_) return false;
+  inside_ = inside;
+  return true;
+}
+
+bool HoverTracker::OnLeave() {
+  tracking_ = false;
+  if (!inside_) return false;
+  inside_ = false;
+  return true;
+}
+
+}  // namespace quellox

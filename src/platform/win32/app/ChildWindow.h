@@ -1,0 +1,71 @@
+// Base of the program's own child controls: one window class per control kind (named
+// after the kind, so a test driver finds them), painting over the parent's background,
+// and dragging the form when the form asks for it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+
+// Paints what the parent shows behind child (its background, without its children).
+void PaintParentBackground(HWND child, HDC dc);
+
+class ChildWindow {
+ public:
+  ChildWindow() = default;
+  virtual ~ChildWindow();
+  ChildWindow(const ChildWindow&) = delete;
+  ChildWindow& operator=(const ChildWindow&) = delete;
+
+  HWND Hwnd() const { return hwnd_; }
+  void CreateChild(HWND parent, const std::wstring& text, int id, RECT bounds, DWORD style = 0, DWORD exStyle = 0);
+
+  // The toolkit kind this control stands for; also its window class name.
+  virtual const wchar_t* KindName() const = 0;
+  virtual bool HasClickHandler() const { return false; }
+  // Set by the form's drag switch: any mouse button pressed here moves the form.
+  void SetMovesForm(bool on) { movesForm_ = on; }
+  bool MovesForm() const { return movesForm_; }
+
+  void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
+  void Invalidate() const;
+
+ protected:
+  virtual LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // Draws the control over the background that PaintBackground left.
+  virtual void Paint(HDC /*dc*/, const RECT& /*client*/) {}
+  // Transparent by default: shows the parent through.
+  virtual void PaintBackground(HDC dc, const RECT& /*client*/) { PaintParentBackground(hwnd_, dc); }
+  // Runs a click or event handler; the owner catches what it throws.
+  static void Fire(const std::function<void()>& handler) {
+    if (handler) handler();
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void PaintBuffered(HDC target);
+
+  HWND hwnd_ = nullptr;
+  HCURSOR cursor_ = nullptr;
+  bool movesForm_ = false;
+};
+
+// Tracks mouse enter and leave for a control, also while it holds the capture.
+class HoverTracker {
+ public:
+  // Both return true when the state changed.
+  bool OnMove(HWND hwnd, LPARAM lParam);
+  bool OnLeave();
+  bool Inside() const { return inside_; }
+
+ private:
+  bool inside_ = false;
+  bool tracking_ = false;
+};
+
+bool PointInClient(HWND hwnd, LPARAM lParam);
+
+}  // namespace quellox

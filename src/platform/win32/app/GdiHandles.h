@@ -1,0 +1,83 @@
+// Owners for GDI objects, icons, menus and COM pointers of the views.
+#pragma once
+
+#include <utility>
+
+#include "platform/win32/adapters/Handles.h"
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+
+template <typename T>
+struct GdiObjectTraits {
+  using Value = T;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { ::DeleteObject(value); }
+};
+
+struct IconTraits {
+  using Value = HICON;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { ::DestroyIcon(value); }
+};
+
+struct MenuTraits {
+  using Value = HMENU;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { ::DestroyMenu(value); }
+};
+
+struct MemoryDcTraits {
+  using Value = HDC;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { ::DeleteDC(value); }
+};
+
+using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
+using UniqueFont = UniqueResource<GdiObjectTraits<HFONT>>;
+using UniqueBrush = UniqueResource<GdiObjectTraits<HBRUSH>>;
+using UniqueIcon = UniqueResource<IconTraits>;
+using UniqueMenu = UniqueResource<MenuTraits>;
+using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
+
+// Selects a GDI object into a DC for one scope.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+  ~SelectedObject() { ::SelectObject(dc_, old_); }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// A COM interface pointer, released once.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (ptr_) ptr_->Release();
+  }
+  T* operator->() const { return ptr_; }
+  T* Get() const { return ptr_; }
+  T** Put() {
+    if (ptr_) ptr_->Release();
+    ptr_ = nullptr;
+    return &ptr_;
+  }
+  explicit operator bool() const { return ptr_ != nullptr; }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+}  // namespace quellox

@@ -1,0 +1,115 @@
+#include "platform/win32/app/ImgBtnControl.h"
+
+namespace quellox {
+
+namespace {
+constexpr UINT_PTR kFlashTimer = 1;
+constexpr UINT kFlashIntervalMs = 500;
+
+ImgBtnPictures Present(const ImgBtnLooks& looks) {
+  return ImgBtnPictures{PictureWidth(looks.Pic) > 0, PictureWidth(looks.PicUp) > 0, PictureWidth(looks.PicDown) > 0,
+                        PictureWidth(looks.PicDisabled) > 0};
+}
+}  // namespace
+
+ImgBtnControl::ImgBtnControl(ImgBtnLooks looks) : looks_(std::move(looks)), state_(Present(looks_)) {}
+
+void ImgBtnControl::Create(HWND parent, int id, int x, int y, const std::wstring& name, bool visible) {
+  CreateChild(parent, name, id, RECT{x, y, x + PictureWidth(looks_.Pic), y + PictureHeight(looks_.Pic)},
+              visible ? WS_VISIBLE : 0);
+}
+
+const std::shared_ptr<const Picture>& ImgBtnControl::ShownPicture() const {
+  switch (state_.Shown()) {
+    case ImgBtnLook::Pic:
+      return looks_.Pic;
+    case ImgBtnLook::PicUp:
+      return looks_.PicUp;
+    case ImgBtnLook::PicDown:
+      return looks_.PicDown;
+    case ImgBtnLook::PicDisabled:
+      return looks_.PicDisabled;
+  }
+  return looks_.Pic;
+}
+
+void ImgBtnControl::ShowLook() {
+  const auto& picture = ShownPicture();
+  if (picture && !picture->Empty() && Hwnd()) {
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, picture->Width(), picture->Height(),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (Hwnd()) {
+    ::InvalidateRect(Hwnd(), nullptr, FALSE);
+    ::UpdateWindow(Hwnd());
+  }
+}
+
+void ImgBtnControl::SetEnabled(bool enabled) {
+  state_.SetEnabled(enabled);
+  ShowLook();
+  if (Hwnd()) ::EnableWindow(Hwnd(), enabled);
+}
+
+void ImgBtnControl::SetFlashed(bool flashed) {
+  state_.Flashed = flashed;
+  if (!Hwnd()) return;
+  if (flashed) {
+    ::SetTimer(Hwnd(), kFlashTimer, kFlashIntervalMs, nullptr);
+  } else {
+    ::KillTimer(Hwnd(), kFlashTimer);
+  }
+}
+
+void ImgBtnControl::Paint(HDC dc, const RECT& /*client*/) {
+  if (const auto& picture = ShownPicture()) picture->Draw(dc, 0, 0);
+}
+
+LRESULT ImgBtnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (hover_.OnMove(Hwnd(), lParam)) {
+        hover_.Inside() ? state_.MouseEnter() : state_.MouseLeave();
+        ShowLook();
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      if (hover_.OnLeave()) {
+        state_.MouseLeave();
+        ShowLook();
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (MovesForm()) break;
+      captured_ = true;
+      ::SetCapture(Hwnd());
+      state_.LeftButtonDown();
+      ShowLook();
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!captured_) return 0;
+      captured_ = false;
+      ::ReleaseCapture();
+      // The click comes first; the hover look returns after it, even on a hidden button.
+      if (PointInClient(Hwnd(), lParam)) Fire(OnClick);
+      state_.LeftButtonUp();
+      ShowLook();
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      captured_ = false;
+      return 0;
+    case WM_TIMER:
+      if (wParam == kFlashTimer) {
+        state_.FlashTick();
+        ShowLook();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return ChildWindow::Handle(message, wParam, lParam);
+}
+
+}  // namespace quellox

@@ -1,0 +1,93 @@
+#include "platform/win32/app/LabelControl.h"
+
+#include "platform/win32/app/GdiHandles.h"
+
+namespace quellox {
+
+namespace {
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+}  // namespace
+
+void LabelControl::Create(HWND parent, int id, int x, int y, const std::wstring& text, HFONT font, COLORREF color,
+                          int wrapWidth, int fixedHeight) {
+  font_ = font;
+  color_ = color;
+  wrapWidth_ = wrapWidth;
+  fixedHeight_ = fixedHeight;
+  CreateChild(parent, text, id, RECT{x, y, x + 1, y + 1}, WS_VISIBLE);
+  AutoSize();
+}
+
+UINT LabelControl::DrawFlags() const { return wrapWidth_ > 0 ? DT_WORDBREAK : DT_SINGLELINE; }
+
+void LabelControl::AutoSize() {
+  HWND hwnd = Hwnd();
+  if (!hwnd) return;
+  const std::wstring text = WindowText(hwnd);
+  HDC dc = ::GetDC(hwnd);
+  RECT r{0, 0, wrapWidth_ > 0 ? wrapWidth_ : 0, 0};
+  {
+    SelectedObject font(dc, font_);
+    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r, DrawFlags() | DT_CALCRECT);
+  }
+  ::ReleaseDC(hwnd, dc);
+  const int width = wrapWidth_ > 0 ? wrapWidth_ : (text.empty() ? 0 : r.right);
+  const int height = fixedHeight_ > 0 ? fixedHeight_ : r.bottom;
+  // What the old, larger text covered must be repainted by the parent.
+  RECT old{};
+  ::GetWindowRect(hwnd, &old);
+  ::MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&old), 2);
+  ::SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(::GetParent(hwnd), &old, TRUE);
+  Invalidate();
+}
+
+void LabelControl::SetText(const std::wstring& text) {
+  if (!Hwnd()) return;
+  ::SetWindowTextW(Hwnd(), text.c_str());
+  AutoSize();
+}
+
+void LabelControl::Paint(HDC dc, const RECT& client) {
+  const std::wstring text = WindowText(Hwnd());
+  SelectedObject font(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::IsWindowEnabled(Hwnd()) ? color_ : ::GetSysColor(COLOR_GRAYTEXT));
+  RECT r = client;
+  ::DrawTextW(dc, text.c_str(), -1, &r, DrawFlags());
+}
+
+LRESULT LabelControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (OnHover && hover_.OnMove(Hwnd(), lParam)) OnHover(hover_.Inside());
+      break;
+    case WM_MOUSELEAVE:
+      if (OnHover && hover_.OnLeave()) OnHover(false);
+      return 0;
+    case WM_LBUTTONDOWN:
+      // A form that drags by its labels takes the press, click handler or not.
+      if (MovesForm()) break;
+      if (OnClick) {
+        pressed_ = true;
+        ::SetCapture(Hwnd());
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (pressed_) {
+        pressed_ = false;
+        ::ReleaseCapture();
+        if (PointInClient(Hwnd(), lParam)) Fire(OnClick);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return ChildWindow::Handle(message, wParam, lParam);
+}
+
+}  // namespace quellox

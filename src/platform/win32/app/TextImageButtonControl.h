@@ -1,0 +1,57 @@
+// TTextImageButton: a picture button with an optional small icon and caption. Looks and
+// layout come from TextImageButtonState; this window measures, paints and forwards the mouse.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/win32/app/ChildWindow.h"
+#include "platform/win32/app/Picture.h"
+#include "ui/TextImageButtonState.h"
+
+namespace quellox {
+
+struct TextImageLooks {
+  std::shared_ptr<const Picture> Bitmap;
+  std::shared_ptr<const Picture> BitmapOver;
+  std::shared_ptr<const Picture> BitmapDown;
+  std::shared_ptr<const Picture> BitmapDisabled;
+  std::shared_ptr<const Picture> SmallIcon;
+};
+
+class TextImageButtonControl : public ChildWindow {
+ public:
+  explicit TextImageButtonControl(TextImageLooks looks);
+  const wchar_t* KindName() const override { return L"TTextImageButton"; }
+  bool HasClickHandler() const override { return static_cast<bool>(OnClick); }
+
+  // text: the caption, or for a picture-only button its name (not drawn).
+  void Create(HWND parent, int id, RECT bounds, const std::wstring& text, bool drawCaption, bool visible,
+              HFONT font = nullptr, COLORREF fontColor = 0);
+  void SetEnabled(bool enabled);
+  TextImageButtonState& State() { return state_; }
+
+  bool Stretch = false;
+  bool Proportional = false;
+  std::function<void()> OnClick;
+
+ protected:
+  void Paint(HDC dc, const RECT& client) override;
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  const std::shared_ptr<const Picture>& CurrentPicture() const;
+  // The control takes the size of the look it shows, and repaints at once.
+  void ShowLook();
+
+  TextImageLooks looks_;
+  TextImageButtonState state_;
+  HoverTracker hover_;
+  bool drawCaption_ = false;
+  HFONT font_ = nullptr;
+  COLORREF fontColor_ = 0;
+  bool captured_ = false;
+};
+
+}  // namespace quellox

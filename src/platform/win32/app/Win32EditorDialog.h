@@ -1,0 +1,77 @@
+// The real rule editor "TFrmNewItem": a fixed dialog of 477 x 265 with the crosshair picker.
+// It shows what TFrmNewItem tells it and forwards every event to TFrmNewItem's handlers.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ports/Dialogs.h"
+#include "platform/ports/EditorView.h"
+#include "platform/win32/adapters/WindowsApi.h"
+#include "platform/win32/app/ContainerControl.h"
+#include "platform/win32/app/GdiHandles.h"
+#include "platform/win32/app/Hints.h"
+#include "platform/win32/app/ImageControl.h"
+
+namespace quellox {
+
+class TFrmNewItem;
+
+inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
+
+class Win32EditorDialog final : public EditorView {
+ public:
+  explicit Win32EditorDialog(Dialogs& dialogs);
+  ~Win32EditorDialog() override;
+  Win32EditorDialog(const Win32EditorDialog&) = delete;
+  Win32EditorDialog& operator=(const Win32EditorDialog&) = delete;
+
+  // Creates the hidden dialog owned by the main window.
+  bool Create(HWND owner);
+  void Bind(TFrmNewItem* editor) { editor_ = editor; }
+
+  // EditorView.
+  WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(hwnd_); }
+  std::string Text(EditorControl control) override;
+  void SetText(EditorControl control, const std::string& text) override;
+  bool IsChecked(EditorControl control) override;
+  void SetChecked(EditorControl control, bool checked) override;
+  void SetEnabled(EditorControl control, bool enabled) override;
+  bool IsEnabled(EditorControl control) override;
+  void ShowFocusBitmap(const std::string& bitmapResource) override;
+  void EnableFocusTimer(bool enabled) override;
+  bool IsFocusTimerEnabled() override { return focusTimerOn_; }
+  bool ShowModal() override;
+  void EndModalOk() override;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void BuildControls();
+  HWND AddControl(HWND parent, const wchar_t* className, int id, const std::wstring& text, RECT bounds, DWORD style,
+                  DWORD exStyle = 0);
+  HWND AddStatic(HWND parent, int id, int x, int y, const std::wstring& text, bool enabled = true, int width = 0);
+  void OnFocusMouse(UINT message);
+  void OnCommand(int id, int code);
+  void Guard(const std::function<void(TFrmNewItem&)>& call);
+  HWND ControlWindow(EditorControl control) const;
+
+  Dialogs& dialogs_;
+  TFrmNewItem* editor_ = nullptr;
+  HWND hwnd_ = nullptr;
+  UniqueFont font_;
+  ContainerControl group_{ContainerKind::GroupBox};
+  ContainerControl panel_{ContainerKind::Panel};
+  ImageControl focusImage_;
+  std::map<std::string, std::shared_ptr<const Picture>> bitmaps_;
+  std::map<EditorControl, HWND> controls_;
+  Hints hints_;
+  bool focusTimerOn_ = false;
+  bool capturing_ = false;
+  bool modalRunning_ = false;
+  bool modalOk_ = false;
+};
+
+}  // namespace quellox
