@@ -1,0 +1,212 @@
+#include "platform/win32/adapters/Win32Desktop.h"
+
+#include <vector>
+
+#include "platform/win32/adapters/Handles.h"
+#include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+namespace {
+
+HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+// Text in a zero-filled buffer of maxChars + 1 units, taken up to its terminator.
+std::string TextUpToTerminator(const std::vector<wchar_t>& buffer) { return ToUtf8(std::wstring_view(buffer.data())); }
+
+std::vector<wchar_t> TextBuffer(int maxChars) { return std::vector<wchar_t>(static_cast<std::size_t>(maxChars) + 1); }
+
+const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
+constexpr DWORD kSendTimeoutMs = 1000;
+constexpr DWORD kImageBufferChars = MAX_PATH + 1;
+constexpr DWORD kDosDeviceBufferChars = MAX_PATH;
+constexpr UINT kOcrNormal = 32512;
+
+}  // namespace
+
+std::vector<WindowHandle> Win32Desktop::TopLevelWindowsInZOrder() {
+  std::vector<WindowHandle> windows;
+  for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
+    windows.push_back(FromHwnd(window));
+  }
+  return windows;
+}
+
+std::vector<WindowHandle> Win32Desktop::EnumTopLevelWindows() {
+  std::vector<WindowHandle> windows;
+  ::EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::string Win32Desktop::WindowText(WindowHandle window, int maxChars) {
+  if (maxChars <= 0) {
+    return {};
+  }
+  std::vector<wchar_t> buffer = TextBuffer(maxChars);
+  const int copied = ::GetWindowTextW(ToHwnd(window), buffer.data(), maxChars + 1);
+  if (copied <= 0) {
+    return {};
+  }
+  return ToUtf8(std::wstring_view(buffer.data(), static_cast<std::size_t>(copied)));
+}
+
+long Win32Desktop::TextLengthByMessage(WindowHandle window) {
+  return static_cast<long>(::SendMessageW(ToHwnd(window), WM_GETTEXTLENGTH, 0, 0));
+}
+
+std::string Win32Desktop::TextByMessage(WindowHandle window, int maxChars) {
+  if (maxChars <= 0) {
+    return {};
+  }
+  std::vector<wchar_t> buffer = TextBuffer(maxChars);
+  ::SendMessageW(ToHwnd(window), WM_GETTEXT, static_cast<WPARAM>(maxChars) + 1,
+                 reinterpret_cast<LPARAM>(buffer.data()));
+  buffer.back() = L'\0';  // a careless window may fill the whole buffer
+  return TextUpToTerminator(buffer);
+}
+
+std::string Win32Desktop::ClassName(WindowHandle window, int maxChars) {
+  if (maxChars <= 0) {
+    return {};
+  }
+  std::vector<wchar_t> buffer = TextBuffer(maxChars);
+  if (::GetClassNameW(ToHwnd(window), buffer.data(), maxChars + 1) <= 0) {
+    return {};
+  }
+  return TextUpToTerminator(buffer);
+}
+
+std::optional<Rect> Win32Desktop::WindowRect(WindowHandle window) {
+  RECT rect{};
+  if (!::GetWindowRect(ToHwnd(window), &rect)) {
+    return std::nullopt;
+  }
+  return Rect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+bool Win32Desktop::IsVisible(WindowHandle window) { return ::IsWindowVisible(ToHwnd(window)) != FALSE; }
+
+bool Win32Desktop::IsEnabled(WindowHandle window) { return ::IsWindowEnabled(ToHwnd(window)) != FALSE; }
+
+ProcessId Win32Desktop::WindowProcessId(WindowHandle window) {
+  DWORD pid = 0;
+  if (::GetWindowThreadProcessId(ToHwnd(window), &pid) == 0) {
+    return 0;
+  }
+  return pid;
+}
+
+std::string Win32Desktop::ProcessImageDevicePath(ProcessId pid) {
+  processOpens_.fetch_add(1, std::memory_order_relaxed);
+  UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!process) {
+    return {};
+  }
+  std::vector<wchar_t> buffer(kImageBufferChars);
+  const DWORD copied = ::GetProcessImageFileNameW(process.Get(), buffer.data(), kImageBufferChars);
+  if (copied == 0) {
+    return {};
+  }
+  buffer.back() = L'\0';
+  return TextUpToTerminator(buffer);
+}
+
+std::string Win32Desktop::DosDeviceName(char driveLetter) {
+  const wchar_t drive[] = {static_cast<wchar_t>(static_cast<unsigned char>(driveLetter)), L':', L'\0'};
+  std::vector<wchar_t> buffer(kDosDeviceBufferChars);
+  if (::QueryDosDeviceW(drive, buffer.data(), kDosDeviceBufferChars) == 0) {
+    return {};
+  }
+  buffer.back() = L'\0';
+  // The answer is a list of names; the first is the current mapping.
+  return TextUpToTerminator(buffer);
+}
+
+bool Win32Desktop::TerminateProcess(ProcessId pid) {
+  processOpens_.fetch_add(1, std::memory_order_relaxed);
+  UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+  if (!process) {
+    return false;
+  }
+  return ::TerminateProcess(process.Get(), 0) != FALSE;
+}
+
+std::intptr_t Win32Desktop::SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                               std::intptr_t lParam) {
+  DWORD_PTR result = 0;
+  return static_cast<std::intptr_t>(
+      ::SendMessageTimeoutW(ToHwnd(window), message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result));
+}
+
+bool Win32Desktop::PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return ::PostMessageW(ToHwnd(window), message, wParam, lParam) != FALSE;
+}
+
+WindowHandle Win32Desktop::FindTopLevelWindow(const std::string& className, const std::string& caption) {
+  const std::wstring wideClass = ToUtf16(className);
+  const std::wstring wideCaption = ToUtf16(caption);
+  return FromHwnd(::FindWindowW(NullIfEmpty(wideClass), wideCaption.c_str()));
+}
+
+WindowHandle Win32Desktop::FindTopLevelWindowByClass(const std::string& className) {
+  const std::wstring wideClass = ToUtf16(className);
+  return FromHwnd(::FindWindowW(wideClass.c_str(), nullptr));
+}
+
+WindowHandle Win32Desktop::FindChildWindow(WindowHandle parent, const std::string& text) {
+  const std::wstring wideText = ToUtf16(text);
+  return FromHwnd(::FindWindowExW(ToHwnd(parent), nullptr, nullptr, wideText.c_str()));
+}
+
+WindowHandle Win32Desktop::WindowFromPoint(Point screenPoint) {
+  return FromHwnd(::WindowFromPoint(POINT{screenPoint.X, screenPoint.Y}));
+}
+
+std::optional<Point> Win32Desktop::CursorPos() {
+  POINT point{};
+  if (!::GetCursorPos(&point)) {
+    return std::nullopt;
+  }
+  return Point{point.x, point.y};
+}
+
+bool Win32Desktop::SetCursorPos(Point screenPoint) { return ::SetCursorPos(screenPoint.X, screenPoint.Y) != FALSE; }
+
+namespace {
+
+void SendMouseButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;  // no MOUSEEVENTF_MOVE: acts where the pointer is
+  ::SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+void Win32Desktop::MouseLeftDown() { SendMouseButton(MOUSEEVENTF_LEFTDOWN); }
+
+void Win32Desktop::MouseLeftUp() { SendMouseButton(MOUSEEVENTF_LEFTUP); }
+
+void Win32Desktop::SetSystemPointerFromResource(const std::string& cursorResource) {
+  const std::wstring name = ToUtf16(cursorResource);
+  HCURSOR shared = ::LoadCursorW(::GetModuleHandleW(nullptr), name.c_str());
+  if (shared == nullptr) {
+    return;
+  }
+  // SetSystemCursor destroys the cursor it is given, so it gets a copy of the shared one.
+  UniqueCursor copy(static_cast<HCURSOR>(::CopyIcon(shared)));
+  if (copy && ::SetSystemCursor(copy.Get(), kOcrNormal)) {
+    copy.Release();
+  }
+}
+
+void Win32Desktop::RestoreSystemPointers() { ::SystemParametersInfoW(SPI_SETCURSORS, 0, nullptr, SPIF_SENDCHANGE); }
+
+}  // namespace quellox

@@ -1,0 +1,52 @@
+// The desktop port on the real window manager, processes and pointer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/ports/Desktop.h"
+
+namespace quellox {
+
+class Win32Desktop final : public Desktop {
+ public:
+  std::vector<WindowHandle> TopLevelWindowsInZOrder() override;
+  std::vector<WindowHandle> EnumTopLevelWindows() override;
+
+  std::string WindowText(WindowHandle window, int maxChars) override;
+  long TextLengthByMessage(WindowHandle window) override;
+  std::string TextByMessage(WindowHandle window, int maxChars) override;
+  std::string ClassName(WindowHandle window, int maxChars) override;
+  std::optional<Rect> WindowRect(WindowHandle window) override;
+  bool IsVisible(WindowHandle window) override;
+  bool IsEnabled(WindowHandle window) override;
+  ProcessId WindowProcessId(WindowHandle window) override;
+
+  std::string ProcessImageDevicePath(ProcessId pid) override;
+  std::string DosDeviceName(char driveLetter) override;
+  bool TerminateProcess(ProcessId pid) override;
+
+  std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) override;
+  bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+  WindowHandle FindTopLevelWindow(const std::string& className, const std::string& caption) override;
+  WindowHandle FindTopLevelWindowByClass(const std::string& className) override;
+  WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) override;
+  WindowHandle WindowFromPoint(Point screenPoint) override;
+
+  std::optional<Point> CursorPos() override;
+  bool SetCursorPos(Point screenPoint) override;
+  void MouseLeftDown() override;
+  void MouseLeftUp() override;
+  void SetSystemPointerFromResource(const std::string& cursorResource) override;
+  void RestoreSystemPointers() override;
+
+  // How many times a process was opened (query or terminate), for tests and benchmarks.
+  std::uint64_t ProcessOpenCount() const { return processOpens_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> processOpens_{0};
+};
+
+}  // namespace quellox

@@ -1,0 +1,44 @@
+#include "platform/win32/adapters/Win32Dialogs.h"
+
+#include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+namespace {
+
+constexpr const wchar_t* kApplicationTitle = L"Quellox";
+
+int Show(WindowHandle owner, const std::wstring& caption, const std::string& text, UINT type) {
+  return ::MessageBoxW(reinterpret_cast<HWND>(owner), ToUtf16(text).c_str(), caption.c_str(), type);
+}
+
+}  // namespace
+
+void Win32Dialogs::SetOwners(WindowHandle main, WindowHandle editor) {
+  main_ = main;
+  editor_ = editor;
+}
+
+WindowHandle Win32Dialogs::OwnerWindow(DialogOwner owner) const {
+  switch (owner) {
+    case DialogOwner::Main:
+      return main_;
+    case DialogOwner::Editor:
+      return editor_;
+    case DialogOwner::None:
+      break;
+  }
+  return 0;
+}
+
+void Win32Dialogs::Message(DialogOwner owner, const std::string& text) {
+  Show(OwnerWindow(owner), kApplicationTitle, text, MB_OK);
+}
+
+bool Win32Dialogs::Confirm(DialogOwner owner, const std::string& caption, const std::string& text) {
+  return Show(OwnerWindow(owner), ToUtf16(caption), text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void Win32Dialogs::Error(const std::string& text) { Show(main_, kApplicationTitle, text, MB_OK | MB_ICONERROR); }
+
+}  // namespace quellox

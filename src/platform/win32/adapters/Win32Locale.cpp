@@ -1,0 +1,88 @@
+#include "platform/win32/adapters/Win32Locale.h"
+
+#include <climits>
+
+#include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+namespace {
+
+SYSTEMTIME ToSystemTime(const LocalTime& time) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(time.Year);
+  st.wMonth = static_cast<WORD>(time.Month);
+  st.wDay = static_cast<WORD>(time.Day);
+  st.wHour = static_cast<WORD>(time.Hour);
+  st.wMinute = static_cast<WORD>(time.Minute);
+  st.wSecond = static_cast<WORD>(time.Second);
+  st.wMilliseconds = static_cast<WORD>(time.Millisecond);
+  return st;
+}
+
+// Calls format(buffer, size) once to size the buffer and once to fill it.
+template <typename Format>
+std::string Formatted(Format format) {
+  const int length = format(nullptr, 0);
+  if (length <= 0) {
+    return {};
+  }
+  std::wstring buffer(static_cast<std::size_t>(length), L'\0');
+  const int written = format(buffer.data(), length);
+  if (written <= 0) {
+    return {};
+  }
+  buffer.resize(static_cast<std::size_t>(written) - 1);  // the count includes the terminator
+  return ToUtf8(buffer);
+}
+
+}  // namespace
+
+std::string Win32Locale::ToAnsi(std::string_view utf8) {
+  const UINT codePage = ::GetACP();
+  if (codePage == CP_UTF8) {
+    return std::string(utf8);  // a system set to UTF-8 takes the text as it is
+  }
+  const std::wstring wide = ToUtf16(utf8);
+  if (wide.empty() || wide.size() > INT_MAX) {
+    return {};
+  }
+  const int sourceLength = static_cast<int>(wide.size());
+  const int length = ::WideCharToMultiByte(codePage, 0, wide.data(), sourceLength, nullptr, 0, "?", nullptr);
+  if (length <= 0) {
+    return {};
+  }
+  std::string result(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(codePage, 0, wide.data(), sourceLength, result.data(), length, "?", nullptr);
+  return result;
+}
+
+std::string Win32Locale::FromAnsi(std::string_view ansi) {
+  if (ansi.empty() || ansi.size() > INT_MAX) {
+    return {};
+  }
+  const UINT codePage = ::GetACP();
+  const int sourceLength = static_cast<int>(ansi.size());
+  const int length = ::MultiByteToWideChar(codePage, 0, ansi.data(), sourceLength, nullptr, 0);
+  if (length <= 0) {
+    return {};
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(codePage, 0, ansi.data(), sourceLength, wide.data(), length);
+  return ToUtf8(wide);
+}
+
+std::string Win32Locale::ShortDate(const LocalTime& time) {
+  const SYSTEMTIME st = ToSystemTime(time);
+  return Formatted([&](wchar_t* buffer, int size) {
+    return ::GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, size);
+  });
+}
+
+std::string Win32Locale::LongTime(const LocalTime& time) {
+  const SYSTEMTIME st = ToSystemTime(time);
+  return Formatted(
+      [&](wchar_t* buffer, int size) { return ::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, size); });
+}
+
+}  // namespace quellox

@@ -1,0 +1,24 @@
+// The shell port: the program's own file, the shell, sounds and the single-instance mutex.
+#pragma once
+
+#include "platform/ports/Shell.h"
+#include "platform/win32/adapters/Handles.h"
+
+namespace quellox {
+
+class Win32Shell final : public Shell {
+ public:
+  std::string ExecutablePath() override;
+  bool SetCurrentDirectory(const std::string& dir) override;
+  void OpenUrl(const std::string& target) override;
+  // Refuses (does nothing) for a path that cannot be quoted safely for cmd.
+  void RestartSelf(const std::string& programPath) override;
+  void PlayWaveResource(const std::string& name) override;
+  bool CreateInstanceMutex(const std::string& name) override;
+  void ReleaseInstanceMutex() override;
+
+ private:
+  UniqueHandle instanceMutex_;
+};
+
+}  // namespace quellox

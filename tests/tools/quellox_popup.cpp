@@ -1,0 +1,275 @@
+// quellox_popup.exe: opens top-level windows for the Windows tests to find, close, click
+// and kill. Each --window starts a window; the options after it describe that window.
+//
+//   quellox_popup.exe [--out FILE] [--hang-ms N] --window [options] [--window [options]]...
+//     --caption TEXT      window text (default: none)
+//     --class NAME        window class (default QuelloxPopup)
+//     --size WxH          outer size in pixels (default 400x300)
+//     --pos X,Y           outer top-left in screen coordinates (default 100,100)
+//     --hidden            created without being shown
+//     --borderless        WS_POPUP: no caption bar, the whole window is client area
+//     --behaviour B       normal        closes on WM_CLOSE
+//                         ignore-close  WM_CLOSE does nothing
+//                         hang          sleeps --hang-ms (default 3000) inside WM_CLOSE, then stays
+//                         hide-on-close WM_CLOSE hides the window
+//                         click-close   WM_CLOSE does nothing; a left press within 6 px of
+//                                       (right - 12, top + 12) destroys the window
+//     --child TEXT        a push button child with this text (repeatable)
+//
+// Once every window exists, FILE receives (UTF-8, written whole in one rename):
+//   pid <process id>
+//   window <index> <handle>        one per --window, in order
+//   child <index> <handle>         one per --child, after its window
+// The process ends when its last window is destroyed. Started without any option (as a
+// restart through the shell does) it opens one window captioned "quellox_popup".
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Behaviour { Normal, IgnoreClose, Hang, HideOnClose, ClickClose };
+
+struct WindowSpec {
+  std::wstring Caption;
+  std::wstring ClassName = L"QuelloxPopup";
+  int Width = 400;
+  int Height = 300;
+  int X = 100;
+  int Y = 100;
+  bool Hidden = false;
+  bool Borderless = false;
+  Behaviour Reaction = Behaviour::Normal;
+  std::vector<std::wstring> Children;
+};
+
+constexpr int kCloseSpotFromRight = 12;
+constexpr int kCloseSpotFromTop = 12;
+constexpr int kCloseSpotRadius = 6;
+
+int gLiveWindows = 0;
+DWORD gHangMs = 3000;
+
+bool InCloseSpot(HWND window, POINT screen) {
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) {
+    return false;
+  }
+  const int dx = screen.x - (rect.right - kCloseSpotFromRight);
+  const int dy = screen.y - (rect.top + kCloseSpotFromTop);
+  return dx >= -kCloseSpotRadius && dx <= kCloseSpotRadius && dy >= -kCloseSpotRadius && dy <= kCloseSpotRadius;
+}
+
+LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  const auto* spec = reinterpret_cast<const WindowSpec*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const Behaviour reaction = spec != nullptr ? spec->Reaction : Behaviour::Normal;
+  switch (message) {
+    case WM_CLOSE:
+      switch (reaction) {
+        case Behaviour::Normal:
+          break;
+        case Behaviour::IgnoreClose:
+        case Behaviour::ClickClose:
+          return 0;
+        case Behaviour::Hang:
+          Sleep(gHangMs);
+          return 0;
+        case Behaviour::HideOnClose:
+          ShowWindow(window, SW_HIDE);
+          return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+      if (reaction == Behaviour::ClickClose) {
+        POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (message == WM_LBUTTONDOWN) {
+          ClientToScreen(window, &point);
+        }
+        if (InCloseSpot(window, point)) {
+          DestroyWindow(window);
+          return 0;
+        }
+      }
+      break;
+    case WM_DESTROY:
+      if (--gLiveWindows == 0) {
+        PostQuitMessage(0);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool ParsePair(const wchar_t* text, wchar_t separator, int& first, int& second) {
+  wchar_t* end = nullptr;
+  first = static_cast<int>(std::wcstol(text, &end, 10));
+  if (end == text || *end != separator) {
+    return false;
+  }
+  const wchar_t* rest = end + 1;
+  second = static_cast<int>(std::wcstol(rest, &end, 10));
+  return end != rest && *end == L'\0';
+}
+
+bool ParseBehaviour(const std::wstring& text, Behaviour& reaction) {
+  static const struct {
+    const wchar_t* Name;
+    Behaviour Value;
+  } kNames[] = {{L"normal", Behaviour::Normal},
+                {L"ignore-close", Behaviour::IgnoreClose},
+                {L"hang", Behaviour::Hang},
+                {L"hide-on-close", Behaviour::HideOnClose},
+                {L"click-close", Behaviour::ClickClose}};
+  for (const auto& entry : kNames) {
+    if (text == entry.Name) {
+      reaction = entry.Value;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Options {
+  std::wstring OutFile;
+  std::vector<std::unique_ptr<WindowSpec>> Windows;  // stable addresses: the windows point at them
+};
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options) {
+  if (argc <= 1) {
+    options.Windows.push_back(std::make_unique<WindowSpec>());
+    options.Windows.back()->Caption = L"quellox_popup";
+    return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring option = argv[i];
+    if (option == L"--window") {
+      options.Windows.push_back(std::make_unique<WindowSpec>());
+      continue;
+    }
+    if (option == L"--hidden" || option == L"--borderless") {
+      if (options.Windows.empty()) {
+        return false;
+      }
+      (option == L"--hidden" ? options.Windows.back()->Hidden : options.Windows.back()->Borderless) = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      return false;
+    }
+    const wchar_t* value = argv[++i];
+    if (option == L"--out") {
+      options.OutFile = value;
+      continue;
+    }
+    if (option == L"--hang-ms") {
+      gHangMs = static_cast<DWORD>(std::wcstoul(value, nullptr, 10));
+      continue;
+    }
+    if (options.Windows.empty()) {
+      return false;
+    }
+    WindowSpec& spec = *options.Windows.back();
+    if (option == L"--caption") {
+      spec.Caption = value;
+    } else if (option == L"--class") {
+      spec.ClassName = value;
+    } else if (option == L"--size") {
+      if (!ParsePair(value, L'x', spec.Width, spec.Height)) return false;
+    } else if (option == L"--pos") {
+      if (!ParsePair(value, L',', spec.X, spec.Y)) return false;
+    } else if (option == L"--behaviour") {
+      if (!ParseBehaviour(value, spec.Reaction)) return false;
+    } else if (option == L"--child") {
+      spec.Children.push_back(value);
+    } else {
+      return false;
+    }
+  }
+  return !options.Windows.empty();
+}
+
+// Written to a side file and renamed, so a reader never sees half of it.
+bool WriteReport(const std::wstring& path, const std::string& report) {
+  const std::wstring temp = path + L".part";
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == report.size() && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  Options options;
+  const bool parsed = argv != nullptr && ParseOptions(argc, argv, options);
+  LocalFree(argv);
+  if (!parsed) {
+    return 2;
+  }
+
+  std::set<std::wstring> registered;
+  std::string report = "pid " + std::to_string(GetCurrentProcessId()) + "\n";
+  for (std::size_t index = 0; index < options.Windows.size(); ++index) {
+    WindowSpec& spec = *options.Windows[index];
+    if (registered.insert(spec.ClassName).second) {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof(windowClass);
+      windowClass.lpfnWndProc = PopupProc;
+      windowClass.hInstance = instance;
+      windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+      windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+      windowClass.lpszClassName = spec.ClassName.c_str();
+      if (RegisterClassExW(&windowClass) == 0) {
+        return 3;
+      }
+    }
+    DWORD style = spec.Borderless ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU);
+    if (!spec.Hidden) {
+      style |= WS_VISIBLE;
+    }
+    HWND window = CreateWindowExW(0, spec.ClassName.c_str(), spec.Caption.c_str(), style, spec.X, spec.Y, spec.Width,
+                                  spec.Height, nullptr, nullptr, instance, &spec);
+    if (window == nullptr) {
+      return 4;
+    }
+    ++gLiveWindows;
+    report += "window " + std::to_string(index) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n";
+    for (std::size_t child = 0; child < spec.Children.size(); ++child) {
+      HWND button = CreateWindowExW(0, L"BUTTON", spec.Children[child].c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                    10, 40 + static_cast<int>(child) * 30, 100, 24, window, nullptr, instance, nullptr);
+      report +=
+          "child " + std::to_string(child) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(button)) + "\n";
+    }
+  }
+  if (!options.OutFile.empty() && !WriteReport(options.OutFile, report)) {
+    return 5;
+  }
+
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,248 @@
+// The desktop adapter against real windows of quellox_popup.exe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "PopupProcess.h"
+#include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/Win32Desktop.h"
+#include "platform/win32/adapters/WindowsApi.h"
+
+namespace quellox {
+namespace {
+
+using test::PopupProcess;
+
+constexpr const char* kAdCaption = "今日特价 Hot deal";
+
+bool WindowExists(WindowHandle window) { return ::IsWindow(reinterpret_cast<HWND>(window)) != FALSE; }
+
+// Polls until the window is destroyed; the owner needs a moment to handle what it was sent.
+bool WaitUntilGone(WindowHandle window, int timeoutMs = 3000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (!WindowExists(window)) {
+      return true;
+    }
+    ::Sleep(10);
+  }
+  return !WindowExists(window);
+}
+
+std::ptrdiff_t IndexOf(const std::vector<WindowHandle>& windows, WindowHandle window) {
+  const auto found = std::find(windows.begin(), windows.end(), window);
+  return found == windows.end() ? -1 : found - windows.begin();
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  Win32Desktop desktop;
+};
+
+TEST_F(DesktopTest, ReadsCaptionClassRectVisibilityAndProcessOfRealWindows) {
+  PopupProcess popup({"--window", "--caption", kAdCaption, "--class", "QuelloxAdClass", "--size", "400x300", "--pos",
+                      "120,130", "--window", "--caption", "Hidden one", "--class", "QuelloxHidden", "--hidden"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle shown = popup.Window(0);
+  const WindowHandle hidden = popup.Window(1);
+
+  EXPECT_EQ(desktop.WindowText(shown, 249), kAdCaption);
+  EXPECT_EQ(desktop.ClassName(shown, 249), "QuelloxAdClass");
+  EXPECT_EQ(desktop.WindowRect(shown), (Rect{120, 130, 520, 430}));
+  EXPECT_TRUE(desktop.IsVisible(shown));
+  EXPECT_TRUE(desktop.IsEnabled(shown));
+  EXPECT_EQ(desktop.WindowProcessId(shown), popup.Pid());
+
+  EXPECT_EQ(desktop.WindowText(hidden, 249), "Hidden one");
+  EXPECT_EQ(desktop.ClassName(hidden, 249), "QuelloxHidden");
+  EXPECT_FALSE(desktop.IsVisible(hidden));
+  EXPECT_EQ(desktop.WindowProcessId(hidden), popup.Pid());
+}
+
+TEST_F(DesktopTest, TextsAreCutToTheCallersMaximumInUtf16Units) {
+  PopupProcess popup({"--window", "--caption", kAdCaption, "--class", "QuelloxAdClass"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle window = popup.Window(0);
+
+  EXPECT_EQ(desktop.WindowText(window, 4), "今日特价");
+  EXPECT_EQ(desktop.ClassName(window, 7), "Quellox");
+  EXPECT_EQ(desktop.TextLengthByMessage(window), static_cast<long>(ToUtf16(kAdCaption).size()));
+  EXPECT_EQ(desktop.TextByMessage(window, 249), kAdCaption);
+  EXPECT_EQ(desktop.TextByMessage(window, 2), "今日");
+}
+
+TEST_F(DesktopTest, GoneWindowHasNoFacts) {
+  PopupProcess popup({"--window", "--caption", "Short lived"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle window = popup.Window(0);
+  desktop.SendMessageTimeout(window, kWmClose, 0, 0);
+  ASSERT_TRUE(WaitUntilGone(window));
+
+  EXPECT_EQ(desktop.WindowText(window, 249), "");
+  EXPECT_EQ(desktop.ClassName(window, 249), "");
+  EXPECT_EQ(desktop.WindowRect(window), std::nullopt);
+  EXPECT_FALSE(desktop.IsVisible(window));
+  EXPECT_EQ(desktop.WindowProcessId(window), 0u);
+}
+
+TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
+  PopupProcess older({"--window", "--caption", "Older"});
+  ASSERT_TRUE(older.Ready());
+  PopupProcess newer({"--window", "--caption", "Newer", "--window", "--caption", "Hidden", "--hidden"});
+  ASSERT_TRUE(newer.Ready());
+
+  const std::vector<WindowHandle> zOrder = desktop.TopLevelWindowsInZOrder();
+  const std::ptrdiff_t olderIndex = IndexOf(zOrder, older.Window(0));
+  const std::ptrdiff_t newerIndex = IndexOf(zOrder, newer.Window(0));
+  ASSERT_GE(olderIndex, 0);
+  ASSERT_GE(newerIndex, 0);
+  EXPECT_LT(newerIndex, olderIndex);
+  EXPECT_GE(IndexOf(zOrder, newer.Window(1)), 0);
+
+  const std::vector<WindowHandle> enumerated = desktop.EnumTopLevelWindows();
+  for (const WindowHandle window : {older.Window(0), newer.Window(0), newer.Window(1)}) {
+    EXPECT_GE(IndexOf(enumerated, window), 0);
+  }
+}
+
+TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
+  PopupProcess popup({"--window", "--caption", "Image"});
+  ASSERT_TRUE(popup.Ready());
+  const std::uint64_t opensBefore = desktop.ProcessOpenCount();
+
+  const std::string devicePath = desktop.ProcessImageDevicePath(popup.Pid());
+  EXPECT_EQ(desktop.ProcessOpenCount(), opensBefore + 1);
+  ASSERT_EQ(devicePath.rfind("\\Device\\", 0), 0u) << devicePath;
+
+  // Device part: up to the third backslash.
+  const std::size_t third = devicePath.find('\\', devicePath.find('\\', 1) + 1);
+  ASSERT_NE(third, std::string::npos);
+  const std::string device = devicePath.substr(0, third);
+  std::string drivePath;
+  for (char letter = 'A'; letter <= 'Z' && drivePath.empty(); ++letter) {
+    if (Lower(desktop.DosDeviceName(letter)) == Lower(device)) {
+      drivePath = std::string(1, letter) + ":" + devicePath.substr(third);
+    }
+  }
+  EXPECT_EQ(Lower(drivePath), Lower(ToUtf8(test::PopupExePath())));
+}
+
+TEST_F(DesktopTest, ProcessThatCannotBeOpenedHasNoImage) {
+  EXPECT_EQ(desktop.ProcessImageDevicePath(0), "");
+  EXPECT_EQ(desktop.ProcessImageDevicePath(0x7ffffff0), "");
+  EXPECT_FALSE(desktop.TerminateProcess(0x7ffffff0));
+}
+
+TEST_F(DesktopTest, DriveWithoutDeviceHasNoName) {
+  // Wine maps C: and Z:; nothing maps a drive letter to an unused one like Q: here.
+  EXPECT_NE(desktop.DosDeviceName('C'), "");
+  EXPECT_EQ(desktop.DosDeviceName('Q'), "");
+}
+
+TEST_F(DesktopTest, CloseRequestDestroysANormalWindowAndTheHelperEnds) {
+  PopupProcess popup({"--window", "--caption", "Normal"});
+  ASSERT_TRUE(popup.Ready());
+  EXPECT_NE(desktop.SendMessageTimeout(popup.Window(0), kWmClose, 0, 0), 0);
+  EXPECT_TRUE(WaitUntilGone(popup.Window(0)));
+  unsigned long exitCode = 1;
+  EXPECT_TRUE(popup.WaitForExit(5000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+}
+
+TEST_F(DesktopTest, CloseRequestToAHungWindowReturnsAfterAboutOneSecond) {
+  PopupProcess popup({"--hang-ms", "4000", "--window", "--caption", "Hung", "--behaviour", "hang"});
+  ASSERT_TRUE(popup.Ready());
+  const auto start = std::chrono::steady_clock::now();
+  const std::intptr_t handled = desktop.SendMessageTimeout(popup.Window(0), kWmClose, 0, 0);
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(handled, 0);
+  EXPECT_GE(elapsedMs, 800);
+  EXPECT_LT(elapsedMs, 2500);
+  EXPECT_TRUE(WindowExists(popup.Window(0)));
+}
+
+TEST_F(DesktopTest, CloseRequestLeavesStubbornWindowsInPlace) {
+  PopupProcess popup({"--window", "--caption", "Ignores", "--behaviour", "ignore-close", "--window", "--caption",
+                      "Hides", "--behaviour", "hide-on-close"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle ignoring = popup.Window(0);
+  const WindowHandle hiding = popup.Window(1);
+  EXPECT_NE(desktop.SendMessageTimeout(ignoring, kWmClose, 0, 0), 0);
+  EXPECT_NE(desktop.SendMessageTimeout(hiding, kWmClose, 0, 0), 0);
+
+  EXPECT_TRUE(desktop.IsVisible(ignoring));
+  EXPECT_FALSE(desktop.IsVisible(hiding));
+  EXPECT_TRUE(WindowExists(hiding));
+}
+
+TEST_F(DesktopTest, PostedCloseIsHandledLater) {
+  PopupProcess popup({"--window", "--caption", "Posted"});
+  ASSERT_TRUE(popup.Ready());
+  EXPECT_TRUE(desktop.PostMessage(popup.Window(0), kWmClose, 0, 0));
+  EXPECT_TRUE(WaitUntilGone(popup.Window(0)));
+}
+
+TEST_F(DesktopTest, FindsWindowsByClassCaptionChildTextAndPoint) {
+  PopupProcess popup({"--window", "--caption", kAdCaption, "--class", "QuelloxFindMe", "--pos", "200,150", "--child",
+                      "Cancel", "--child", "&Yes"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle window = popup.Window(0);
+
+  EXPECT_EQ(desktop.FindTopLevelWindow("QuelloxFindMe", kAdCaption), window);
+  EXPECT_EQ(desktop.FindTopLevelWindow("QuelloxFindMe", "other caption"), 0u);
+  EXPECT_EQ(desktop.FindTopLevelWindowByClass("QuelloxFindMe"), window);
+  EXPECT_EQ(desktop.FindTopLevelWindowByClass("QuelloxNoSuchClass"), 0u);
+  EXPECT_EQ(desktop.FindChildWindow(window, "Cancel"), popup.Child(0, 0));
+  EXPECT_EQ(desktop.FindChildWindow(window, "&Yes"), popup.Child(0, 1));
+  EXPECT_EQ(desktop.FindChildWindow(window, "No"), 0u);
+
+  const std::optional<Rect> button = desktop.WindowRect(popup.Child(0, 1));
+  ASSERT_TRUE(button.has_value());
+  const Point inButton{(button->Left + button->Right) / 2, (button->Top + button->Bottom) / 2};
+  EXPECT_EQ(desktop.WindowFromPoint(inButton), popup.Child(0, 1));
+  const std::optional<Rect> outer = desktop.WindowRect(window);
+  ASSERT_TRUE(outer.has_value());
+  EXPECT_EQ(desktop.WindowFromPoint(Point{outer->Right - 40, outer->Bottom - 40}), window);
+}
+
+TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
+  PopupProcess popup({"--window", "--caption", "Click me", "--behaviour", "click-close", "--pos", "300,200"});
+  ASSERT_TRUE(popup.Ready());
+  const WindowHandle window = popup.Window(0);
+  const std::optional<Rect> rect = desktop.WindowRect(window);
+  ASSERT_TRUE(rect.has_value());
+
+  auto clickAt = [&](Point point) {
+    ASSERT_TRUE(desktop.SetCursorPos(point));
+    EXPECT_EQ(desktop.CursorPos(), point);
+    desktop.MouseLeftDown();
+    ::Sleep(10);
+    desktop.MouseLeftUp();
+  };
+  desktop.SendMessageTimeout(window, kWmClose, 0, 0);
+  clickAt(Point{(rect->Left + rect->Right) / 2, (rect->Top + rect->Bottom) / 2});
+  ::Sleep(200);
+  EXPECT_TRUE(WindowExists(window)) << "only the close spot closes it";
+
+  clickAt(Point{rect->Right - 12, rect->Top + 12});
+  EXPECT_TRUE(WaitUntilGone(window));
+}
+
+TEST_F(DesktopTest, TerminateProcessEndsTheOwnerWithExitCodeZero) {
+  PopupProcess popup({"--window", "--caption", "Doomed", "--behaviour", "ignore-close"});
+  ASSERT_TRUE(popup.Ready());
+  EXPECT_TRUE(desktop.TerminateProcess(popup.Pid()));
+  unsigned long exitCode = 1;
+  ASSERT_TRUE(popup.WaitForExit(5000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+}
+
+}  // namespace
+}  // namespace quellox
