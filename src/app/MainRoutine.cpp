@@ -1,0 +1,15 @@
+#include "app/MainRoutine.h"
+
+namespace quellox {
+
+bool IsSecondInstance(Platform& platform, bool hasArguments) {
+  if (hasArguments) return false;
+  if (platform.shell.CreateInstanceMutex(kInstanceMutexName)) return false;
+  if (const WindowHandle first = platform.desktop.FindTopLevelWindowByClass(kMainWindowClass)) {
+    // Waits until the first instance has handled it; a hung first instance costs a second, not forever.
+    platform.desktop.SendMessageTimeout(first, UM_SHOWMAIN, 0, 0);
+  }
+  return true;
+}
+
+}  // namespace quellox

@@ -1,0 +1,35 @@
+// The rule list: public rules in file order, then the user's, then rules added since.
+// Every change makes a new vector, so a check cycle that holds the old one keeps
+// walking valid rules whatever a command does in the middle of it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "rules/TRuleInfo.h"
+
+namespace quellox {
+
+class RuleList {
+ public:
+  using Rules = std::vector<TRuleInfo>;
+
+  RuleList() : rules_(std::make_shared<const Rules>()) {}
+
+  std::shared_ptr<const Rules> Snapshot() const { return rules_; }
+  int Count() const { return static_cast<int>(rules_->size()); }
+  const TRuleInfo& At(int index) const { return (*rules_)[static_cast<std::size_t>(index)]; }
+  bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+
+  void Append(const Rules& more);
+  void Add(const TRuleInfo& rule);
+  // Replaces the eight stored fields; IsPublic stays.
+  void Update(int index, const TRuleInfo& fields);
+  void Delete(int index);
+  void Clear();
+
+ private:
+  std::shared_ptr<const Rules> rules_;
+};
+
+}  // namespace quellox

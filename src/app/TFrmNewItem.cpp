@@ -1,0 +1,226 @@
+#include "app/TFrmNewItem.h"
+
+#include "app/TFrmQuellox.h"
+#include "app/WholeNumber.h"
+#include "engine/WindowFacts.h"
+#include "online/OnlineCommands.h"
+#include "online/RuleDescription.h"
+#include "rules/RuleFile.h"
+
+namespace quellox {
+
+namespace {
+
+constexpr const char* kFocusBitmap = "ImgDrag_Focus";
+constexpr const char* kEmptyBitmap = "ImgDrag_Empty";
+constexpr const char* kFocusCursor = "CurFocus";
+constexpr const char* kSelectSound = "MusSelectTarget";
+
+constexpr const char* kMsgEmptyCaption = "标题内容不能为空!";
+constexpr const char* kMsgStartMenu = "大哥,添加开始菜单会导致不断弹出关机窗口的,别乱来!";
+constexpr const char* kMsgCaptionNotStorable = "标题内容不能包含 \"|\" 或换行符!";
+constexpr const char* kMsgProcNameNotStorable = "进程名字不能包含 \"|\" 或换行符!";
+
+std::string OffsetError(const std::string& text) { return "偏移量必须是整数: \"" + text + "\""; }
+
+}  // namespace
+
+TFrmNewItem::TFrmNewItem(Platform& platform, EditorView& view, TFrmQuellox& mainForm, WindowFacts& facts)
+    : platform_(platform), view_(view), mainForm_(mainForm), facts_(facts) {}
+
+void TFrmNewItem::FormCreate() {
+  EditIndex = -1;
+  TargetWnd = 0;
+}
+
+void TFrmNewItem::FormShow() { view_.ShowFocusBitmap(kFocusBitmap); }
+
+void TFrmNewItem::SetCheckedRunningClick(EditorControl control, bool checked) {
+  if (view_.IsChecked(control) == checked) return;
+  view_.SetChecked(control, checked);
+  switch (control) {
+    case EditorControl::chkForceTerminate:
+      chkForceTerminateClick();
+      break;
+    case EditorControl::chkMouseClk:
+      chkMouseClkClick();
+      break;
+    case EditorControl::chkMatchSize:
+      chkMatchSizeClick();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFrmNewItem::PrepareEditor(int index, const TRuleInfo* rule) {
+  EditIndex = index;
+  const TRuleInfo empty{.OffsetX = 12, .OffsetY = 12};
+  const TRuleInfo& from = rule ? *rule : empty;
+  view_.SetText(EditorControl::edtCaption, from.Caption);
+  view_.SetText(EditorControl::edtClass, from.ClassName);
+  view_.SetText(EditorControl::edtSize, from.SizeText);
+  SetCheckedRunningClick(EditorControl::chkForceTerminate, from.ForceTerminate);
+  view_.SetText(EditorControl::edtProcName, from.ProcName);
+  view_.SetText(EditorControl::edtOffsetX, std::to_string(from.OffsetX));
+  view_.SetText(EditorControl::edtOffsetY, std::to_string(from.OffsetY));
+  SetCheckedRunningClick(EditorControl::chkMouseClk, from.MouseClk);
+}
+
+void TFrmNewItem::chkForceTerminateClick() {
+  const bool byProcess = view_.IsChecked(EditorControl::chkForceTerminate);
+  for (const EditorControl control :
+       {EditorControl::edtCaption, EditorControl::edtClass, EditorControl::edtSize, EditorControl::chkMatchSize}) {
+    view_.SetEnabled(control, !byProcess);
+  }
+  view_.SetEnabled(EditorControl::lbl6, byProcess);
+  view_.SetEnabled(EditorControl::edtProcName, byProcess);
+}
+
+void TFrmNewItem::chkMouseClkClick() {
+  const bool click = view_.IsChecked(EditorControl::chkMouseClk);
+  for (const EditorControl control : {EditorControl::lbl5, EditorControl::lbl7, EditorControl::Label2,
+                                      EditorControl::edtOffsetX, EditorControl::edtOffsetY, EditorControl::btnTest}) {
+    view_.SetEnabled(control, click);
+  }
+}
+
+void TFrmNewItem::chkMatchSizeClick() {
+  if (!view_.IsChecked(EditorControl::chkMatchSize)) view_.SetText(EditorControl::edtSize, "");
+}
+
+void TFrmNewItem::imgFocusMouseDown() {
+  if (view_.IsFocusTimerEnabled()) return;  // a drag is already under way
+  view_.EnableFocusTimer(true);
+  platform_.desktop.SetSystemPointerFromResource(kFocusCursor);
+  view_.ShowFocusBitmap(kEmptyBitmap);
+}
+
+void TFrmNewItem::tmrFocusTimer() {
+  if (const std::optional<Point> pointer = platform_.desktop.CursorPos()) PickWindowAt(*pointer);
+}
+
+void TFrmNewItem::imgFocusMouseUp() {
+  // The release ends a drag; without one there is nothing to pick.
+  if (!view_.IsFocusTimerEnabled()) return;
+  platform_.shell.PlayWaveResource(kSelectSound);
+  tmrFocusTimer();
+  EndDrag();
+}
+
+void TFrmNewItem::CaptureLost() {
+  if (view_.IsFocusTimerEnabled()) EndDrag();
+}
+
+void TFrmNewItem::EndDrag() {
+  platform_.desktop.RestoreSystemPointers();
+  view_.EnableFocusTimer(false);
+  view_.ShowFocusBitmap(kFocusBitmap);
+}
+
+void TFrmNewItem::PickWindowAt(Point screenPoint) {
+  Desktop& desktop = platform_.desktop;
+  const WindowHandle under = desktop.WindowFromPoint(screenPoint);
+  const ProcessId pid = under ? desktop.WindowProcessId(under) : 0;
+  const WindowHandle target = facts_.FindProcessWindow(pid);
+  const std::string underText = under ? facts_.GetWindowTextByMessage(under) : std::string();
+  if (target == 0 || target == view_.Handle() || target == mainForm_.View().Handle()) return;
+
+  if (view_.IsChecked(EditorControl::chkMatchSize)) {
+    view_.SetText(EditorControl::edtSize, facts_.GetWindowSizeText(target));
+  }
+  view_.SetText(EditorControl::edtClass, StorablePrefix(facts_.GetWindowClass(target)));
+  view_.SetText(EditorControl::edtProcName, StorablePrefix(facts_.GetWindowProcessName(target)));
+
+  // A rule line cannot hold "|" or a line break: a caption keeps its part before the
+  // first one, which still finds the window as a substring.
+  std::string caption = "*";
+  for (const std::string& candidate :
+       {facts_.GetWindowTextByMessage(target), facts_.GetWindowCaption(target), underText}) {
+    std::string storable = StorablePrefix(candidate);
+    if (!storable.empty()) {
+      caption = std::move(storable);
+      break;
+    }
+  }
+
+  const Point pointer = desktop.CursorPos().value_or(screenPoint);
+  view_.SetText(EditorControl::lblX, "X:" + std::to_string(pointer.X));
+  view_.SetText(EditorControl::lblY, "Y:" + std::to_string(pointer.Y));
+  view_.SetText(EditorControl::edtCaption, caption);
+  TargetWnd = target;
+}
+
+void TFrmNewItem::btnTestClick() {
+  if (TargetWnd == 0) return;
+  const std::optional<Rect> rect = platform_.desktop.WindowRect(TargetWnd);
+  if (!rect) return;
+  const std::string xText = view_.Text(EditorControl::edtOffsetX);
+  const std::string yText = view_.Text(EditorControl::edtOffsetY);
+  const std::optional<std::int32_t> x = ParseWholeNumber(xText);
+  const std::optional<std::int32_t> y = ParseWholeNumber(yText);
+  if (!x || !y) {
+    platform_.dialogs.Error(OffsetError(x ? yText : xText));
+    return;
+  }
+  platform_.desktop.SetCursorPos({rect->Right - *x, rect->Top + *y});
+}
+
+void TFrmNewItem::btn1Click() {
+  const std::string caption = view_.Text(EditorControl::edtCaption);
+  if (caption.empty()) {
+    platform_.dialogs.Message(DialogOwner::Editor, kMsgEmptyCaption);
+    return;
+  }
+  if (caption == "开始") {
+    platform_.dialogs.Message(DialogOwner::Editor, kMsgStartMenu);
+    return;
+  }
+  if (!IsStorableRuleText(caption)) {
+    platform_.dialogs.Message(DialogOwner::Editor, kMsgCaptionNotStorable);
+    return;
+  }
+  TRuleInfo rule;
+  rule.Caption = caption;
+  rule.ClassName = view_.Text(EditorControl::edtClass);
+  rule.SizeText = view_.Text(EditorControl::edtSize);
+  rule.ProcName = view_.Text(EditorControl::edtProcName);
+  if (!IsStorableRuleText(rule.ClassName) || !IsStorableRuleText(rule.SizeText) || !IsStorableRuleText(rule.ProcName)) {
+    platform_.dialogs.Message(DialogOwner::Editor, kMsgProcNameNotStorable);
+    return;
+  }
+  rule.ForceTerminate = view_.IsChecked(EditorControl::chkForceTerminate);
+  rule.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
+  const std::string xText = view_.Text(EditorControl::edtOffsetX);
+  const std::string yText = view_.Text(EditorControl::edtOffsetY);
+  const std::optional<std::int32_t> x = ParseWholeNumber(xText);
+  const std::optional<std::int32_t> y = ParseWholeNumber(yText);
+  if (!x || !y) {
+    platform_.dialogs.Error(OffsetError(x ? yText : xText));
+    return;
+  }
+  rule.OffsetX = *x;
+  rule.OffsetY = *y;
+
+  if (EditIndex == -1) {
+    mainForm_.AddRuleItem(rule);
+  } else {
+    mainForm_.UpdateRuleItem(EditIndex, rule);
+  }
+  view_.EndModalOk();
+}
+
+void TFrmNewItem::btnUploadRuleClick() {
+  EditorFields fields;
+  fields.Caption = view_.Text(EditorControl::edtCaption);
+  fields.ClassName = view_.Text(EditorControl::edtClass);
+  fields.SizeText = view_.Text(EditorControl::edtSize);
+  fields.ForceTerminate = view_.IsChecked(EditorControl::chkForceTerminate);
+  fields.ProcName = view_.Text(EditorControl::edtProcName);
+  fields.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
+  fields.OffsetX = view_.Text(EditorControl::edtOffsetX);
+  fields.OffsetY = view_.Text(EditorControl::edtOffsetY);
+  UploadRule(platform_, OnlineSettings::FromBuild(), RuleDescription(fields));
+}
+
+}  // namespace quellox

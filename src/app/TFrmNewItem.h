@@ -1,0 +1,57 @@
+// The rule editor dialog's logic and its window picker. The platform's dialog shows
+// it and forwards events here.
+#pragma once
+
+#include <string>
+
+#include "platform/ports/EditorView.h"
+#include "platform/ports/Platform.h"
+#include "rules/TRuleInfo.h"
+
+namespace quellox {
+
+class TFrmQuellox;
+class WindowFacts;
+
+inline constexpr int kFocusIntervalMs = 300;
+
+class TFrmNewItem {
+ public:
+  TFrmNewItem(Platform& platform, EditorView& view, TFrmQuellox& mainForm, WindowFacts& facts);
+
+  void FormCreate();
+  void FormShow();
+  // Fills the dialog for modifying the rule in row index, or empties it for a new rule (index -1, no rule).
+  void PrepareEditor(int index, const TRuleInfo* rule);
+
+  void chkForceTerminateClick();
+  void chkMatchSizeClick();
+  void chkMouseClkClick();
+
+  // Window picker.
+  void imgFocusMouseDown();
+  void imgFocusMouseUp();
+  void tmrFocusTimer();
+  // The dialog lost the mouse capture before the release reached it: end the drag
+  // so the crosshair never stays the system pointer.
+  void CaptureLost();
+  void PickWindowAt(Point screenPoint);
+
+  void btnTestClick();
+  void btn1Click();
+  void btnUploadRuleClick();
+
+  int EditIndex = -1;
+  WindowHandle TargetWnd = 0;
+
+ private:
+  void SetCheckedRunningClick(EditorControl control, bool checked);
+  void EndDrag();
+
+  Platform& platform_;
+  EditorView& view_;
+  TFrmQuellox& mainForm_;
+  WindowFacts& facts_;
+};
+
+}  // namespace quellox

@@ -1,0 +1,130 @@
+// The main window's logic: all run-time state of the program and every handler of
+// the main window. The platform's view shows it and forwards events here.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/RuleList.h"
+#include "platform/ports/EditorView.h"
+#include "platform/ports/MainView.h"
+#include "platform/ports/Platform.h"
+
+namespace quellox {
+
+class BlockLog;
+class CheckCycle;
+class TFrmNewItem;
+class TRegSoftInfo;
+class WindowFacts;
+
+inline constexpr int kCheckIntervalMs = 360;
+
+class TFrmQuellox {
+ public:
+  TFrmQuellox(Platform& platform, MainView& view);
+  ~TFrmQuellox();
+  TFrmQuellox(const TFrmQuellox&) = delete;
+  TFrmQuellox& operator=(const TFrmQuellox&) = delete;
+
+  // The rule editor is created after the main window; New and Modify show it.
+  void AttachEditor(TFrmNewItem* editor, EditorView* editorView);
+
+  // Creation, show and close of the main window.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  // Whether the window is shown when the message loop starts (first start only).
+  bool ShowOnStart() const { return showOnStart_; }
+
+  // Window procedure.
+  void OnCloseSystemCommand();   // SC_CLOSE: hide to the tray, balloon once
+  void OnShowMainMessage();      // UM_SHOWMAIN
+  void OnRulesChangedMessage();  // UM_RULESCHANGED
+
+  // Title bar and tray.
+  void imgbtnCloseClick();
+  void ImgBtn1Click();
+  void rztrycn1LButtonDown();
+  void mniN1Click();
+  void mniN3Click();
+  void ShowMainWindow();
+  void ShowTrayBalloonOnce();
+
+  // Check timer.
+  void tmrCheckTimer();
+
+  // Rule commands.
+  void btnNewItemClick();
+  void btnDeleteItemClick();
+  void btnModifyItemClick();
+  void lvDataSelectItem() {}
+
+  // Online commands, sharing and links.
+  void btnProtectClick();
+  void lblCheckUpdateClick();
+  void TextImageButton4Click();
+  void TextImageButton2Click();
+  void TextImageButton1Click();
+  void lblwebsiteClick();
+  void bsSkinLinkLabel2Click();
+  void lblLinkClick();
+
+  // Switches.
+  void btnStartOnClick();
+  void btnStartOffClick();
+  void btnAutoBlockOnClick();
+  void btnAutoBlockOffClick();
+
+  // Rule list operations (the editor calls the first two).
+  void AddRuleItem(const TRuleInfo& fields);
+  void UpdateRuleItem(int index, const TRuleInfo& fields);
+  bool SavePrivateRules();
+  void ClearRules();
+
+  // State, for the views and the tests.
+  const RuleList& Rules() const { return rules_; }
+  int PublicDbDate() const { return publicDbDate_; }
+  // Valid from FormCreate on.
+  WindowFacts& Facts();
+  BlockLog& Log();
+  const CheckCycle& Cycle() const;
+  Platform& Ports() { return platform_; }
+  MainView& View() { return view_; }
+  bool Closed() const { return closed_; }
+
+ private:
+  struct Engine;
+  enum class LoadOutcome { Missing, Loaded, Malformed, Unreadable };
+  LoadOutcome LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine);
+  // The closing actions of a check cycle and every modal box pump messages, so a
+  // user command can arrive in the middle of a cycle or of another command. Such a
+  // command is queued and runs once nothing is in progress.
+  bool Busy() const;
+  bool DeferWhileBusy(std::function<void()> command);
+  void RunDeferredCommands();
+
+  Platform& platform_;
+  MainView& view_;
+  TFrmNewItem* editor_ = nullptr;
+  EditorView* editorView_ = nullptr;
+
+  std::recursive_mutex RuleLock;
+  RuleList rules_;
+  int publicDbDate_ = 0;
+  bool showOnStart_ = false;
+  bool closed_ = false;
+  bool showingRecordError_ = false;
+  bool privateFileDamaged_ = false;
+  int commandDepth_ = 0;
+
+  std::unique_ptr<TRegSoftInfo> settings_;
+  std::unique_ptr<Engine> engine_;
+  std::deque<std::function<void()>> deferred_;
+};
+
+}  // namespace quellox

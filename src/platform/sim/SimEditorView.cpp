@@ -1,0 +1,59 @@
+#include "platform/sim/SimEditorView.h"
+
+namespace quellox {
+
+namespace {
+constexpr int kFocusIntervalMs = 300;
+}
+
+SimEditorView::SimEditorView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid)
+    : desktop_(desktop), loop_(loop) {
+  SimWindowOptions options;
+  options.Caption = "添加/修改内容";
+  options.ClassName = "TFrmNewItem";
+  options.Bounds = Rect{400, 260, 883, 554};
+  options.Visible = false;
+  options.Process = ownPid;
+  options.OnClose = CloseReaction::Hide;
+  handle_ = desktop_.AddWindow(options);
+
+  // The dialog as designed.
+  texts_[EditorControl::edtOffsetX] = "12";
+  texts_[EditorControl::edtOffsetY] = "12";
+  checked_[EditorControl::chkMatchSize] = true;
+  for (const EditorControl control :
+       {EditorControl::edtProcName, EditorControl::lbl5, EditorControl::lbl7, EditorControl::Label2,
+        EditorControl::edtOffsetX, EditorControl::edtOffsetY, EditorControl::btnTest}) {
+    enabled_[control] = false;
+  }
+}
+
+bool SimEditorView::IsEnabled(EditorControl control) {
+  const auto found = enabled_.find(control);
+  return found == enabled_.end() || found->second;
+}
+
+void SimEditorView::EnableFocusTimer(bool enabled) {
+  if (enabled && timerId_ == 0) {
+    timerId_ = loop_.StartTimer(kFocusIntervalMs, [this] {
+      if (OnFocusTimer) OnFocusTimer();
+    });
+  } else if (!enabled && timerId_ != 0) {
+    loop_.StopTimer(timerId_);
+    timerId_ = 0;
+  }
+}
+
+bool SimEditorView::ShowModal() {
+  ++ModalRuns;
+  ok_ = false;
+  Showing = true;
+  desktop_.SetVisible(handle_, true);
+  desktop_.BringToTop(handle_);
+  if (OnShowModal) OnShowModal(*this);
+  desktop_.SetVisible(handle_, false);
+  Showing = false;
+  return ok_;
+}
+
+}  // namespace quellox

@@ -1,0 +1,105 @@
+#include "platform/sim/SimMainView.h"
+
+namespace quellox {
+
+namespace {
+constexpr int kCheckIntervalMs = 360;
+}
+
+SimMainView::SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid) : desktop_(desktop), loop_(loop) {
+  SimWindowOptions options;
+  options.Caption = "Quellox v3.0";
+  options.ClassName = "TFrmQuellox";
+  options.Bounds = Rect{314, 182, 966, 617};
+  options.Visible = false;
+  options.Process = ownPid;
+  options.OnClose = CloseReaction::Ignore;  // closing hides it to the tray
+  handle_ = desktop_.AddWindow(options);
+}
+
+std::string SimMainView::CounterText() const {
+  std::string text;
+  for (int place = 4; place >= 1; --place) text += Digits[place] < 0 ? '?' : static_cast<char>('0' + Digits[place]);
+  return text;
+}
+
+void SimMainView::AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
+                             const std::string& sizeText, bool isPublic) {
+  RuleRows.push_back({number, caption, className, sizeText, isPublic ? "是" : "否"});
+}
+
+void SimMainView::SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
+                                  const std::string& sizeText) {
+  if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
+  SimRuleRow& target = RuleRows[static_cast<std::size_t>(row)];
+  target.Caption = caption;
+  target.ClassName = className;
+  target.SizeText = sizeText;
+}
+
+void SimMainView::DeleteRuleRow(int row) {
+  if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
+  RuleRows.erase(RuleRows.begin() + row);
+  if (Selected >= static_cast<int>(RuleRows.size())) Selected = -1;
+}
+
+void SimMainView::ClearRuleRows() {
+  RuleRows.clear();
+  Selected = -1;
+}
+
+void SimMainView::AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
+                              const std::string& timeText) {
+  BlockRows.push_back({number, caption, processName, timeText});
+}
+
+void SimMainView::SetCounterDigit(int place, int digit) {
+  if (place >= 1 && place <= 4) Digits[place] = digit;
+}
+
+void SimMainView::EnableCheckTimer(bool enabled) {
+  if (enabled && timerId_ == 0) {
+    timerId_ = loop_.StartTimer(kCheckIntervalMs, [this] {
+      if (OnCheckTimer) OnCheckTimer();
+    });
+  } else if (!enabled && timerId_ != 0) {
+    loop_.StopTimer(timerId_);
+    timerId_ = 0;
+  }
+}
+
+void SimMainView::ShowMain() {
+  Shown = true;
+  Minimized = false;
+  desktop_.SetVisible(handle_, true);
+  desktop_.BringToTop(handle_);
+}
+
+void SimMainView::MinimizeToTray() {
+  Shown = false;
+  Minimized = true;
+  desktop_.SetVisible(handle_, false);
+}
+
+void SimMainView::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) {
+  Balloons.push_back({title, text, timeoutSeconds});
+}
+
+void SimMainView::PostRulesChanged() {
+  ++PostedRulesChanged;
+  loop_.Post([this] {
+    if (OnRulesChanged) OnRulesChanged();
+  });
+}
+
+void SimMainView::CloseWindow() {
+  if (WindowClosed) return;
+  WindowClosed = true;
+  if (OnClose) OnClose();
+  EnableCheckTimer(false);
+  desktop_.Destroy(handle_);
+  handle_ = 0;
+  loop_.PostQuit(0);
+}
+
+}  // namespace quellox

@@ -1,0 +1,91 @@
+// A main window that records what the app shows, for tests.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ports/MainView.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimEventLoop.h"
+
+namespace quellox {
+
+struct SimRuleRow {
+  std::string Number, Caption, ClassName, SizeText, Public;
+  friend bool operator==(const SimRuleRow&, const SimRuleRow&) = default;
+};
+
+struct SimBlockRow {
+  std::string Number, Caption, ProcessName, TimeText;
+  friend bool operator==(const SimBlockRow&, const SimBlockRow&) = default;
+};
+
+struct SimBalloon {
+  std::string Title, Text;
+  int TimeoutSeconds = 0;
+};
+
+class SimMainView : public MainView {
+ public:
+  // The window lives on the simulated desktop as a top-level window of class
+  // TFrmQuellox owned by process ownPid.
+  SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid);
+
+  // Where the view's events go; the test wires them to the app's handlers.
+  std::function<void()> OnCheckTimer;
+  std::function<void()> OnRulesChanged;
+  std::function<void()> OnClose;
+
+  // Inspection and scripting.
+  std::vector<SimRuleRow> RuleRows;
+  std::vector<SimBlockRow> BlockRows;
+  int Selected = -1;
+  int Digits[5] = {-1, -1, -1, -1, -1};  // by place, 1..4
+  std::map<MainControl, bool> Visible;
+  std::map<MainControl, std::string> Texts;
+  MainPage Page = MainPage::tsAbout;  // as designed; creation selects the rule page
+  bool Shown = false;
+  bool Minimized = false;
+  bool WindowEnabled = true;
+  bool TrayIcon = true;
+  bool WindowClosed = false;
+  int PostedRulesChanged = 0;
+  std::vector<SimBalloon> Balloons;
+  std::string CounterText() const;  // the four digits, thousands first
+
+  WindowHandle Handle() override { return handle_; }
+  void AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
+                  const std::string& sizeText, bool isPublic) override;
+  void SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
+                       const std::string& sizeText) override;
+  void DeleteRuleRow(int row) override;
+  void ClearRuleRows() override;
+  int SelectedRuleRow() override { return Selected; }
+  void AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
+                   const std::string& timeText) override;
+  void ClearBlockRows() override { BlockRows.clear(); }
+  void SetCounterDigit(int place, int digit) override;
+  void SetControlVisible(MainControl control, bool visible) override { Visible[control] = visible; }
+  void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }
+  void SelectPage(MainPage page) override { Page = page; }
+  void EnableCheckTimer(bool enabled) override;
+  bool IsCheckTimerEnabled() override { return timerId_ != 0; }
+  void ShowMain() override;
+  void MinimizeToTray() override;
+  bool IsShown() override { return Shown; }
+  void SetWindowEnabled(bool enabled) override { WindowEnabled = enabled; }
+  void ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) override;
+  void RemoveTrayIcon() override { TrayIcon = false; }
+  void PostRulesChanged() override;
+  void CloseWindow() override;
+
+ private:
+  SimDesktop& desktop_;
+  SimEventLoop& loop_;
+  WindowHandle handle_ = 0;
+  int timerId_ = 0;
+};
+
+}  // namespace quellox

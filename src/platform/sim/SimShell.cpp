@@ -1,0 +1,31 @@
+#include "platform/sim/SimShell.h"
+
+namespace quellox {
+
+SimShell::SimShell(SimMutexes& mutexes, std::string executablePath)
+    : mutexes_(mutexes), executablePath_(std::move(executablePath)) {}
+
+SimShell::~SimShell() { ReleaseInstanceMutex(); }
+
+bool SimShell::SetCurrentDirectory(const std::string& dir) {
+  CurrentDirectory = dir;
+  return true;
+}
+
+bool SimShell::CreateInstanceMutex(const std::string& name) {
+  // Like CreateMutexW: the handle is opened either way, and the caller learns
+  // whether the object existed before.
+  const bool existed = mutexes_.Names.count(name) > 0;
+  ReleaseInstanceMutex();
+  mutexes_.Names.insert(name);
+  mutexName_ = name;
+  return !existed;
+}
+
+void SimShell::ReleaseInstanceMutex() {
+  if (mutexName_.empty()) return;
+  mutexes_.Names.erase(mutexes_.Names.find(mutexName_));
+  mutexName_.clear();
+}
+
+}  // namespace quellox

@@ -1,0 +1,42 @@
+// The shell and the program's process, recorded for tests.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ports/Shell.h"
+
+namespace quellox {
+
+// Named mutexes shared by every SimShell of one test, like the objects of one logon.
+struct SimMutexes {
+  std::multiset<std::string> Names;
+};
+
+class SimShell : public Shell {
+ public:
+  explicit SimShell(SimMutexes& mutexes, std::string executablePath = "C:\\Program Files\\Quellox\\Quellox.exe");
+  ~SimShell() override;
+
+  std::string CurrentDirectory;
+  std::vector<std::string> OpenedUrls;
+  std::vector<std::string> Restarts;
+  std::vector<std::string> SoundsPlayed;
+
+  std::string ExecutablePath() override { return executablePath_; }
+  bool SetCurrentDirectory(const std::string& dir) override;
+  void OpenUrl(const std::string& target) override { OpenedUrls.push_back(target); }
+  void RestartSelf(const std::string& programPath) override { Restarts.push_back(programPath); }
+  void PlayWaveResource(const std::string& name) override { SoundsPlayed.push_back(name); }
+  bool CreateInstanceMutex(const std::string& name) override;
+  void ReleaseInstanceMutex() override;
+  bool HoldsMutex() const { return !mutexName_.empty(); }
+
+ private:
+  SimMutexes& mutexes_;
+  std::string executablePath_;
+  std::string mutexName_;
+};
+
+}  // namespace quellox

@@ -1,0 +1,75 @@
+// One simulated machine with Quellox on it: every port simulated, the main window
+// and the rule editor wired as the real program wires them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/TFrmNewItem.h"
+#include "app/TFrmQuellox.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDialogs.h"
+#include "platform/sim/SimEditorView.h"
+#include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimHttpTransport.h"
+#include "platform/sim/SimLocale.h"
+#include "platform/sim/SimMainView.h"
+#include "platform/sim/SimRegistry.h"
+#include "platform/sim/SimShell.h"
+
+namespace quellox::testing {
+
+inline constexpr ProcessId kOwnPid = 100;
+inline constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
+
+class AppWorld {
+ public:
+  AppWorld() {
+    desktop.AddProcess(kOwnPid, {"\\Device\\HarddiskVolume2\\Program Files\\Quellox\\Quellox.exe"});
+    desktop.SetDrive('C', "\\Device\\HarddiskVolume2");
+  }
+
+  SimEventLoop loop;
+  SimDesktop desktop{loop};
+  SimRegistry registry;
+  SimFileSystem files;
+  SimLocale locale;
+  SimHttpTransport http;
+  SimMutexes mutexes;
+  SimShell shell{mutexes};
+  SimDialogs dialogs;
+  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
+  SimMainView view{desktop, loop, kOwnPid};
+  SimEditorView editorView{desktop, loop, kOwnPid};
+  std::unique_ptr<TFrmQuellox> frm;
+  std::unique_ptr<TFrmNewItem> editor;
+
+  // The main routine's creation steps: main window, then the hidden editor.
+  void Start() {
+    frm = std::make_unique<TFrmQuellox>(platform, view);
+    view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
+    view.OnRulesChanged = [this] { frm->OnRulesChangedMessage(); };
+    view.OnClose = [this] { frm->FormClose(); };
+    frm->FormCreate();
+    editor = std::make_unique<TFrmNewItem>(platform, editorView, *frm, frm->Facts());
+    editor->FormCreate();
+    editorView.OnFocusTimer = [this] { editor->tmrFocusTimer(); };
+    frm->AttachEditor(editor.get(), &editorView);
+    if (frm->ShowOnStart()) {
+      view.ShowMain();
+      frm->FormShow();
+    }
+  }
+
+  // A machine on which Quellox has run before (no first-start steps).
+  void MarkStartedBefore() {
+    registry.PutRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", "FirstTimeRun", {RegType::Dword, {0, 0, 0, 0}});
+  }
+
+  void PutPublic(const std::string& lines) { files.Put("PublicData.txt", kUtf8Bom + lines); }
+  void PutPrivate(const std::string& lines) { files.Put("PrivateData.txt", kUtf8Bom + lines); }
+  std::string Private() const { return files.Get("PrivateData.txt").value_or("<missing>"); }
+};
+
+}  // namespace quellox::testing

@@ -1,0 +1,108 @@
+// Hiding to the tray, showing again, the switches and exit.
+#include <gtest/gtest.h>
+
+#include "AppWorld.h"
+
+namespace quellox::testing {
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.MarkStartedBefore();
+    world.PutPublic("160706\r\nxx广告||||0|0|12|12\r\n");
+    world.PutPrivate("161201\r\nmine||||0|0|12|12\r\n");
+    world.Start();
+  }
+  AppWorld world;
+};
+
+TEST_F(LifecycleTest, CloseHidesToTrayWithTheBalloonOnlyTheFirstTimeEver) {
+  world.frm->ShowMainWindow();
+  world.frm->imgbtnCloseClick();
+  EXPECT_FALSE(world.view.Shown);
+  ASSERT_EQ(world.view.Balloons.size(), 1u);
+  EXPECT_EQ(world.view.Balloons[0].Title, "提示");
+  EXPECT_EQ(world.view.Balloons[0].Text, "Quellox已最小化到这里");
+  EXPECT_EQ(world.view.Balloons[0].TimeoutSeconds, 10);
+
+  world.frm->rztrycn1LButtonDown();
+  EXPECT_TRUE(world.view.Shown);
+  world.frm->OnCloseSystemCommand();
+  world.frm->mniN1Click();
+  world.frm->ImgBtn1Click();
+  EXPECT_FALSE(world.view.Shown);
+  EXPECT_EQ(world.view.Balloons.size(), 1u);
+  EXPECT_FALSE(world.frm->Closed());
+}
+
+TEST_F(LifecycleTest, MinimizeShowsNoBalloon) {
+  world.frm->ShowMainWindow();
+  world.frm->ImgBtn1Click();
+  EXPECT_FALSE(world.view.Shown);
+  EXPECT_TRUE(world.view.Balloons.empty());
+}
+
+TEST_F(LifecycleTest, ShowMainMessageBringsTheWindowBack) {
+  world.frm->OnShowMainMessage();
+  EXPECT_TRUE(world.view.Shown);
+}
+
+TEST_F(LifecycleTest, ExitEndsTheProgramAndWritesNothing) {
+  const std::string before = world.Private();
+  world.frm->mniN3Click();
+  world.loop.RunFor(1000);
+  EXPECT_TRUE(world.frm->Closed());
+  EXPECT_TRUE(world.loop.QuitRequested());
+  EXPECT_FALSE(world.view.IsCheckTimerEnabled());
+  EXPECT_EQ(world.frm->Rules().Count(), 0);
+  EXPECT_EQ(world.Private(), before);
+}
+
+TEST_F(LifecycleTest, AutostartSwitchWritesAndDeletesTheRunValue) {
+  const char* runKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  world.frm->btnStartOffClick();
+  EXPECT_TRUE(world.view.Visible[MainControl::btnStartOn]);
+  EXPECT_FALSE(world.view.Visible[MainControl::btnStartOff]);
+  EXPECT_TRUE(world.registry.GetRaw(RegRoot::CurrentUser, runKey, "QUELLOX").has_value());
+  world.frm->btnStartOnClick();
+  EXPECT_FALSE(world.view.Visible[MainControl::btnStartOn]);
+  EXPECT_TRUE(world.view.Visible[MainControl::btnStartOff]);
+  EXPECT_FALSE(world.registry.GetRaw(RegRoot::CurrentUser, runKey, "QUELLOX").has_value());
+}
+
+TEST_F(LifecycleTest, BlockingOffKeepsAPopupAliveUntilItIsSwitchedOnAgain) {
+  world.frm->btnAutoBlockOnClick();
+  EXPECT_TRUE(world.view.Visible[MainControl::btnAutoBlockOff]);
+  EXPECT_FALSE(world.view.Visible[MainControl::btnAutoBlockOn]);
+  world.desktop.AddProcess(7, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
+  const WindowHandle popup = world.desktop.AddWindow({.Caption = "xx广告yy", .Process = 7});
+  world.loop.RunFor(2000);
+  EXPECT_TRUE(world.desktop.Exists(popup));
+
+  world.frm->btnAutoBlockOffClick();
+  world.loop.RunFor(359);
+  EXPECT_TRUE(world.desktop.Exists(popup));  // the first tick comes one interval later
+  world.loop.RunFor(100);
+  EXPECT_FALSE(world.desktop.Exists(popup));
+  ASSERT_EQ(world.view.BlockRows.size(), 1u);
+  EXPECT_EQ(world.view.BlockRows[0].Caption, "xx广告yy");
+  EXPECT_EQ(world.view.BlockRows[0].ProcessName, "ad.exe");
+}
+
+TEST_F(LifecycleTest, LinksAndShareButtonsOpenTheirPages) {
+  world.frm->lblwebsiteClick();
+  world.frm->TextImageButton4Click();
+  world.frm->TextImageButton2Click();
+  world.frm->bsSkinLinkLabel2Click();
+  ASSERT_EQ(world.shell.OpenedUrls.size(), 4u);
+  EXPECT_EQ(world.shell.OpenedUrls[0], QUELLOX_UPDATE_BASE_URL);
+  EXPECT_NE(world.shell.OpenedUrls[1].find("/share/share.php?title="), std::string::npos);
+  EXPECT_NE(world.shell.OpenedUrls[2].find("/cgi-bin/qzshare/cgi_qzshare_onekey?url="), std::string::npos);
+  EXPECT_EQ(world.shell.OpenedUrls[3], QUELLOX_AUTHOR_PAGE);
+  world.frm->TextImageButton1Click();
+  EXPECT_EQ(world.view.Page, MainPage::tsTellAd);
+}
+
+}  // namespace
+}  // namespace quellox::testing

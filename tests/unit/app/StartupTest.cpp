@@ -1,0 +1,197 @@
+// Start-up: single instance, the creation steps and their failures, first and later starts.
+#include <gtest/gtest.h>
+
+#include "AppWorld.h"
+#include "app/MainRoutine.h"
+
+namespace quellox::testing {
+namespace {
+
+constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kPublicRules =
+    "160706\r\n"
+    "xx广告||||0|0|12|12\r\n"
+    "*|AdClass|400*300||0|0|12|12\r\n";
+
+RegValue Dword(std::uint32_t v) {
+  return {RegType::Dword,
+          {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+           static_cast<unsigned char>(v >> 24)}};
+}
+
+TEST(StartupTest, FirstStartSwitchesAutostartOnShowsNoticeAndWindow) {
+  AppWorld world;
+  world.PutPublic(kPublicRules);
+  world.Start();
+
+  const auto run = world.registry.GetRaw(RegRoot::CurrentUser, kRunKey, "QUELLOX");
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->Type, RegType::Sz);
+  EXPECT_EQ(world.registry.GetRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", "FirstTimeRun"), Dword(0));
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"软件运行后将会自动最小化到 系统托盘 区域!"});
+  EXPECT_TRUE(world.frm->ShowOnStart());
+  EXPECT_TRUE(world.view.Shown);
+  EXPECT_TRUE(world.view.Visible[MainControl::ImgBtn1]);
+  EXPECT_TRUE(world.view.Visible[MainControl::btnStartOn]);
+  EXPECT_FALSE(world.view.Visible[MainControl::btnStartOff]);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+  EXPECT_EQ(world.shell.CurrentDirectory, "C:\\Program Files\\Quellox");
+}
+
+TEST(StartupTest, LaterStartShowsOnlyTheTrayIconAndLoadsEverything) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic(kPublicRules);
+  world.PutPrivate("161201\r\nmy ad|||x.exe|1|1|-5|7\r\n");
+  world.files.Put("拦截记录.txt", "a|b.exe|2016/7/6 9:05:05\r\nc|d.exe|2016/7/6 9:06:00\r\n");
+  world.Start();
+
+  EXPECT_TRUE(world.dialogs.Shown.empty());
+  EXPECT_FALSE(world.frm->ShowOnStart());
+  EXPECT_FALSE(world.view.Shown);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+  EXPECT_FALSE(world.view.Visible[MainControl::btnStartOn]);  // the Run value is missing: autostart off
+  EXPECT_TRUE(world.view.Visible[MainControl::btnStartOff]);
+  EXPECT_EQ(world.view.Page, MainPage::tsMain);
+  EXPECT_EQ(world.view.Texts[MainControl::lblSoftVersion], "3.01");
+  EXPECT_EQ(world.view.Texts[MainControl::lblAboutSoftVer], "3.01");
+  EXPECT_EQ(world.view.Texts[MainControl::lblAboutSoftUpdate], "20160706");
+  EXPECT_EQ(world.view.Texts[MainControl::lblAboutLibUpdate], "20160706");
+  EXPECT_EQ(world.frm->PublicDbDate(), 160706);
+
+  const std::vector<SimRuleRow> expected{
+      {"1", "xx广告", "", "", "是"}, {"2", "*", "AdClass", "400*300", "是"}, {"3", "my ad", "", "", "否"}};
+  EXPECT_EQ(world.view.RuleRows, expected);
+  ASSERT_EQ(world.frm->Rules().Count(), 3);
+  EXPECT_TRUE(world.frm->Rules().At(2).ForceTerminate);
+  EXPECT_EQ(world.frm->Rules().At(2).OffsetX, -5);
+  EXPECT_EQ(world.view.BlockRows.size(), 2u);
+  EXPECT_EQ(world.view.CounterText(), "0002");
+}
+
+TEST(StartupTest, MissingPublicDatabaseEndsTheProgramBeforeAnythingLoads) {
+  AppWorld world;
+  world.PutPrivate("161201\r\nmine||||0|0|12|12\r\n");
+  world.Start();
+
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"找不到公共弹窗数据库文件:PublicData.txt"});
+  EXPECT_TRUE(world.loop.QuitRequested());
+  EXPECT_EQ(world.loop.ExitCode(), 0);
+  EXPECT_FALSE(world.view.IsCheckTimerEnabled());
+  EXPECT_TRUE(world.view.RuleRows.empty());
+  // The settings key is made, but the first-start steps never ran.
+  EXPECT_TRUE(world.registry.KeyExists(RegRoot::CurrentUser, "SOFTWARE\\quellox"));
+  EXPECT_FALSE(world.registry.GetRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", "FirstTimeRun").has_value());
+  EXPECT_FALSE(world.registry.GetRaw(RegRoot::CurrentUser, kRunKey, "QUELLOX").has_value());
+}
+
+TEST(StartupTest, MalformedRuleLineKeepsEarlierRulesAndQuitsAfterCreation) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic("160706\r\nfirst||||0|0|12|12\r\nbroken||||0|0|x|12\r\nlater||||0|0|12|12\r\n");
+  world.Start();
+
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"数据异常! 请重新更新软件!"});
+  EXPECT_TRUE(world.loop.QuitRequested());
+  ASSERT_EQ(world.view.RuleRows.size(), 1u);
+  EXPECT_EQ(world.view.RuleRows[0].Caption, "first");
+  // The remaining creation steps still ran.
+  EXPECT_EQ(world.frm->PublicDbDate(), 160706);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+}
+
+TEST(StartupTest, HeaderThatIsNotANumberSkipsTheRestOfCreation) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic("abc\r\nxx广告||||0|0|12|12\r\n");
+  world.Start();
+
+  ASSERT_EQ(world.dialogs.Shown.size(), 1u);
+  EXPECT_EQ(world.dialogs.Shown[0].Kind, SimDialogKind::Error);
+  EXPECT_NE(world.dialogs.Shown[0].Text.find("abc"), std::string::npos);
+  EXPECT_EQ(world.frm->PublicDbDate(), 0);
+  EXPECT_EQ(world.view.RuleRows.size(), 1u);
+  EXPECT_FALSE(world.view.IsCheckTimerEnabled());
+  EXPECT_FALSE(world.loop.QuitRequested());
+  // The auto-block switch can still start blocking.
+  world.frm->btnAutoBlockOnClick();
+  world.frm->btnAutoBlockOffClick();
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+}
+
+// Files that hold no readable rule data are reported like a malformed line and are
+// never written over, so the user's rules cannot silently vanish.
+struct UnreadableCase {
+  const char* Name;
+  std::string Bytes;
+};
+
+class UnreadablePrivateFileTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadablePrivateFileTest, IsReportedAndNeverOverwritten) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic(kPublicRules);
+  world.files.Put("PrivateData.txt", GetParam().Bytes);
+  world.Start();
+
+  EXPECT_TRUE(world.dialogs.Saw("数据异常! 请重新更新软件!"));
+  EXPECT_TRUE(world.loop.QuitRequested());
+  world.frm->OnRulesChangedMessage();
+  EXPECT_EQ(world.files.Get("PrivateData.txt"), GetParam().Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadablePrivateFileTest,
+                         ::testing::Values(UnreadableCase{"Empty", ""},
+                                           UnreadableCase{"InvalidUtf8", "161201\r\nab\xff\xfe||||0|0|1|1\r\n"},
+                                           UnreadableCase{"Malformed", "161201\r\nok||||0|0|1|1\r\nbad|x\r\n"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StartupTest, EmptyPublicDatabaseIsReportedAndTheProgramEnds) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.files.Put("PublicData.txt", "");
+  world.Start();
+  EXPECT_TRUE(world.dialogs.Saw("数据异常! 请重新更新软件!"));
+  EXPECT_TRUE(world.loop.QuitRequested());
+  EXPECT_EQ(world.files.Get("PublicData.txt"), "");
+}
+
+TEST(MainRoutineTest, SecondStartShowsTheFirstInstanceAndEnds) {
+  AppWorld first;
+  first.MarkStartedBefore();
+  first.PutPublic(kPublicRules);
+  ASSERT_FALSE(IsSecondInstance(first.platform, false));
+  first.Start();
+
+  // A second process of the same logon: same mutexes, same desktop.
+  SimShell secondShell{first.mutexes};
+  Platform second{first.desktop, first.registry, first.files,   first.locale,
+                  first.http,    secondShell,    first.dialogs, first.loop};
+  EXPECT_TRUE(IsSecondInstance(second, false));
+  ASSERT_FALSE(first.desktop.Messages().empty());
+  EXPECT_EQ(first.desktop.Messages().back().Window, first.view.Handle());
+  EXPECT_EQ(first.desktop.Messages().back().Message, UM_SHOWMAIN);
+}
+
+TEST(MainRoutineTest, AnArgumentSkipsTheTestAndCreatesNoMutex) {
+  AppWorld world;
+  SimShell withArgument{world.mutexes};
+  Platform withArgs{world.desktop, world.registry, world.files,   world.locale,
+                    world.http,    withArgument,   world.dialogs, world.loop};
+  EXPECT_FALSE(IsSecondInstance(withArgs, true));
+  EXPECT_FALSE(withArgument.HoldsMutex());
+  // A later start without arguments is not stopped by it.
+  EXPECT_FALSE(IsSecondInstance(world.platform, false));
+}
+
+TEST(MainRoutineTest, SecondStartWithoutAFirstWindowStillEnds) {
+  AppWorld world;
+  SimShell firstShell{world.mutexes};
+  ASSERT_TRUE(firstShell.CreateInstanceMutex("Quellox"));
+  world.desktop.Destroy(world.view.Handle());
+  EXPECT_TRUE(IsSecondInstance(world.platform, false));
+}
+
+}  // namespace
+}  // namespace quellox::testing
