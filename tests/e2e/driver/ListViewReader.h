@@ -1,0 +1,21 @@
+// Rows of a list view in another process: the item text is fetched into memory lent
+// in that process (VirtualAllocEx) and read back (ReadProcessMemory).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace quellox::e2e {
+
+using ListRow = std::vector<std::string>;
+
+int ListColumnCount(HWND list);
+std::vector<ListRow> ReadListView(HWND list);
+std::vector<std::string> ReadListColumns(HWND list);
+int SelectedListRow(HWND list);
+// The row's rectangle in the list's client coordinates.
+RECT ListRowRect(HWND list, int row);
+
+}  // namespace quellox::e2e

@@ -1,0 +1,41 @@
+#include "driver/ScenarioFixture.h"
+
+#include "driver/Screenshot.h"
+#include "driver/WindowFinder.h"
+
+namespace quellox::e2e {
+
+std::string ScenarioTest::CaseName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name;
+}
+
+void ScenarioTest::SetUp() {
+  ClearQuelloxRegistry();
+  session_ = std::make_unique<QuelloxSession>(CaseName());
+}
+
+void ScenarioTest::TearDown() {
+  if (HasFailure()) SaveScreenshot(CaseName() + "-failure");
+  session_.reset();
+  ClearQuelloxRegistry();
+}
+
+HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {
+  HWND main = session.WaitForMainWindow(firstPid);
+  Process* second = session.Start();
+  if (!main || !second || second->WaitForExit(Millis{10000}) != 0u) return nullptr;
+  return PollUntil(Millis{5000}, [&] { return IsShown(main); }) ? main : nullptr;
+}
+
+std::string TodayStampText() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return std::to_string((now.wYear % 100) * 10000 + now.wMonth * 100 + now.wDay);
+}
+
+}  // namespace quellox::e2e

@@ -1,0 +1,157 @@
+// Blocking real pop-up windows: caption, class and size, process and click rules, the
+// block log file, the block list and the counter.
+#include <gtest/gtest.h>
+
+#include "driver/CounterReader.h"
+#include "driver/Files.h"
+#include "driver/Input.h"
+#include "driver/ListViewReader.h"
+#include "driver/ScenarioFixture.h"
+#include "driver/Screenshot.h"
+#include "driver/Text.h"
+#include "driver/WindowFinder.h"
+#include "platform/win32/app/ControlIds.h"
+
+namespace quellox::e2e {
+namespace {
+
+constexpr Millis kBlockDeadline{1000};
+// Out of the main window's way, so the counter stays in sight.
+constexpr int kPopupX = 850;
+constexpr int kPopupY = 480;
+
+const std::vector<std::string> kRules = {
+    "广告||||0|0|12|12",       "*|QxAdClass|400*300||0|0|12|12",
+    "Quellox v3||||0|0|12|12", "NoWindowHasThisCaption|||adware_popup.exe|1|0|12|12",
+    "顽固||||0|1|12|12",
+};
+const std::vector<std::string> kEarlierLog = {
+    "旧窗口一|a.exe|2016/7/6 9:05:05", "旧窗口二|b.exe|2016/7/6 9:05:06", "|c.exe|2016/7/7",
+    "旧|d.exe|2016/7/8 1:00:00",       "旧五|e.exe|2016/7/9 1:00:00",     "旧六||2016/7/9 2:00:00",
+    "旧七|g.exe|2016/7/9 3:00:00"};
+
+bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
+
+class BlockingTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules(kRules);
+    Session().WriteBlockLog(kEarlierLog);
+    Process* quellox = Session().Start();
+    ASSERT_NE(quellox, nullptr);
+    quellox_ = quellox;
+    main_ = ShowThroughSecondStart(Session(), quellox->Pid());
+    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    blockList_ = FindDescendantById(main_, mainid::lvBlockList);
+    ASSERT_NE(blockList_, nullptr);
+  }
+
+  PopupWindow At(PopupWindow window) {
+    window.X = kPopupX;
+    window.Y = kPopupY;
+    return window;
+  }
+
+  // The log's lines after the earlier ones, decoded from code page 936.
+  std::vector<std::string> NewLogLines() {
+    const std::vector<std::string> lines =
+        SplitLines(CodePageToUtf8(Session().ReadFile(kBlockLogFile), kChineseCodePage));
+    if (lines.size() < kEarlierLog.size()) return {};
+    return std::vector<std::string>(lines.begin() + static_cast<long>(kEarlierLog.size()), lines.end());
+  }
+
+  std::optional<std::string> WaitForRecordStartingWith(const std::string& prefix) {
+    return PollUntil(Millis{3000}, [&]() -> std::optional<std::string> {
+      for (const std::string& line : NewLogLines()) {
+        if (line.rfind(prefix, 0) == 0) return line;
+      }
+      return std::nullopt;
+    });
+  }
+
+  Process* quellox_ = nullptr;
+  HWND main_ = nullptr;
+  HWND blockList_ = nullptr;
+};
+
+TEST_F(BlockingTest, CounterAndListShowTheLogAtStart) {
+  std::vector<std::optional<int>> digits;
+  for (int id : {mainid::imgNum4, mainid::imgNum3, mainid::imgNum2, mainid::imgNum1}) {
+    HWND digit = FindDescendantById(main_, id);
+    ASSERT_NE(digit, nullptr);
+    digits.push_back(ReadDigitPicture(digit, Session().Exe()));
+  }
+  SaveScreenshot("counter-at-start", main_);
+  EXPECT_EQ(digits, (std::vector<std::optional<int>>{0, 0, 0, 7}));
+
+  const std::vector<ListRow> rows = ReadListView(blockList_);
+  ASSERT_EQ(rows.size(), kEarlierLog.size());
+  EXPECT_EQ(rows[0], (ListRow{"1", "旧窗口一", "a.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(rows[2], (ListRow{"3", "", "c.exe", "2016/7/7"}));
+  EXPECT_EQ(rows[6].at(0), "7");
+}
+
+TEST_F(BlockingTest, CaptionRuleClosesThePopupWithinASecondAndRecordsIt) {
+  const Popup popup = Session().StartPopup({At({.Caption = "xx广告yy"})});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(kBlockDeadline, [&] { return Gone(popup.Windows[0]); })) << "still open after a second";
+
+  const auto record = WaitForRecordStartingWith("xx广告yy|quellox_popup.exe|");
+  ASSERT_TRUE(record.has_value()) << "not in the block log";
+  const std::string timeText = record->substr(std::string("xx广告yy|quellox_popup.exe|").size());
+  EXPECT_FALSE(timeText.empty());
+  // The earlier records are written back unchanged, in the ANSI code page.
+  const std::vector<std::string> lines =
+      SplitLines(CodePageToUtf8(Session().ReadFile(kBlockLogFile), kChineseCodePage));
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(kEarlierLog.size())),
+            kEarlierLog);
+  EXPECT_EQ(Session().ReadFile(kBlockLogFile).rfind(kUtf8Bom, 0), std::string::npos);
+
+  const std::vector<ListRow> rows = ReadListView(blockList_);
+  ASSERT_EQ(rows.size(), kEarlierLog.size() + 1);
+  EXPECT_EQ(rows.back(), (ListRow{"8", "xx广告yy", "quellox_popup.exe", timeText}));
+  // A record shows in the counter only from the next start on.
+  HWND ones = FindDescendantById(main_, mainid::imgNum1);
+  EXPECT_EQ(ReadDigitPicture(ones, Session().Exe()), 7);
+}
+
+TEST_F(BlockingTest, ClassAndSizeRuleClosesOnlyTheWindowOfThatSize) {
+  const Popup popup = Session().StartPopup({At({.Caption = "plain one", .ClassName = "QxAdClass"}),
+                                            {.Caption = "plain two", .ClassName = "QxAdClass", .Width = 401}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(kBlockDeadline, [&] { return Gone(popup.Windows[0]); })) << "400*300 window still open";
+  EXPECT_TRUE(HoldsFor(Millis{800}, [&] { return !Gone(popup.Windows[1]); })) << "401*300 window was closed";
+  EXPECT_TRUE(WaitForRecordStartingWith("plain one|quellox_popup.exe|").has_value());
+}
+
+TEST_F(BlockingTest, ForceTerminateRuleEndsTheOwningProcess) {
+  const Popup popup =
+      Session().StartPopup({At({.Caption = "ignores close", .Behaviour = "ignore-close"})}, "adware_popup.exe");
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup.Owner->WaitForExit(Millis{2000}).has_value()) << "the process still runs";
+  EXPECT_TRUE(WaitForRecordStartingWith("ignores close|adware_popup.exe|").has_value());
+}
+
+TEST_F(BlockingTest, ClickRuleClosesAStubbornWindowAndPutsTheCursorBack) {
+  const POINT parked{1250, 780};
+  MoveCursor(parked);
+  const Popup popup = Session().StartPopup({At({.Caption = "顽固窗口", .Behaviour = "click-close"})});
+  ASSERT_TRUE(popup);
+  // The first cycle only asks it to close; the next one clicks its close spot.
+  EXPECT_TRUE(PollUntil(Millis{2500}, [&] { return Gone(popup.Windows[0]); })) << "still open";
+  const POINT now = CursorPos();
+  EXPECT_EQ(now.x, parked.x);
+  EXPECT_EQ(now.y, parked.y);
+  EXPECT_TRUE(WaitForRecordStartingWith("顽固窗口|quellox_popup.exe|").has_value());
+}
+
+TEST_F(BlockingTest, MainWindowIsNeverClosed) {
+  // "Quellox v3" is part of the main window's caption.
+  EXPECT_TRUE(HoldsFor(Millis{1500}, [&] { return IsShown(main_) && quellox_->IsRunning(); }));
+  EXPECT_TRUE(NewLogLines().empty());
+}
+
+}  // namespace
+}  // namespace quellox::e2e

@@ -1,0 +1,101 @@
+// Start-up: the first start, a second start, and a start without the public database.
+#include <gtest/gtest.h>
+
+#include "driver/MessageBoxes.h"
+#include "driver/RegistryAccess.h"
+#include "driver/ScenarioFixture.h"
+#include "driver/Screenshot.h"
+#include "driver/Text.h"
+#include "driver/WindowFinder.h"
+
+namespace quellox::e2e {
+namespace {
+
+constexpr const char* kFirstRunNotice = "软件运行后将会自动最小化到 系统托盘 区域!";
+constexpr const char* kPublicMissing = "找不到公共弹窗数据库文件:PublicData.txt";
+constexpr Millis kExitTimeout{10000};
+
+std::wstring ImagePath(const Process& process) {
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD size = static_cast<DWORD>(std::size(path));
+  return ::QueryFullProcessImageNameW(process.Handle(), 0, path, &size) ? std::wstring(path, size) : std::wstring{};
+}
+
+using StartupTest = ScenarioTest;
+
+TEST_F(StartupTest, FirstStartWritesSettingsThenShowsNoticeAndWindow) {
+  Session().WritePublicRules({"广告||||0|0|12|12"});
+  Process* quellox = Session().Start();
+  ASSERT_NE(quellox, nullptr);
+
+  const MessageBoxInfo notice = WaitForMessageBox(quellox->Pid(), kStartTimeout);
+  ASSERT_TRUE(notice) << "no notice on the first start";
+  EXPECT_EQ(notice.Text, kFirstRunNotice);
+  SaveScreenshot("first-start-notice");
+  // Both values are in place before the notice is up.
+  const auto firstTimeRun = ReadValue(kSettingsKey, L"FirstTimeRun");
+  ASSERT_TRUE(firstTimeRun.has_value());
+  EXPECT_EQ(firstTimeRun->Type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(ReadDword(kSettingsKey, L"FirstTimeRun"), 0u);
+  const auto run = ReadString(kRunKey, L"QUELLOX");
+  ASSERT_TRUE(run.has_value()) << "no autostart value";
+  EXPECT_EQ(*run, Utf8(ImagePath(*quellox)));
+  EXPECT_EQ(::CompareStringOrdinal(Wide(*run).c_str(), -1, Session().Exe().c_str(), -1, TRUE), CSTR_EQUAL);
+
+  ASSERT_TRUE(PressButtonId(notice, IDOK));
+  HWND main = Session().WaitForMainWindow(quellox->Pid());
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return IsShown(main); })) << "the main window is not shown";
+  EXPECT_TRUE(quellox->IsRunning());
+}
+
+TEST_F(StartupTest, LaterStartStaysInTrayAndSecondStartShowsFirstAndEnds) {
+  MarkFirstRunDone();
+  Session().WritePublicRules({});
+  Process* first = Session().Start();
+  ASSERT_NE(first, nullptr);
+  HWND main = Session().WaitForMainWindow(first->Pid());
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(HoldsFor(Millis{400}, [&] { return !::IsWindowVisible(main); })) << "shown on a later start";
+  EXPECT_FALSE(ReadString(kRunKey, L"QUELLOX").has_value()) << "a later start switched autostart on";
+
+  Process* second = Session().Start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->WaitForExit(kExitTimeout), 0u);
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return IsShown(main); })) << "the first instance was not shown";
+  EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}), std::vector<HWND>{main});
+  EXPECT_TRUE(first->IsRunning());
+}
+
+TEST_F(StartupTest, StartWithAnArgumentRunsAFurtherInstance) {
+  MarkFirstRunDone();
+  Session().WritePublicRules({});
+  Process* first = Session().Start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(Session().WaitForMainWindow(first->Pid()), nullptr);
+
+  Process* further = Session().Start({L"/any"});
+  ASSERT_NE(further, nullptr);
+  EXPECT_NE(Session().WaitForMainWindow(further->Pid()), nullptr) << "the start with an argument was turned away";
+  EXPECT_TRUE(further->IsRunning());
+  EXPECT_TRUE(first->IsRunning());
+}
+
+TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {
+  Session().WritePrivateRules({"mine||||0|0|12|12"});
+  Process* quellox = Session().Start();
+  ASSERT_NE(quellox, nullptr);
+
+  const MessageBoxInfo box = WaitForMessageBox(quellox->Pid(), kStartTimeout);
+  ASSERT_TRUE(box) << "no message for the missing database";
+  EXPECT_EQ(box.Text, kPublicMissing);
+  SaveScreenshot("public-data-missing");
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  EXPECT_EQ(quellox->WaitForExit(kExitTimeout), 0u);
+  EXPECT_TRUE(KeyExists(kSettingsKey));
+  EXPECT_FALSE(ReadValue(kSettingsKey, L"FirstTimeRun").has_value());
+  EXPECT_FALSE(ReadString(kRunKey, L"QUELLOX").has_value());
+}
+
+}  // namespace
+}  // namespace quellox::e2e
