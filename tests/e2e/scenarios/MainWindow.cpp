@@ -1,0 +1,200 @@
+// The main window as the user sees it: controls in place with their texts, the pages,
+// the switches, and hiding to the tray.
+#include <gtest/gtest.h>
+
+#include "driver/Input.h"
+#include "driver/RegistryAccess.h"
+#include "driver/ScenarioFixture.h"
+#include "driver/Screenshot.h"
+#include "driver/TabReader.h"
+#include "driver/WindowFinder.h"
+#include "platform/win32/app/ControlIds.h"
+
+namespace quellox::e2e {
+namespace {
+
+struct Placement {
+  int Id;
+  int X, Y, Width, Height;  // relative to the parent; a size of 0 is not checked (labels size to their text)
+};
+
+const Placement kPlacements[] = {
+    {mainid::imgLogo, 8, 8, 24, 24},
+    {mainid::lbl6, 44, 8, 0, 0},
+    {mainid::lblSoftVersion, 143, 10, 0, 0},
+    {mainid::ImgBtn1, 592, 0, 27, 27},
+    {mainid::imgbtnClose, 625, 0, 27, 27},
+    {mainid::imgMainIcon, 24, 48, 52, 48},
+    {mainid::imgBigTitle, 106, 64, 302, 25},
+    {mainid::Label1, 461, 70, 0, 0},
+    {mainid::imgGrid, 522, 64, 112, 29},
+    {mainid::imgNum4, 526, 69, 18, 20},
+    {mainid::imgNum3, 554, 69, 18, 20},
+    {mainid::imgNum2, 582, 69, 18, 20},
+    {mainid::imgNum1, 610, 69, 18, 20},
+    {mainid::img4, 439, 106, 2, 338},
+    {mainid::lbl1, 461, 128, 0, 0},
+    {mainid::btnStartOn, 535, 122, 70, 25},
+    {mainid::btnStartOff, 535, 122, 70, 25},
+    {mainid::Label5, 461, 168, 0, 0},
+    {mainid::btnAutoBlockOn, 535, 165, 70, 25},
+    {mainid::btnAutoBlockOff, 535, 165, 70, 25},
+    {mainid::img5, 449, 204, 209, 2},
+    {mainid::Label3, 461, 214, 0, 0},
+    {mainid::TextImageButton4, 454, 239, 190, 44},
+    {mainid::TextImageButton2, 454, 288, 190, 44},
+    {mainid::btnProtect, 459, 345, 172, 34},
+    {mainid::lbl4, 476, 382, 0, 0},
+    {mainid::Image1, 11, 408, 660, 2},
+    {mainid::lblCheckUpdate, 16, 414, 54, 17},
+    {mainid::lblwebsite, 87, 414, 54, 17},
+    {mainid::bsSkinLinkLabel2, 553, 414, 83, 17},
+    {mainid::pnl1, 0, 108, 439, 300},
+    {mainid::pgcMain, 4, 8, 433, 293},
+    {mainid::lvData, 7, 7, 413, 231},
+    {mainid::btnNewItem, 12, 239, 26, 25},
+    {mainid::btnDeleteItem, 44, 239, 26, 25},
+    {mainid::btnModifyItem, 76, 239, 26, 25},
+    {mainid::lvBlockList, 7, 7, 413, 254},
+    {mainid::img1, 16, 12, 193, 189},
+    {mainid::lbl3, 40, 200, 0, 0},
+    {mainid::lbl5, 232, 30, 168, 0},
+    {mainid::lbl2, 232, 157, 168, 0},
+    {mainid::Label2, 28, 25, 375, 91},
+    {mainid::lblAboutSoftVerCaption, 31, 160, 0, 0},
+    {mainid::lblAboutSoftUpdateCaption, 31, 179, 0, 0},
+    {mainid::lblAboutLibUpdateCaption, 31, 198, 0, 0},
+    {mainid::lblAboutSoftVer, 149, 160, 0, 0},
+    {mainid::lblAboutSoftUpdate, 149, 179, 0, 0},
+    {mainid::lblAboutLibUpdate, 149, 198, 0, 0},
+};
+
+const std::pair<int, const char*> kTexts[] = {
+    {mainid::lbl6, "Quellox"},
+    {mainid::lblSoftVersion, "3.01"},
+    {mainid::Label1, "已拦截:"},
+    {mainid::lbl1, "开机运行"},
+    {mainid::Label5, "自动拦截"},
+    {mainid::Label3, "支持与反馈"},
+    {mainid::btnProtect, "更新数据库"},
+    {mainid::lbl4, "保持随时更新的好习惯哦!"},
+    {mainid::lblCheckUpdate, "软件更新"},
+    {mainid::lblwebsite, "官方网站"},
+    {mainid::lbl3, "关注微信公众号 quellox"},
+    {mainid::lbl5, "关注公众号后，请把无法屏蔽的弹窗给我拍照给我即可，另外请附上软件名。"},
+    {mainid::lbl2, "欢迎在公众号上给我提出建议，上报弹窗以及接收“软件更新通知”。"},
+    {mainid::Label2,
+     "Quellox 是一款免费软件，您可以永久免费使用本软件。该软件是作者业余时间开发，无任何商业化的考虑。\r\n\r\n"
+     "如果您有任何建议或需要技术支持，请关注“举报广告”页面的微信公众号，并给我留言，我将会尽快给您回复。\r\n\r\n"
+     "如果您喜欢这款软件，欢迎分享到微博或QQ空间。"},
+    {mainid::lblAboutSoftVerCaption, "软件版本:"},
+    {mainid::lblAboutSoftUpdateCaption, "软件更新日期:"},
+    {mainid::lblAboutLibUpdateCaption, "广告库更新日期:"},
+    {mainid::lblAboutSoftVer, "3.01"},
+    {mainid::lblAboutSoftUpdate, "20160706"},
+    {mainid::lblAboutLibUpdate, "20160815"},
+};
+
+class MainWindowTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules({"广告||||0|0|12|12"}, "160815");
+    Process* quellox = Session().Start();
+    ASSERT_NE(quellox, nullptr);
+    quellox_ = quellox;
+    main_ = ShowThroughSecondStart(Session(), quellox->Pid());
+    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+  }
+
+  HWND Control(int id) const { return FindDescendantById(main_, id); }
+  void Click(int id) { ClickAt(Centre(ScreenRect(Control(id)))); }
+
+  Process* quellox_ = nullptr;
+  HWND main_ = nullptr;
+};
+
+TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
+  RECT client{};
+  ::GetClientRect(main_, &client);
+  EXPECT_EQ(client.right, 652);
+  EXPECT_EQ(client.bottom, 435);
+  EXPECT_EQ(WindowText(main_), "Quellox v3.0");
+  for (const Placement& placement : kPlacements) {
+    SCOPED_TRACE("control id " + std::to_string(placement.Id));
+    HWND control = Control(placement.Id);
+    ASSERT_NE(control, nullptr);
+    const RECT rect = RectInClient(::GetParent(control), control);
+    EXPECT_EQ(rect.left, placement.X);
+    EXPECT_EQ(rect.top, placement.Y);
+    if (placement.Width > 0) {
+      EXPECT_EQ(rect.right - rect.left, placement.Width);
+    }
+    if (placement.Height > 0) {
+      EXPECT_EQ(rect.bottom - rect.top, placement.Height);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ControlsShowTheirTexts) {
+  for (const auto& [id, text] : kTexts) {
+    SCOPED_TRACE("control id " + std::to_string(id));
+    HWND control = Control(id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(WindowText(control), text);
+  }
+}
+
+TEST_F(MainWindowTest, PagesInOrderRulePageFirstAndScreenshots) {
+  HWND pages = Control(mainid::pgcMain);
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(ReadTabTexts(pages), (std::vector<std::string>{"广告拦截", "拦截记录", "举报弹窗", "关于"}));
+  EXPECT_EQ(SelectedTab(pages), 0);
+  const int pageIds[] = {mainid::tsMain, mainid::tsHistory, mainid::tsTellAd, mainid::tsAbout};
+  for (int index = 3; index >= 0; --index) {
+    ClickAt(Centre(TabScreenRect(pages, index)));
+    EXPECT_TRUE(PollUntil(Millis{2000}, [&] { return IsShown(Control(pageIds[index])); })) << "page " << index;
+    SaveScreenshot("main-page-" + std::to_string(index + 1), main_);
+  }
+  EXPECT_EQ(SelectedTab(pages), 0);
+}
+
+TEST_F(MainWindowTest, OneButtonOfEachSwitchIsVisible) {
+  // Autostart is off (no Run value), blocking on.
+  EXPECT_TRUE(IsShown(Control(mainid::btnStartOff)));
+  EXPECT_FALSE(::IsWindowVisible(Control(mainid::btnStartOn)));
+  EXPECT_TRUE(IsShown(Control(mainid::btnAutoBlockOn)));
+  EXPECT_FALSE(::IsWindowVisible(Control(mainid::btnAutoBlockOff)));
+  EXPECT_TRUE(IsShown(Control(mainid::ImgBtn1)));
+  EXPECT_FALSE(::IsWindowVisible(Control(mainid::TextImageButton1)));
+}
+
+TEST_F(MainWindowTest, BlockingSwitchedOffSparesPopupsUntilSwitchedOn) {
+  Click(mainid::btnAutoBlockOn);
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return IsShown(Control(mainid::btnAutoBlockOff)); }));
+  EXPECT_FALSE(::IsWindowVisible(Control(mainid::btnAutoBlockOn)));
+  const Popup popup = Session().StartPopup({{.Caption = "xx广告yy", .X = 20, .Y = 480}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(HoldsFor(Millis{1200}, [&] { return ::IsWindowVisible(popup.Windows[0]) != FALSE; }))
+      << "closed while blocking was off";
+  Click(mainid::btnAutoBlockOff);
+  EXPECT_TRUE(PollUntil(Millis{1500}, [&] { return !::IsWindow(popup.Windows[0]); })) << "not closed once on again";
+  EXPECT_TRUE(IsShown(Control(mainid::btnAutoBlockOn)));
+}
+
+TEST_F(MainWindowTest, MinimizeHidesQuietlyAndCloseHidesWithTheBalloonOnce) {
+  Click(mainid::ImgBtn1);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "minimize did not hide";
+  EXPECT_FALSE(ReadValue(kSettingsKey, L"bBallowShown").has_value()) << "minimize counted as the balloon";
+
+  ASSERT_NE(ShowThroughSecondStart(Session(), quellox_->Pid()), nullptr);
+  Click(mainid::imgbtnClose);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "close did not hide";
+  EXPECT_EQ(ReadDword(kSettingsKey, L"bBallowShown"), 1u);
+  SaveScreenshot("closed-to-tray-balloon");
+  EXPECT_TRUE(quellox_->IsRunning());
+}
+
+}  // namespace
+}  // namespace quellox::e2e
