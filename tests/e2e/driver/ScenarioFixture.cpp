@@ -27,9 +27,21 @@ void ScenarioTest::TearDown() {
 
 HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {
   HWND main = session.WaitForMainWindow(firstPid);
+  if (!main) {
+    ADD_FAILURE() << "no main window of the first instance";
+    return nullptr;
+  }
   Process* second = session.Start();
-  if (!main || !second || second->WaitForExit(Millis{10000}) != 0u) return nullptr;
-  return PollUntil(Millis{5000}, [&] { return IsShown(main); }) ? main : nullptr;
+  const auto exitCode = second ? second->WaitForExit(Millis{10000}) : std::nullopt;
+  if (exitCode != 0u) {
+    ADD_FAILURE() << "the second start did not end with 0";
+    return nullptr;
+  }
+  if (!PollUntil(Millis{5000}, [&] { return IsShown(main); })) {
+    ADD_FAILURE() << "the second start did not show the first instance's window";
+    return nullptr;
+  }
+  return main;
 }
 
 std::string TodayStampText() {
