@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "ServerOptions.h"
@@ -43,6 +44,10 @@ class RunningServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     options_.Port = port_;
     listener_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing to a server that has not started listening yet.
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   ~RunningServer() {
     server_.stop();

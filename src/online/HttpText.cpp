@@ -1,0 +1,58 @@
+#include "online/HttpText.h"
+
+#include "system/Utf.h"
+
+namespace quellox {
+
+namespace {
+
+constexpr std::string_view kBomBytes = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string ReplyBodyToText(std::string_view body) {
+  std::string_view used = body.substr(0, kMaxReplyBodyBytes);
+  if (const auto zero = used.find('\0'); zero != std::string_view::npos) {
+    used = used.substr(0, zero);
+  }
+  return DecodeUtf8Lossy(used);
+}
+
+std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
+  HttpRequest request;
+  request.Url = url;
+  request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", url}};
+  request.ReadTimeoutMs = readTimeoutMs;
+  request.MaxBodyBytes = kMaxReplyBodyBytes;
+  const auto response = http.Get(request);
+  if (!response || response->Status < 200 || response->Status > 299) {
+    return {};
+  }
+  std::string text = ReplyBodyToText(response->Body);
+  std::size_t marks = 0;
+  while (std::string_view(text).substr(marks, kBomBytes.size()) == kBomBytes) {
+    marks += kBomBytes.size();
+  }
+  text.erase(0, marks);
+  return text;
+}
+
+std::string TextBetween(std::string_view text, std::string_view startMark, std::string_view endMark) {
+  if (startMark.empty() || endMark.empty() || text.find(endMark) == std::string_view::npos) {
+    return {};
+  }
+  const auto start = text.find(startMark);
+  if (start == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = text.substr(start + startMark.size());
+  return std::string(rest.substr(0, rest.find(endMark)));
+}
+
+std::string GetReplyField(std::string_view reply, std::string_view key) {
+  std::string startMark(key);
+  startMark += '=';
+  return TextBetween(reply, startMark, ";");
+}
+
+}  // namespace quellox

@@ -1,0 +1,133 @@
+#include "online/OnlineCommands.h"
+
+#include "app/Version.h"
+#include "online/HttpText.h"
+#include "online/RuleDatabase.h"
+#include "online/UrlEncode.h"
+#include "system/StringFunctions.h"
+#include "system/TextFile.h"
+
+namespace quellox {
+
+namespace {
+
+constexpr int kCheckTimeoutMs = 5000;
+constexpr int kDatabaseTimeoutMs = 8000;
+constexpr const char* kNetworkError = "网络异常!";
+constexpr const char* kDownloadFailed = "下载失败!";
+
+std::string CheckUrl(const OnlineSettings& settings, const char* act, int buildDate) {
+  return settings.BaseUrl + "checknew.php?act=" + act + "&builddate=" + std::to_string(buildDate);
+}
+
+// The shell would open anything it is given; only web pages come from the server.
+bool IsWebAddress(std::string_view target) {
+  const auto startsWithNoCase = [target](std::string_view prefix) {
+    if (target.size() <= prefix.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char ch = target[i];
+      if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch) != prefix[i]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+// The main window takes no input while it is held.
+class MainWindowDisabled {
+ public:
+  explicit MainWindowDisabled(MainView& view) : view_(view) { view_.SetWindowEnabled(false); }
+  ~MainWindowDisabled() { view_.SetWindowEnabled(true); }
+  MainWindowDisabled(const MainWindowDisabled&) = delete;
+  MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
+
+ private:
+  MainView& view_;
+};
+
+}  // namespace
+
+void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
+  const std::string reply =
+      TrimControlAndSpace(HttpGetText(platform.http, CheckUrl(settings, "chknew", kBuildDate), kCheckTimeoutMs));
+  if (reply.empty()) {
+    platform.dialogs.Message(DialogOwner::Main, kNetworkError);
+    return;
+  }
+  if (GetReplyField(reply, "shouldupdate") != "1") {
+    platform.dialogs.Message(DialogOwner::Main, "当前已是最新版本,无需更新!");
+    return;
+  }
+  const std::string version = GetReplyField(reply, "version");
+  const std::string downpage = GetReplyField(reply, "downpage");
+  const std::string whatsnew = GetReplyField(reply, "whatsnew");
+  if (platform.dialogs.Confirm(DialogOwner::Main, "发现新版本: " + version, whatsnew + "\r\r" + "是否下载更新?") &&
+      IsWebAddress(downpage)) {
+    platform.shell.OpenUrl(downpage);
+  }
+}
+
+DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
+                                         int publicDbDate, const std::string& publicDataFile) {
+  const std::string reply =
+      TrimControlAndSpace(HttpGetText(platform.http, CheckUrl(settings, "chklib", publicDbDate), kCheckTimeoutMs));
+  if (reply.empty()) {
+    platform.dialogs.Message(DialogOwner::Main, kNetworkError);
+    return DatabaseUpdateOutcome::NetworkError;
+  }
+  if (GetReplyField(reply, "shouldupdate") != "1") {
+    platform.dialogs.Message(DialogOwner::Main, "数据库已是最新版本,无需更新!");
+    return DatabaseUpdateOutcome::UpToDate;
+  }
+  const std::string databaseUrl = GetReplyField(reply, "addatabase");
+  platform.dialogs.Message(DialogOwner::Main,
+                           "检测到新的弹窗数据库，软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)");
+
+  const MainWindowDisabled disabled(mainView);
+  const std::string database = HttpGetText(platform.http, databaseUrl, kDatabaseTimeoutMs);
+  // A truncated or foreign download must not replace the working database: the
+  // program refuses to start with a malformed one.
+  if (!IsValidPublicDatabase(database) ||
+      !WriteTextFile(platform.files, platform.locale, publicDataFile, database, true)) {
+    platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
+    return DatabaseUpdateOutcome::DownloadFailed;
+  }
+  platform.dialogs.Message(DialogOwner::Main, "弹窗数据库下载成功, 软件现将自动重启!");
+  mainView.RemoveTrayIcon();
+  // The new copy must not find this one's mutex and turn itself away.
+  platform.shell.ReleaseInstanceMutex();
+  platform.shell.RestartSelf(platform.shell.ExecutablePath());
+  platform.loop.PostQuit(0);
+  return DatabaseUpdateOutcome::Restarting;
+}
+
+void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description) {
+  const std::string question = std::string("上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!") +
+                               "\r\r" + "上传的广告信息如下:" + "\r" + description;
+  if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question)) {
+    return;
+  }
+  const std::string reply = HttpGetText(
+      platform.http, settings.BaseUrl + "checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
+      kCheckTimeoutMs);
+  platform.dialogs.Message(DialogOwner::Editor,
+                           std::string("上传广告信息成功, 感谢您的分享!") + "\r\r" + "服务器返回结果:" + reply);
+}
+
+std::string WeiboShareUrl(const OnlineSettings& settings) {
+  return settings.WeiboHost + "/share/share.php?title=" +
+         UrlEncode("厌烦了各种没完没了的弹窗广告？Quellox还你一个干净的桌面。永久免费,强烈推荐Quellox" +
+                   settings.ProductShortLink);
+}
+
+std::string QzoneShareUrl(const OnlineSettings& settings) {
+  return settings.QzoneHost + "/cgi-bin/qzshare/cgi_qzshare_onekey?url=" + UrlEncode(settings.ProductShortLink) +
+         "&title=" + UrlEncode("推荐一款免费的Quellox") + "&pics=&desc=" + UrlEncode("良心推荐,免费的Quellox") +
+         "&summary=" + UrlEncode("强烈推荐! 厌烦了各种没完没了的弹窗广告？ Quellox还你一个干净的桌面!");
+}
+
+}  // namespace quellox

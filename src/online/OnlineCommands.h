@@ -1,0 +1,31 @@
+// The online commands of the main window and the rule editor: software and rule
+// database update, rule upload, and the share page addresses.
+#pragma once
+
+#include <string>
+
+#include "online/OnlineSettings.h"
+#include "online/RuleDescription.h"
+#include "platform/ports/MainView.h"
+#include "platform/ports/Platform.h"
+
+namespace quellox {
+
+// Asks the server for a newer program version and offers to open its download page.
+void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
+
+enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting };
+
+// Downloads a newer public rule database over publicDataFile and restarts the program.
+// The main window takes no input while the download runs and is enabled again
+// whatever happens.
+DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
+                                         int publicDbDate, const std::string& publicDataFile = "PublicData.txt");
+
+// Asks the user, then sends the description to the server and shows its reply.
+void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description);
+
+std::string WeiboShareUrl(const OnlineSettings& settings);
+std::string QzoneShareUrl(const OnlineSettings& settings);
+
+}  // namespace quellox

@@ -1,0 +1,12 @@
+// Whether a downloaded text can serve as the public rule database.
+#pragma once
+
+#include <string_view>
+
+namespace quellox {
+
+// A first line of digits only that fits 32 bits, and every further line a well formed
+// rule line.
+bool IsValidPublicDatabase(std::string_view text);
+
+}  // namespace quellox

@@ -1,0 +1,17 @@
+// HttpTransport over libcurl, for the native build and its tests.
+#pragma once
+
+#include "platform/ports/HttpTransport.h"
+
+namespace quellox {
+
+class CurlTransport : public HttpTransport {
+ public:
+  CurlTransport();
+  // Follows up to 10 redirects over http and https only. The read time-out counts from
+  // the connection and from every byte received; connecting is left to the system's
+  // own time-out. A body longer than MaxBodyBytes is cut there and still succeeds.
+  std::optional<HttpResponse> Get(const HttpRequest& request) override;
+};
+
+}  // namespace quellox

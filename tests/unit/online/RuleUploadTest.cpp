@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "OnlineWorld.h"
+
+namespace quellox {
+namespace {
+
+constexpr const char* kQuestionStart =
+    "上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!\r\r上传的广告信息如下:\r";
+constexpr const char* kThanks = "上传广告信息成功, 感谢您的分享!\r\r服务器返回结果:";
+
+TEST(RuleDescriptionTest, NamesEveryFieldInOrder) {
+  const EditorFields fields{.Caption = "广告",
+                            .ClassName = "TAdForm",
+                            .SizeText = "400*300",
+                            .ProcName = "ad.exe",
+                            .OffsetX = "12",
+                            .OffsetY = "8",
+                            .ForceTerminate = true,
+                            .MouseClk = true};
+  EXPECT_EQ(RuleDescription(fields),
+            "窗口标题:广告 类名:TAdForm 宽高:400*300 是否强制关闭进程:1 进程名:ad.exe 是否模拟鼠标点击关闭按钮:1 "
+            "鼠标X:12 Y:8");
+  EXPECT_EQ(RuleDescription(EditorFields{}),
+            "窗口标题: 类名: 宽高: 是否强制关闭进程:0 进程名: 是否模拟鼠标点击关闭按钮:0 鼠标X: Y:");
+}
+
+TEST(RuleUploadTest, SendsTheDescriptionAfterYesAndShowsTheReplyAsItCame) {
+  OnlineWorld world;
+  const std::string description = RuleDescription(EditorFields{.Caption = "a b", .OffsetX = "-1"});
+  const std::string url =
+      "http://update.test/checknew.php?act=uploadrule&ruleinfo=%E7%AA%97%E5%8F%A3%E6%A0%87%E9%A2%98%3Aa+b+"
+      "%E7%B1%BB%E5%90%8D%3A+%E5%AE%BD%E9%AB%98%3A+%E6%98%AF%E5%90%A6%E5%BC%BA%E5%88%B6%E5%85%B3%E9%97%AD%E8%BF%9B"
+      "%E7%A8%8B%3A0+%E8%BF%9B%E7%A8%8B%E5%90%8D%3A+%E6%98%AF%E5%90%A6%E6%A8%A1%E6%8B%9F%E9%BC%A0%E6%A0%87%E7%82%B9"
+      "%E5%87%BB%E5%85%B3%E9%97%AD%E6%8C%89%E9%92%AE%3A0+%E9%BC%A0%E6%A0%87X%3A-1+Y%3A";
+  world.http.Answer(url, 200, " 已收到\r\n");
+
+  UploadRule(world.platform, world.settings, description);
+
+  ASSERT_EQ(world.dialogs.Shown.size(), 2u);
+  EXPECT_EQ(world.dialogs.Shown[0].Kind, SimDialogKind::Confirm);
+  EXPECT_EQ(world.dialogs.Shown[0].Owner, DialogOwner::Editor);
+  EXPECT_EQ(world.dialogs.Shown[0].Caption, "上传广告窗口信息到服务器");
+  EXPECT_EQ(world.dialogs.Shown[0].Text, kQuestionStart + description);
+  EXPECT_EQ(world.dialogs.Shown[1].Kind, SimDialogKind::Message);
+  EXPECT_EQ(world.dialogs.Shown[1].Text, std::string(kThanks) + " 已收到\r\n");
+  ASSERT_EQ(world.http.Requests().size(), 1u);
+  EXPECT_EQ(world.http.Requests()[0].Url, url);
+  EXPECT_EQ(world.http.Requests()[0].ReadTimeoutMs, 5000);
+}
+
+TEST(RuleUploadTest, AnsweringNoSendsNothing) {
+  OnlineWorld world;
+  world.dialogs.Answers = {false};
+  UploadRule(world.platform, world.settings, RuleDescription(EditorFields{}));
+  EXPECT_EQ(world.dialogs.Shown.size(), 1u);
+  EXPECT_TRUE(world.http.Requests().empty());
+}
+
+TEST(RuleUploadTest, WithoutNetworkTheThanksComeWithAnEmptyReply) {
+  OnlineWorld world;
+  UploadRule(world.platform, world.settings, RuleDescription(EditorFields{}));
+  ASSERT_EQ(world.http.Requests().size(), 1u);
+  EXPECT_EQ(world.dialogs.Texts().back(), kThanks);
+}
+
+TEST(ShareUrlTest, WeiboTitleCarriesTheShortLink) {
+  OnlineWorld world;
+  EXPECT_EQ(WeiboShareUrl(world.settings),
+            "https://weibo.test/share/share.php?title="
+            "%E5%8E%8C%E7%83%A6%E4%BA%86%E5%90%84%E7%A7%8D%E6%B2%A1%E5%AE%8C%E6%B2%A1%E4%BA%86%E7%9A%84%E5%BC%B9%E7%AA"
+            "%97%E5%B9%BF%E5%91%8A%EF%BC%9FQuellox%E8%BF%98%E4%BD%A0%E4%B8%80%E4%B8%AA%E5%B9%B2%E5%87%80%E7%9A%84%E6"
+            "%A1%8C%E9%9D%A2%E3%80%82%E6%B0%B8%E4%B9%85%E5%85%8D%E8%B4%B9%2C%E5%BC%BA%E7%83%88%E6%8E%A8%E8%8D%90Quellox"
+            "http%3A%2F%2Fq.test%2Fp");
+}
+
+TEST(ShareUrlTest, QzoneQueryHasItsFiveFieldsInOrder) {
+  OnlineWorld world;
+  EXPECT_EQ(QzoneShareUrl(world.settings),
+            "https://qzone.test/cgi-bin/qzshare/cgi_qzshare_onekey?url=http%3A%2F%2Fq.test%2Fp"
+            "&title=%E6%8E%A8%E8%8D%90%E4%B8%80%E6%AC%BE%E5%85%8D%E8%B4%B9%E7%9A%84Quellox"
+            "&pics=&desc=%E8%89%AF%E5%BF%83%E6%8E%A8%E8%8D%90%2C%E5%85%8D%E8%B4%B9%E7%9A%84Quellox"
+            "&summary=%E5%BC%BA%E7%83%88%E6%8E%A8%E8%8D%90%21+%E5%8E%8C%E7%83%A6%E4%BA%86%E5%90%84%E7%A7%8D%E6%B2%A1"
+            "%E5%AE%8C%E6%B2%A1%E4%BA%86%E7%9A%84%E5%BC%B9%E7%AA%97%E5%B9%BF%E5%91%8A%EF%BC%9F+Quellox%E8%BF%98%E4%BD"
+            "%A0%E4%B8%80%E4%B8%AA%E5%B9%B2%E5%87%80%E7%9A%84%E6%A1%8C%E9%9D%A2%21");
+}
+
+}  // namespace
+}  // namespace quellox
