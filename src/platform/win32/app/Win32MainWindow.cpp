@@ -151,6 +151,12 @@ bool Win32MainWindow::Create() {
   BuildRightColumn();
   BuildBottomBar();
   BuildPageArea();
+  // A new child goes below its older siblings, so the two backdrops created first would
+  // cover everything: the counter's grid goes below the digits, the window's picture
+  // below all.
+  for (HWND backdrop : {gridImage_, backgroundImage_}) {
+    ::SetWindowPos(backdrop, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 
   trayMenu_.Reset(::CreatePopupMenu());
   ::AppendMenuW(trayMenu_.Get(), MF_STRING, mainid::mniN1, L"显示");
@@ -189,8 +195,7 @@ LabelControl& Win32MainWindow::AddLabel(HWND parent, int id, int x, int y, const
 }
 
 void Win32MainWindow::BuildTopBar() {
-  auto& background = AddImage(hwnd_, mainid::imgMain, L"imgMain", Bounds(0, 0, 652, 435), L"BACKGROUND", true);
-  ::SetWindowPos(background.Hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  backgroundImage_ = AddImage(hwnd_, mainid::imgMain, L"imgMain", Bounds(0, 0, 652, 435), L"BACKGROUND", true).Hwnd();
   AddImage(hwnd_, mainid::imgLogo, L"imgLogo", Bounds(8, 8, 24, 24), L"LOGO");
   AddLabel(hwnd_, mainid::lbl6, 44, 8, L"Quellox", yaHei10Bold_.Get(), ::GetSysColor(COLOR_BTNHIGHLIGHT));
   labels_[MainControl::lblSoftVersion] =
@@ -212,8 +217,7 @@ void Win32MainWindow::BuildTopBar() {
 
 void Win32MainWindow::BuildRightColumn() {
   AddLabel(hwnd_, mainid::Label1, 461, 70, L"已拦截:", yaHei10Bold_.Get(), kWhite);
-  auto& grid = AddImage(hwnd_, mainid::imgGrid, L"imgGrid", Bounds(522, 64, 112, 29), L"GRID");
-  ::SetWindowPos(grid.Hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  gridImage_ = AddImage(hwnd_, mainid::imgGrid, L"imgGrid", Bounds(522, 64, 112, 29), L"GRID").Hwnd();
   const std::array<std::pair<int, const wchar_t*>, 4> digitIds = {{{mainid::imgNum1, L"imgNum1"},
                                                                    {mainid::imgNum2, L"imgNum2"},
                                                                    {mainid::imgNum3, L"imgNum3"},

@@ -111,6 +111,8 @@ class Win32MainWindow final : public MainView {
   Dialogs& dialogs_;
   TFrmQuellox* app_ = nullptr;
   HWND hwnd_ = nullptr;
+  HWND backgroundImage_ = nullptr;  // imgMain
+  HWND gridImage_ = nullptr;        // imgGrid
   UINT taskbarCreated_ = 0;
   bool checkTimerOn_ = false;
   bool moveClient_ = false;

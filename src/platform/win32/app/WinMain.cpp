@@ -1,6 +1,4 @@
 // The main routine: single instance, the two windows, the form base's drag switch, the loop.
-#include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 
@@ -17,6 +15,10 @@
 #include "platform/win32/adapters/Win32Shell.h"
 #include "platform/win32/adapters/WinHttpTransport.h"
 #include "platform/win32/adapters/WindowsApi.h"
+// clang-format off
+#include <commctrl.h>
+#include <objbase.h>
+// clang-format on
 #include "platform/win32/app/Win32EditorDialog.h"
 #include "platform/win32/app/Win32MainWindow.h"
 
