@@ -10,6 +10,9 @@ namespace {
 
 // Above this many table cells the sparse form is used: the dense one would stop fitting in cache.
 constexpr std::size_t kDenseCells = 1 << 18;
+// Sparse form: states with at least this many edges get a full row, at most kWideRows of them.
+constexpr std::size_t kWideEdges = 3;
+constexpr std::size_t kWideRows = 1024;
 
 }  // namespace
 
@@ -35,9 +38,29 @@ CaptionAutomaton::CaptionAutomaton(const std::vector<std::string>& patterns) {
     patternAt[state] = static_cast<std::int32_t>(p);
   }
 
+  // States renumbered breadth first: the shallow ones, where a scan spends most of its
+  // steps, then lie together in memory.
   const std::size_t stateCount = children.size();
+  {
+    std::vector<std::int32_t> order{0};
+    order.reserve(stateCount);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (const auto& [byte, child] : children[order[i]]) order.push_back(child);
+    }
+    std::vector<std::int32_t> newIndex(stateCount);
+    for (std::size_t i = 0; i < stateCount; ++i) newIndex[order[i]] = static_cast<std::int32_t>(i);
+    std::vector<std::map<unsigned char, std::int32_t>> renumbered(stateCount);
+    std::vector<std::int32_t> renumberedPatterns(stateCount);
+    for (std::size_t s = 0; s < stateCount; ++s) {
+      for (const auto& [byte, child] : children[s]) renumbered[newIndex[s]].emplace(byte, newIndex[child]);
+      renumberedPatterns[newIndex[s]] = patternAt[s];
+    }
+    children = std::move(renumbered);
+    patternAt = std::move(renumberedPatterns);
+  }
   pattern_ = patternAt;
   fail_.assign(stateCount, 0);
+  wideRow_.assign(stateCount, -1);
   outputState_.assign(stateCount, 0);
   dictLink_.assign(stateCount, 0);
   edgeBegin_.assign(stateCount + 1, 0);
@@ -76,6 +99,7 @@ CaptionAutomaton::CaptionAutomaton(const std::vector<std::string>& patterns) {
   }
   if (classCount_ > 255 || stateCount * classCount_ > kDenseCells) {
     classCount_ = 0;
+    BuildWideRows();
     return;
   }
   std::vector<std::int32_t> dense(stateCount * classCount_, 0);
@@ -85,6 +109,26 @@ CaptionAutomaton::CaptionAutomaton(const std::vector<std::string>& patterns) {
     }
   }
   dense_ = std::move(dense);
+}
+
+void CaptionAutomaton::BuildWideRows() {
+  const std::size_t stateCount = fail_.size();
+  std::vector<std::int32_t> wide;
+  for (std::size_t s = 1; s < stateCount; ++s) {
+    if (static_cast<std::size_t>(edgeBegin_[s + 1] - edgeBegin_[s]) >= kWideEdges)
+      wide.push_back(static_cast<std::int32_t>(s));
+  }
+  std::stable_sort(wide.begin(), wide.end(), [&](std::int32_t a, std::int32_t b) {
+    return edgeBegin_[a + 1] - edgeBegin_[a] > edgeBegin_[b + 1] - edgeBegin_[b];
+  });
+  if (wide.size() > kWideRows) wide.resize(kWideRows);
+  // Rows are filled while no state has one yet, so Next answers through the edges.
+  std::vector<std::int32_t> rows(wide.size() * 256);
+  for (std::size_t r = 0; r < wide.size(); ++r) {
+    for (int b = 0; b < 256; ++b) rows[r * 256 + static_cast<std::size_t>(b)] = Next(wide[r], static_cast<unsigned char>(b));
+  }
+  for (std::size_t r = 0; r < wide.size(); ++r) wideRow_[wide[r]] = static_cast<std::int32_t>(r);
+  wideNext_ = std::move(rows);
 }
 
 }  // namespace quellox

@@ -29,6 +29,7 @@ class CaptionAutomaton {
   std::int32_t Next(std::int32_t state, unsigned char byte) const {
     if (!dense_.empty()) return dense_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]];
     while (state != 0) {
+      if (const std::int32_t row = wideRow_[state]; row >= 0) return wideNext_[static_cast<std::size_t>(row) * 256 + byte];
       for (std::int32_t e = edgeBegin_[state]; e < edgeBegin_[state + 1]; ++e) {
         if (edgeByte_[e] == byte) return edgeTarget_[e];
       }
@@ -36,6 +37,8 @@ class CaptionAutomaton {
     }
     return rootNext_[byte];
   }
+
+  void BuildWideRows();
 
   // Sparse form: edges of state s are [edgeBegin_[s], edgeBegin_[s + 1]).
   std::vector<std::int32_t> edgeBegin_{0, 0};
@@ -48,6 +51,10 @@ class CaptionAutomaton {
   std::vector<std::int32_t> outputState_{0};
   std::vector<std::int32_t> dictLink_{0};
   std::vector<std::int32_t> pattern_{-1};
+  // In the sparse form, states with many edges (those near the root, where a scan spends
+  // most of its steps) get a full row of 256 next states, fail links already followed.
+  std::vector<std::int32_t> wideRow_{-1};  // per state: its row, or -1
+  std::vector<std::int32_t> wideNext_;
   // Dense form for small pattern sets: one row per state over byte classes.
   std::vector<unsigned char> byteClass_;
   std::size_t classCount_ = 0;

@@ -6,8 +6,9 @@
 namespace quellox {
 namespace {
 
-// Below this many rules the compiled form does not pay for itself.
-constexpr std::size_t kPlainWalkRules = 0;
+// Up to this many rules the plain walk is faster than scanning with the compiled form
+// (its cost grows with the rules, the scan's with the captions).
+constexpr std::size_t kPlainWalkRules = 24;
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 

@@ -75,7 +75,8 @@ TEST(RuleMatcherTest, EqualsTheReferenceWalkOnRandomDesktops) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     RandomScene scene(seed);
     RuleMatcher matcher;
-    const RuleSet rules = scene.Rules(static_cast<int>(seed % 40));
+    // Both sides of the plain-walk threshold.
+    const RuleSet rules = scene.Rules(static_cast<int>(seed % 80));
     std::vector<TWinCap> capList;
     std::vector<TWinCls> clsList;
     // Several snapshots against the same compiled rules.
