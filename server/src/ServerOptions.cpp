@@ -20,13 +20,18 @@ bool IsReplyValue(const std::string& text) { return text.find_first_of(";\r\n") 
 
 std::string ServerUsage() {
   return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--latest-builddate YYMMDD]\n"
-         "                      [--latest-version TEXT] [--whatsnew TEXT] [--downpage URL] [--public-url URL]\n";
+         "                      [--latest-version TEXT] [--whatsnew TEXT] [--downpage URL] [--public-url URL]\n"
+         "       quellox-server --list-uploads [--data-dir DIR]\n";
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error) {
   ServerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
+    if (name == "--list-uploads") {
+      options.ListUploads = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = "missing value for " + name;
       return std::nullopt;

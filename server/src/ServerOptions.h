@@ -19,6 +19,8 @@ struct ServerOptions {
   std::string Downpage;
   // How clients reach this server, with a trailing slash; empty: from the request's Host.
   std::string PublicUrl;
+  // Print the stored uploads of DataDir and exit instead of serving.
+  bool ListUploads = false;
 };
 
 // args without the program name. nullopt with error set on a bad command line.

@@ -85,6 +85,44 @@ bool UploadStore::Add(std::string_view ruleInfo, std::string_view client, int bu
   }
 }
 
+namespace {
+
+void AppendEscaped(std::string& line, std::string_view text) {
+  for (const char ch : text) {
+    switch (ch) {
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\0':
+        line += "\\0";
+        break;
+      default:
+        line += ch;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatUploadLine(const StoredUpload& upload) {
+  std::string line;
+  AppendEscaped(line, upload.ReceivedUtc);
+  line += '\t';
+  AppendEscaped(line, upload.Client);
+  line += '\t';
+  AppendEscaped(line, upload.RuleInfo);
+  return line;
+}
+
 std::vector<StoredUpload> UploadStore::All() {
   const std::lock_guard lock(mutex_);
   std::vector<StoredUpload> uploads;

@@ -18,6 +18,10 @@ struct StoredUpload {
   std::string RuleInfo;
 };
 
+// One upload as a line for a maintainer's terminal: time, client and rule description
+// separated by tabs, with backslash, tab, CR, LF and zero bytes in them written as \\, \t, \r, \n, \0.
+std::string FormatUploadLine(const StoredUpload& upload);
+
 class UploadStore {
  public:
   // Opens or creates the database; nullptr with error set when it cannot.

@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellox-server: cannot open the upload database: %s\n", error.c_str());
     return 1;
   }
+  if (options->ListUploads) {
+    for (const auto& upload : uploads->All()) {
+      const std::string line = FormatUploadLine(upload) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
 
   // The signals are taken by one thread, which stops the server; block them before
   // the server's own threads start so that they inherit the mask.

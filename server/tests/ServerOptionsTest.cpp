@@ -30,6 +30,15 @@ TEST(ServerOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options->PublicUrl, "http://q.example/");
 }
 
+TEST(ServerOptionsTest, ListUploadsTakesNoValue) {
+  std::string error;
+  const auto options = ParseServerOptions({"--list-uploads", "--data-dir", "/srv/q"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->ListUploads);
+  EXPECT_EQ(options->DataDir, "/srv/q");
+  EXPECT_FALSE(ParseServerOptions({}, error)->ListUploads);
+}
+
 class BadServerOptionsTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadServerOptionsTest, AreRefusedWithAReason) {

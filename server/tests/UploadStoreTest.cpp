@@ -65,3 +65,26 @@ TEST(UploadStoreTest, OpenFailsForADirectoryThatDoesNotExist) {
 
 }  // namespace
 }  // namespace quellox::server
+
+namespace quellox::server {
+namespace {
+
+TEST(FormatUploadLineTest, SeparatesFieldsByTabsAndEscapesWhatWouldBreakTheLine) {
+  struct Case {
+    std::string RuleInfo;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"窗口标题:广告 类名:X", "2016-07-06T09:05:05.123Z\t127.0.0.1\t窗口标题:广告 类名:X"},
+      {"a\tb\r\nc", "2016-07-06T09:05:05.123Z\t127.0.0.1\ta\\tb\\r\\nc"},
+      {"C:\\x", "2016-07-06T09:05:05.123Z\t127.0.0.1\tC:\\\\x"},
+      {std::string("a\0b", 3), "2016-07-06T09:05:05.123Z\t127.0.0.1\ta\\0b"},
+      {"", "2016-07-06T09:05:05.123Z\t127.0.0.1\t"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatUploadLine({"2016-07-06T09:05:05.123Z", "127.0.0.1", c.RuleInfo}), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace quellox::server
