@@ -151,19 +151,25 @@ void TFrmNewItem::PickWindowAt(Point screenPoint) {
   TargetWnd = target;
 }
 
-void TFrmNewItem::btnTestClick() {
-  if (TargetWnd == 0) return;
-  const std::optional<Rect> rect = platform_.desktop.WindowRect(TargetWnd);
-  if (!rect) return;
+std::optional<TFrmNewItem::Offsets> TFrmNewItem::ReadOffsets() {
   const std::string xText = view_.Text(EditorControl::edtOffsetX);
   const std::string yText = view_.Text(EditorControl::edtOffsetY);
   const std::optional<std::int32_t> x = ParseWholeNumber(xText);
   const std::optional<std::int32_t> y = ParseWholeNumber(yText);
   if (!x || !y) {
     platform_.dialogs.Error(OffsetError(x ? yText : xText));
-    return;
+    return std::nullopt;
   }
-  platform_.desktop.SetCursorPos({rect->Right - *x, rect->Top + *y});
+  return Offsets{*x, *y};
+}
+
+void TFrmNewItem::btnTestClick() {
+  if (TargetWnd == 0) return;
+  const std::optional<Rect> rect = platform_.desktop.WindowRect(TargetWnd);
+  if (!rect) return;
+  const std::optional<Offsets> offsets = ReadOffsets();
+  if (!offsets) return;
+  platform_.desktop.SetCursorPos({rect->Right - offsets->X, rect->Top + offsets->Y});
 }
 
 void TFrmNewItem::btn1Click() {
@@ -191,16 +197,10 @@ void TFrmNewItem::btn1Click() {
   }
   rule.ForceTerminate = view_.IsChecked(EditorControl::chkForceTerminate);
   rule.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
-  const std::string xText = view_.Text(EditorControl::edtOffsetX);
-  const std::string yText = view_.Text(EditorControl::edtOffsetY);
-  const std::optional<std::int32_t> x = ParseWholeNumber(xText);
-  const std::optional<std::int32_t> y = ParseWholeNumber(yText);
-  if (!x || !y) {
-    platform_.dialogs.Error(OffsetError(x ? yText : xText));
-    return;
-  }
-  rule.OffsetX = *x;
-  rule.OffsetY = *y;
+  const std::optional<Offsets> offsets = ReadOffsets();
+  if (!offsets) return;
+  rule.OffsetX = offsets->X;
+  rule.OffsetY = offsets->Y;
 
   if (EditIndex == -1) {
     mainForm_.AddRuleItem(rule);
@@ -220,7 +220,7 @@ void TFrmNewItem::btnUploadRuleClick() {
   fields.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
   fields.OffsetX = view_.Text(EditorControl::edtOffsetX);
   fields.OffsetY = view_.Text(EditorControl::edtOffsetY);
-  UploadRule(platform_, OnlineSettings::FromBuild(), RuleDescription(fields));
+  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(fields));
 }
 
 }  // namespace quellox

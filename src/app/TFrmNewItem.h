@@ -2,6 +2,8 @@
 // it and forwards events here.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ports/EditorView.h"
@@ -45,6 +47,12 @@ class TFrmNewItem {
   WindowHandle TargetWnd = 0;
 
  private:
+  struct Offsets {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+  };
+  // Both offsets as whole numbers, or the error box naming the first that is not.
+  std::optional<Offsets> ReadOffsets();
   void SetCheckedRunningClick(EditorControl control, bool checked);
   void EndDrag();
 
