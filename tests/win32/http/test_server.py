@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The Linux-side peer of the WinHTTP transport tests.
+
+test_server.py PORTS_FILE: serves HTTP on a free loopback port and, on a second one,
+a bare TCP listener that only records whether a TLS handshake arrived. Once both
+listen it writes "http=<port> tls=<port> closed=<port>" to PORTS_FILE, "closed" being a
+port that was free a moment ago and that nothing listens on. Runs until killed.
+
+Pages:
+  /ok           "hello"
+  /redirect     302 to /ok; /redirect-twice: 302 to /redirect
+  /missing      404 with a body
+  /stall        waits 30 s before it answers anything
+  /stall-body   sends its headers and half of its body, then waits 30 s
+  /big          2 MiB (2097152 bytes): bytes i % 251
+  /zero         "ab", a zero byte, "cd"
+  /bom          two UTF-8 byte-order marks, then "x"
+  /echo         the request's Content-Type, Referer and User-Agent lines, and its path
+  /tls-seen     how many TLS handshakes the second port has seen
+"""
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+tls_seen = 0
+tls_lock = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):  # quiet
+        pass
+
+    def reply(self, status, body, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        try:
+            if path == "/ok":
+                self.reply(200, b"hello")
+            elif path == "/redirect":
+                self.reply(302, b"", [("Location", "/ok")])
+            elif path == "/redirect-twice":
+                self.reply(302, b"", [("Location", "/redirect")])
+            elif path == "/missing":
+                self.reply(404, b"not here")
+            elif path == "/stall":
+                time.sleep(30)
+                self.reply(200, b"late")
+            elif path == "/stall-body":
+                self.send_response(200)
+                self.send_header("Content-Length", "8")
+                self.end_headers()
+                self.wfile.write(b"half")
+                self.wfile.flush()
+                time.sleep(30)
+                self.wfile.write(b"rest")
+            elif path == "/big":
+                self.reply(200, bytes(i % 251 for i in range(2 * 1024 * 1024)))
+            elif path == "/zero":
+                self.reply(200, b"ab\0cd")
+            elif path == "/bom":
+                self.reply(200, b"\xef\xbb\xbf\xef\xbb\xbfx")
+            elif path == "/echo":
+                lines = [
+                    "Content-Type: " + self.headers.get("Content-Type", "(none)"),
+                    "Referer: " + self.headers.get("Referer", "(none)"),
+                    "User-Agent: " + self.headers.get("User-Agent", "(none)"),
+                    "Path: " + self.path,
+                ]
+                self.reply(200, ("\n".join(lines) + "\n").encode("utf-8"))
+            elif path == "/tls-seen":
+                with tls_lock:
+                    self.reply(200, str(tls_seen).encode())
+            else:
+                self.reply(404, b"no such page")
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+def tls_listener(listener):
+    global tls_seen
+    while True:
+        connection, _ = listener.accept()
+        with connection:
+            connection.settimeout(5)
+            try:
+                first = connection.recv(3)
+            except OSError:
+                continue
+            # A TLS record: handshake (0x16), protocol major version 3.
+            if len(first) >= 2 and first[0] == 0x16 and first[1] == 0x03:
+                with tls_lock:
+                    tls_seen += 1
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    tls = socket.socket()
+    tls.bind(("127.0.0.1", 0))
+    tls.listen(8)
+    threading.Thread(target=tls_listener, args=(tls,), daemon=True).start()
+    ports = "http=%d tls=%d closed=%d\n" % (server.server_address[1], tls.getsockname()[1], free_port())
+    with open(sys.argv[1] + ".tmp", "w") as out:
+        out.write(ports)
+    import os
+    os.replace(sys.argv[1] + ".tmp", sys.argv[1])
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
