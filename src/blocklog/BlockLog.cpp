@@ -25,7 +25,8 @@ BlockColumns SplitBlockLine(std::string_view line) {
 std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes) {
   std::string text;
   if (bytes.starts_with("\xEF\xBB\xBF")) {
-    text = std::string(bytes.substr(3));
+    // An editor may have left bytes that are not UTF-8 behind the mark.
+    text = DecodeUtf8Lossy(bytes.substr(3));
   } else if (bytes.starts_with("\xFF\xFE")) {
     text = Utf16LeBytesToUtf8(bytes.substr(2));
   } else if (bytes.starts_with("\xFE\xFF")) {

@@ -26,6 +26,10 @@ bool IsDatabaseDate(std::string_view header) {
 }  // namespace
 
 bool IsValidPublicDatabase(std::string_view text) {
+  // The file is written behind a mark of its own; a second one would spoil the date.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return false;
+  }
   const RuleFileReadResult parsed = ParseRuleFile(text, true);
   return parsed.Status == RuleFileStatus::Ok && IsDatabaseDate(parsed.FirstLine);
 }

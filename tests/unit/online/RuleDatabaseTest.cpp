@@ -27,6 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DatabaseCase{"HtmlErrorPage", "<html><body>Not found</body></html>", false},
                       DatabaseCase{"DateTooLarge", "2147483648\r\n", false},
                       DatabaseCase{"SignedDate", "+160801\r\n", false},
+                      DatabaseCase{"ByteOrderMark", "\xEF\xBB\xBF" "160801\r\n", false},
                       DatabaseCase{"DateWithSpace", " 160801\r\n", false},
                       DatabaseCase{"TooFewFields", "160801\r\na|b|c|d|1|0|5\r\n", false},
                       DatabaseCase{"LetterOffset", "160801\r\na|b|c|d|1|0|x|5\r\n", false},
