@@ -271,7 +271,7 @@ void TFrmQuellox::btnProtectClick() {
   if (closed_) return;
   {
     CommandScope scope(commandDepth_);
-    UpdateRuleDatabase(platform_, view_, OnlineSettings::FromBuild(), publicDbDate_);
+    UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_);
   }
   RunDeferredCommands();
 }
@@ -281,17 +281,23 @@ void TFrmQuellox::lblCheckUpdateClick() {
   if (closed_) return;
   {
     CommandScope scope(commandDepth_);
-    CheckSoftwareUpdate(platform_, OnlineSettings::FromBuild());
+    CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry));
   }
   RunDeferredCommands();
 }
 
-void TFrmQuellox::TextImageButton4Click() { platform_.shell.OpenUrl(WeiboShareUrl(OnlineSettings::FromBuild())); }
-void TFrmQuellox::TextImageButton2Click() { platform_.shell.OpenUrl(QzoneShareUrl(OnlineSettings::FromBuild())); }
+void TFrmQuellox::TextImageButton4Click() {
+  platform_.shell.OpenUrl(WeiboShareUrl(OnlineSettings::Load(platform_.registry)));
+}
+void TFrmQuellox::TextImageButton2Click() {
+  platform_.shell.OpenUrl(QzoneShareUrl(OnlineSettings::Load(platform_.registry)));
+}
 void TFrmQuellox::TextImageButton1Click() { view_.SelectPage(MainPage::tsTellAd); }
-void TFrmQuellox::lblwebsiteClick() { platform_.shell.OpenUrl(OnlineSettings::FromBuild().BaseUrl); }
-void TFrmQuellox::bsSkinLinkLabel2Click() { platform_.shell.OpenUrl(OnlineSettings::FromBuild().AuthorPage); }
-void TFrmQuellox::lblLinkClick() { platform_.shell.OpenUrl(OnlineSettings::FromBuild().AuthorPage); }
+void TFrmQuellox::lblwebsiteClick() { platform_.shell.OpenUrl(OnlineSettings::Load(platform_.registry).BaseUrl); }
+void TFrmQuellox::bsSkinLinkLabel2Click() {
+  platform_.shell.OpenUrl(OnlineSettings::Load(platform_.registry).AuthorPage);
+}
+void TFrmQuellox::lblLinkClick() { platform_.shell.OpenUrl(OnlineSettings::Load(platform_.registry).AuthorPage); }
 
 void TFrmQuellox::btnStartOffClick() {
   view_.SetControlVisible(MainControl::btnStartOn, true);

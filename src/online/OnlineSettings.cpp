@@ -1,5 +1,7 @@
 #include "online/OnlineSettings.h"
 
+#include "system/RegValueForms.h"
+
 namespace quellox {
 
 OnlineSettings OnlineSettings::FromBuild() {
@@ -10,6 +12,20 @@ OnlineSettings OnlineSettings::FromBuild() {
       .ProductShortLink = QUELLOX_PRODUCT_SHORT_LINK,
       .AuthorPage = QUELLOX_AUTHOR_PAGE,
   };
+}
+
+OnlineSettings OnlineSettings::Load(Registry& registry) {
+  OnlineSettings settings = FromBuild();
+  const auto stored = registry.ReadValue(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue);
+  const auto url = stored ? TextOf(*stored) : std::nullopt;
+  // Anything else would end up in the browser or in requests as it is: keep the default.
+  if (!url || !(url->starts_with("http://") || url->starts_with("https://")) ||
+      url->find_first_of(" \t\r\n") != std::string::npos) {
+    return settings;
+  }
+  settings.BaseUrl = *url;
+  if (settings.BaseUrl.back() != '/') settings.BaseUrl += '/';
+  return settings;
 }
 
 }  // namespace quellox

@@ -3,7 +3,14 @@
 
 #include <string>
 
+#include "platform/ports/Registry.h"
+
 namespace quellox {
+
+// Where a maintainer or a test points the program at another update server without
+// rebuilding it: a REG_SZ under the program's settings key in HKEY_CURRENT_USER.
+inline constexpr const char* kUpdateServerKey = "SOFTWARE\\quellox";
+inline constexpr const char* kUpdateServerValue = "UpdateServer";
 
 struct OnlineSettings {
   std::string BaseUrl;           // update server, with a trailing slash
@@ -13,6 +20,9 @@ struct OnlineSettings {
   std::string AuthorPage;
 
   static OnlineSettings FromBuild();
+  // The build's settings, with the update server taken from the registry value above
+  // when it holds an http or https URL.
+  static OnlineSettings Load(Registry& registry);
 };
 
 }  // namespace quellox
