@@ -31,6 +31,11 @@ HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {
     ADD_FAILURE() << "no main window of the first instance";
     return nullptr;
   }
+  // A user's second start comes when the first one sits in its message loop.
+  if (HANDLE first = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, firstPid)) {
+    ::WaitForInputIdle(first, 10000);
+    ::CloseHandle(first);
+  }
   Process* second = session.Start();
   const auto exitCode = second ? second->WaitForExit(Millis{10000}) : std::nullopt;
   if (exitCode != 0u) {
@@ -38,7 +43,12 @@ HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {
     return nullptr;
   }
   if (!PollUntil(Millis{5000}, [&] { return IsShown(main); })) {
-    ADD_FAILURE() << "the second start did not show the first instance's window";
+    std::string others;
+    for (HWND window : TopWindows(WindowQuery{.ClassName = kMainClass})) {
+      others += " " + std::to_string(WindowPid(window)) + (::IsWindowVisible(window) ? "(shown)" : "(hidden)");
+    }
+    ADD_FAILURE() << "the second start did not show the first instance's window (pid " << firstPid
+                  << "); main windows by pid:" << others;
     return nullptr;
   }
   return main;

@@ -141,9 +141,14 @@ TEST_F(BlockingTest, ClickRuleClosesAStubbornWindowAndPutsTheCursorBack) {
   ASSERT_TRUE(popup);
   // The first cycle only asks it to close; the next one clicks its close spot.
   EXPECT_TRUE(PollUntil(Millis{2500}, [&] { return Gone(popup.Windows[0]); })) << "still open";
-  const POINT now = CursorPos();
-  EXPECT_EQ(now.x, parked.x);
-  EXPECT_EQ(now.y, parked.y);
+  // The window goes at the press; the cursor comes back after the release, and must stay
+  // back once the pointer motion of the click has been handled everywhere.
+  const auto parkedAgain = [&] {
+    const POINT now = CursorPos();
+    return now.x == parked.x && now.y == parked.y;
+  };
+  EXPECT_TRUE(PollUntil(Millis{1000}, parkedAgain)) << "cursor at " << CursorPos().x << "," << CursorPos().y;
+  EXPECT_TRUE(HoldsFor(Millis{500}, parkedAgain)) << "cursor moved to " << CursorPos().x << "," << CursorPos().y;
   EXPECT_TRUE(WaitForRecordStartingWith("顽固窗口|quellox_popup.exe|").has_value());
 }
 

@@ -495,6 +495,13 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     default:
       if (message == UM_SHOWMAIN) {
+        // A second start can ask while this window is still being built (adding the tray
+        // icon waits on the shell and lets sent messages in); nobody would handle it yet, so
+        // it waits in the queue for the message loop.
+        if (!app_) {
+          ::PostMessageW(hwnd_, UM_SHOWMAIN, 0, 0);
+          return 0;
+        }
         Guard([](TFrmQuellox& app) { app.OnShowMainMessage(); });
         return 0;
       }
