@@ -1,0 +1,202 @@
+// The online commands against real update servers on the Linux side (see run-online):
+// the software check opens the download page, the database update replaces the public
+// rules and restarts the program, failures leave everything as it was, and an upload
+// from the rule editor is stored by the server.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "driver/Files.h"
+#include "driver/Input.h"
+#include "driver/MessageBoxes.h"
+#include "driver/OnlineServers.h"
+#include "driver/ScenarioFixture.h"
+#include "driver/Text.h"
+#include "driver/WindowFinder.h"
+#include "platform/win32/app/ControlIds.h"
+
+namespace quellox::e2e {
+namespace {
+
+constexpr Millis kBoxTimeout{10000};
+constexpr const char* kNetworkError = "网络异常!";
+constexpr const char* kDownloadFailed = "下载失败!";
+constexpr const char* kNewDatabaseNotice =
+    "检测到新的弹窗数据库\xEF\xBC\x8C软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)";
+constexpr const char* kDownloaded = "弹窗数据库下载成功, 软件现将自动重启!";
+
+class OnlineTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    servers_ = OnlineServers::FromEnvironment();
+    if (!servers_) GTEST_SKIP() << "no update servers: run this scenario through tests/e2e/run-online";
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules({"广告||||0|0|12|12"}, "160706");
+    publicBefore_ = ReadBytes(Session().PathOf(kPublicDataFile)).value_or("");
+  }
+
+  void TearDown() override {
+    if (!servers_) return;
+    ScenarioTest::TearDown();
+    KillEveryQuellox();
+    ForgetRecordingBrowser();
+  }
+
+  // Starts the program against baseUrl and shows its main window.
+  bool StartWith(const std::string& baseUrl) {
+    if (!UseUpdateServer(baseUrl)) {
+      ADD_FAILURE() << "cannot set the update server";
+      return false;
+    }
+    quellox_ = Session().Start();
+    if (quellox_ == nullptr) {
+      ADD_FAILURE() << "Quellox.exe did not start";
+      return false;
+    }
+    main_ = ShowThroughSecondStart(Session(), quellox_->Pid());
+    return main_ != nullptr;
+  }
+
+  HWND Control(int id) const { return FindDescendantById(main_, id); }
+  void Click(int id) { ClickAt(Centre(ScreenRect(Control(id)))); }
+  DWORD Pid() const { return quellox_->Pid(); }
+
+  // Waits for a box with exactly text and presses OK.
+  void ExpectBoxAndOk(const std::string& text) {
+    const MessageBoxInfo box = WaitForMessageBox(Pid(), kBoxTimeout);
+    ASSERT_TRUE(box) << "no message box; expected " << text;
+    EXPECT_EQ(box.Text, text);
+    EXPECT_TRUE(PressButtonId(box, IDOK));
+    EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); }));
+  }
+
+  std::optional<OnlineServers> servers_;
+  std::string publicBefore_;
+  Process* quellox_ = nullptr;
+  HWND main_ = nullptr;
+};
+
+TEST_F(OnlineTest, SoftwareCheckAsksAboutTheNewVersionAndYesOpensItsDownloadPage) {
+  ASSERT_TRUE(UseRecordingBrowser(*servers_));
+  ASSERT_TRUE(StartWith(servers_->Main));
+
+  // No: the page stays closed.
+  Click(mainid::lblCheckUpdate);
+  MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
+  ASSERT_TRUE(question) << "no question about the new version";
+  EXPECT_EQ(question.Caption, "发现新版本: 3.02");
+  EXPECT_EQ(question.Text, "拦截更快,更省内存\r\r是否下载更新?");
+  ASSERT_TRUE(PressButtonId(question, IDNO));
+  EXPECT_TRUE(HoldsFor(Millis{1500}, [&] { return BrowserOpened(*servers_).empty(); }));
+
+  // Yes: the browser gets the server's download page.
+  Click(mainid::lblCheckUpdate);
+  question = WaitForMessageBox(Pid(), kBoxTimeout);
+  ASSERT_TRUE(question) << "no question the second time";
+  ASSERT_TRUE(PressButtonId(question, IDYES));
+  EXPECT_TRUE(PollUntil(Millis{15000}, [&] { return !BrowserOpened(*servers_).empty(); }))
+      << "the browser was not started";
+  EXPECT_EQ(BrowserOpened(*servers_), std::vector<std::string>{servers_->Downpage});
+  EXPECT_TRUE(quellox_->IsRunning());
+}
+
+TEST_F(OnlineTest, DatabaseUpdateReplacesThePublicRulesAndANewCopyRunsWithThem) {
+  ASSERT_TRUE(StartWith(servers_->Main));
+  ASSERT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  ExpectBoxAndOk(kDownloaded);
+
+  EXPECT_TRUE(quellox_->WaitForExit(Millis{15000})) << "the old copy did not end";
+  const auto served = ReadBytes(WinePath(servers_->MainDataDir + "/PublicData.txt"));
+  ASSERT_TRUE(served);
+  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), served);
+  EXPECT_EQ(ReadBytes(Session().PathOf(kPrivateDataFile)), std::nullopt) << "the user's own rules were touched";
+
+  // The new copy is not our child: find it by its main window.
+  HWND restarted = nullptr;
+  EXPECT_TRUE(PollUntil(Millis{15000}, [&] {
+    for (HWND window : TopWindows(WindowQuery{.ClassName = kMainClass})) {
+      if (WindowPid(window) != Pid()) restarted = window;
+    }
+    return restarted != nullptr;
+  })) << "no new copy started";
+  ASSERT_NE(restarted, nullptr);
+  // Its controls come a moment after the window itself.
+  const auto aboutDate = [&] { return WindowText(FindDescendantById(restarted, mainid::lblAboutLibUpdate)); };
+  EXPECT_TRUE(PollUntil(Millis{10000}, [&] { return aboutDate() == "20161201"; }))
+      << "about page shows " << aboutDate();
+  EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}).size(), 1u);
+}
+
+TEST_F(OnlineTest, ServerThatIsDownGivesANetworkErrorForBothChecks) {
+  ASSERT_TRUE(StartWith(servers_->Down));
+  Click(mainid::lblCheckUpdate);
+  ExpectBoxAndOk(kNetworkError);
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNetworkError);
+  EXPECT_TRUE(::IsWindowEnabled(main_));
+  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), publicBefore_);
+  EXPECT_TRUE(quellox_->IsRunning());
+}
+
+struct FailedDownload {
+  const char* Name;
+  std::string OnlineServers::*Server;
+};
+
+class FailedDownloadTest : public OnlineTest, public ::testing::WithParamInterface<FailedDownload> {};
+
+TEST_P(FailedDownloadTest, ShowsDownloadFailedAndKeepsThePublicRulesByteForByte) {
+  ASSERT_TRUE(StartWith((*servers_).*GetParam().Server));
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  ExpectBoxAndOk(kDownloadFailed);
+  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), publicBefore_);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
+      << "the main window stayed disabled";
+  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
+  EXPECT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, FailedDownloadTest,
+                         ::testing::Values(FailedDownload{"LinkAnswers404", &OnlineServers::DeadDatabase},
+                                           FailedDownload{"NotARuleFile", &OnlineServers::BadDatabase}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(OnlineTest, UploadFromTheEditorIsStoredByTheServer) {
+  ASSERT_TRUE(StartWith(servers_->Main));
+  Click(mainid::btnNewItem);
+  HWND editor =
+      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  const std::string caption = "上报测试 " + std::to_string(::GetTickCount());
+  const std::wstring wideCaption = Wide(caption);
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(wideCaption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
+
+  ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
+  const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
+  ASSERT_TRUE(question) << "no question before the upload";
+  EXPECT_EQ(question.Caption, "上传广告窗口信息到服务器");
+  const std::string description =
+      "窗口标题:" + caption + " 类名: 宽高: 是否强制关闭进程:0 进程名: 是否模拟鼠标点击关闭按钮:0 鼠标X:12 Y:12";
+  EXPECT_NE(question.Text.find("上传的广告信息如下:\r" + description), std::string::npos) << question.Text;
+  ASSERT_TRUE(PressButtonId(question, IDYES));
+  ExpectBoxAndOk("上传广告信息成功, 感谢您的分享!\r\r服务器返回结果:已收到");
+
+  const auto uploads = MainServerUploads(*servers_, Millis{10000});
+  ASSERT_TRUE(uploads) << "run-online did not list the uploads";
+  std::vector<std::string> ours;
+  for (const std::string& line : *uploads) {
+    if (line.find(caption) != std::string::npos) ours.push_back(line);
+  }
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_NE(ours[0].find("\t127.0.0.1\t" + description), std::string::npos) << ours[0];
+}
+
+}  // namespace
+}  // namespace quellox::e2e
