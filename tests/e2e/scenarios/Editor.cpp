@@ -1,4 +1,5 @@
-// The rule editor: picking a pop-up with the crosshair by a real drag, and storing it.
+// The rule editor: picking a pop-up with the crosshair by a real drag, storing it, changing
+// a rule, and the test button.
 #include <gtest/gtest.h>
 
 #include "driver/Files.h"
@@ -6,11 +7,30 @@
 #include "driver/ListViewReader.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
+#include "driver/Text.h"
 #include "driver/WindowFinder.h"
 #include "platform/win32/app/ControlIds.h"
 
 namespace quellox::e2e {
 namespace {
+
+// Right of the main window's buttons and below the centred editor, so neither covers the
+// other and the drop point is the pop-up's own.
+constexpr int kPopupX = 880;
+constexpr int kPopupY = 480;
+const char* const kPrivateRule = "我的||||0|0|12|12";
+
+bool SamePixels(const Pixels& a, const Pixels& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.Bgra == b.Bgra;
+}
+
+// One colour all over: nothing painted yet.
+bool IsPlain(const Pixels& pixels) {
+  for (uint32_t pixel : pixels.Bgra) {
+    if (pixel != pixels.Bgra.front()) return false;
+  }
+  return true;
+}
 
 class EditorTest : public ScenarioTest {
  protected:
@@ -18,55 +38,157 @@ class EditorTest : public ScenarioTest {
     ScenarioTest::SetUp();
     MarkFirstRunDone();
     Session().WritePublicRules({"广告||||0|0|12|12"});
-    Session().WritePrivateRules({"我的||||0|0|12|12"});
+    Session().WritePrivateRules({kPrivateRule});
     Process* quellox = Session().Start();
     ASSERT_NE(quellox, nullptr);
     pid_ = quellox->Pid();
     main_ = ShowThroughSecondStart(Session(), pid_);
     ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    list_ = FindDescendantById(main_, mainid::lvData);
+    ASSERT_NE(list_, nullptr);
   }
 
-  HWND OpenEditor() {
-    ClickAt(Centre(ScreenRect(FindDescendantById(main_, mainid::btnNewItem))));
+  HWND OpenEditor(int buttonId = mainid::btnNewItem) {
+    ClickAt(Centre(ScreenRect(FindDescendantById(main_, buttonId))));
     return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = pid_, .VisibleOnly = true}, Millis{5000});
+  }
+
+  void SelectRow(int row) {
+    const RECT rect = ListRowRect(list_, row);
+    POINT at{rect.left + 12, (rect.top + rect.bottom) / 2};
+    ::ClientToScreen(list_, &at);
+    ClickAt(at);
+    ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return SelectedListRow(list_) == row; })) << "row " << row;
+  }
+
+  static std::string Text(HWND editor, int id) { return WindowText(FindDescendantById(editor, id)); }
+  static void ClickControl(HWND editor, int id) { ClickAt(Centre(ScreenRect(FindDescendantById(editor, id)))); }
+
+  static bool PressOk(HWND editor) {
+    ClickControl(editor, editorid::btn1);
+    return PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); });
+  }
+
+  // Drags the crosshair onto target with real input; the icon as it looked before, while
+  // held, and after the drop.
+  struct IconLooks {
+    Pixels Before, Held, After;
+  };
+  static IconLooks DragCrosshairTo(HWND editor, POINT target) {
+    HWND crosshair = FindDescendantById(editor, editorid::imgFocus);
+    const RECT iconRect = ScreenRect(crosshair);
+    IconLooks looks;
+    // The dialog has only just been shown: wait until the icon is painted and holds still.
+    PollUntil(Millis{2000}, [&] {
+      looks.Before = CaptureScreen(iconRect);
+      ::Sleep(100);
+      return !IsPlain(looks.Before) && SamePixels(CaptureScreen(iconRect), looks.Before);
+    });
+    const POINT from = Centre(iconRect);
+    MoveCursor(from);
+    Press(Button::Left);
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+      MoveCursor(POINT{from.x + (target.x - from.x) * step / kSteps, from.y + (target.y - from.y) * step / kSteps});
+      if (step == 2) {
+        PollUntil(Millis{1000}, [&] { return !SamePixels(CaptureScreen(iconRect), looks.Before); });
+        looks.Held = CaptureScreen(iconRect);
+      }
+    }
+    Release(Button::Left);
+    PollUntil(Millis{2000}, [&] { return SamePixels(CaptureScreen(iconRect), looks.Before); });
+    looks.After = CaptureScreen(iconRect);
+    return looks;
   }
 
   DWORD pid_ = 0;
   HWND main_ = nullptr;
+  HWND list_ = nullptr;
 };
 
 TEST_F(EditorTest, DraggingTheCrosshairOntoAPopupFillsTheFieldsAndOkStoresTheRule) {
-  const Popup popup = Session().StartPopup({{.Caption = "拾取目标", .ClassName = "QxPickClass", .X = 20, .Y = 460}});
+  const Popup popup =
+      Session().StartPopup({{.Caption = "拾取目标", .ClassName = "QxPickClass", .X = kPopupX, .Y = kPopupY}});
   ASSERT_TRUE(popup);
   HWND editor = OpenEditor();
   ASSERT_NE(editor, nullptr) << "the editor did not open";
   EXPECT_EQ(WindowText(editor), "添加/修改内容");
-  HWND crosshair = FindDescendantById(editor, editorid::imgFocus);
-  ASSERT_NE(crosshair, nullptr);
 
   const POINT target = Centre(ScreenRect(popup.Windows[0]));
-  Drag(Centre(ScreenRect(crosshair)), target);
-  auto text = [&](int id) { return WindowText(FindDescendantById(editor, id)); };
-  EXPECT_TRUE(PollUntil(Millis{2000}, [&] { return text(editorid::edtSize) == "400*300"; }));
+  const IconLooks icon = DragCrosshairTo(editor, target);
+  EXPECT_FALSE(SamePixels(icon.Held, icon.Before)) << "the crosshair stayed in the icon during the drag";
+  EXPECT_TRUE(SamePixels(icon.After, icon.Before)) << "the icon did not get its crosshair back";
+  EXPECT_TRUE(PollUntil(Millis{2000}, [&] { return Text(editor, editorid::edtSize) == "400*300"; }));
   SaveScreenshot("editor-after-pick", editor);
-  EXPECT_EQ(text(editorid::edtClass), "QxPickClass");
-  EXPECT_EQ(text(editorid::edtProcName), "quellox_popup.exe");
-  EXPECT_EQ(text(editorid::edtCaption), "拾取目标");
-  EXPECT_EQ(text(editorid::lblX), "X:" + std::to_string(target.x));
-  EXPECT_EQ(text(editorid::lblY), "Y:" + std::to_string(target.y));
+  EXPECT_EQ(Text(editor, editorid::edtClass), "QxPickClass");
+  EXPECT_EQ(Text(editor, editorid::edtProcName), "quellox_popup.exe");
+  EXPECT_EQ(Text(editor, editorid::edtCaption), "拾取目标");
+  EXPECT_EQ(Text(editor, editorid::lblX), "X:" + std::to_string(target.x));
+  EXPECT_EQ(Text(editor, editorid::lblY), "Y:" + std::to_string(target.y));
 
-  const std::vector<ListRow> rowsBefore = ReadListView(FindDescendantById(main_, mainid::lvData));
-  ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btn1))));
-  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); })) << "OK did not end the dialog";
-  const std::vector<ListRow> rows = ReadListView(FindDescendantById(main_, mainid::lvData));
+  const std::vector<ListRow> rowsBefore = ReadListView(list_);
+  ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";
+  const std::vector<ListRow> rows = ReadListView(list_);
   ASSERT_EQ(rows.size(), rowsBefore.size() + 1);
   EXPECT_EQ(rows.back(), (ListRow{std::to_string(rows.size()), "拾取目标", "QxPickClass", "400*300", "否"}));
-  const std::string expected = RuleFileBytes(
-      {TodayStampText(), "我的||||0|0|12|12", "拾取目标|QxPickClass|400*300|quellox_popup.exe|0|0|12|12"});
+  const std::string expected =
+      RuleFileBytes({TodayStampText(), kPrivateRule, "拾取目标|QxPickClass|400*300|quellox_popup.exe|0|0|12|12"});
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
       << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);
-  // The new rule closes its window.
-  EXPECT_TRUE(PollUntil(Millis{1500}, [&] { return !::IsWindow(popup.Windows[0]); }));
+  // The new rule closes its window on the next cycles.
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return !::IsWindow(popup.Windows[0]); })) << "the new rule left it open";
+}
+
+TEST_F(EditorTest, ModifyChangesTheRowAndKeepsItsNumber) {
+  SelectRow(1);
+  HWND editor = OpenEditor(mainid::btnModifyItem);
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  EXPECT_EQ(Text(editor, editorid::edtCaption), "我的");
+  EXPECT_EQ(Text(editor, editorid::edtOffsetX), "12");
+  EXPECT_FALSE(::IsWindowEnabled(FindDescendantById(editor, editorid::edtOffsetX)));
+
+  HWND caption = FindDescendantById(editor, editorid::edtCaption);
+  ::SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide("我的改").c_str()));
+  ClickControl(editor, editorid::chkMouseClk);
+  EXPECT_TRUE(PollUntil(Millis{2000}, [&] {
+    return ::SendMessageW(FindDescendantById(editor, editorid::chkMouseClk), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }));
+  EXPECT_TRUE(::IsWindowEnabled(FindDescendantById(editor, editorid::edtOffsetX)));
+  ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";
+
+  const std::vector<ListRow> rows = ReadListView(list_);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], (ListRow{"2", "我的改", "", "", "否"}));
+  const std::string expected = RuleFileBytes({TodayStampText(), "我的改||||0|1|12|12"});
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
+      << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);
+}
+
+TEST_F(EditorTest, TestButtonPutsThePointerAtTheClickSpotOfThePickedWindow) {
+  const Popup popup = Session().StartPopup({{.Caption = "测试目标", .X = kPopupX, .Y = kPopupY}});
+  ASSERT_TRUE(popup);
+  HWND editor = OpenEditor();
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  DragCrosshairTo(editor, Centre(ScreenRect(popup.Windows[0])));
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return Text(editor, editorid::edtCaption) == "测试目标"; }));
+  ClickControl(editor, editorid::chkMouseClk);
+  HWND testButton = FindDescendantById(editor, editorid::btnTest);
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return ::IsWindowEnabled(testButton) != FALSE; }));
+
+  ClickAt(Centre(ScreenRect(testButton)));
+  const RECT picked = ScreenRect(popup.Windows[0]);
+  const POINT spot{picked.right - 12, picked.top + 12};
+  EXPECT_TRUE(PollUntil(Millis{2000},
+                        [&] {
+                          const POINT now = CursorPos();
+                          return now.x == spot.x && now.y == spot.y;
+                        }))
+      << "pointer at " << CursorPos().x << "," << CursorPos().y;
+  // Only moved there: nothing was clicked, and the picked window is still open.
+  EXPECT_TRUE(::IsWindowVisible(popup.Windows[0]));
+  EXPECT_TRUE(::IsWindowVisible(editor));
+  ::PostMessageW(editor, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); }));
 }
 
 TEST_F(EditorTest, ClosingWithTheCloseBoxStoresNothing) {
@@ -76,7 +198,7 @@ TEST_F(EditorTest, ClosingWithTheCloseBoxStoresNothing) {
   ::PostMessageW(editor, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); }));
   EXPECT_TRUE(HoldsFor(Millis{500}, [&] { return Session().ReadFile(kPrivateDataFile) == before; }));
-  EXPECT_EQ(ReadListView(FindDescendantById(main_, mainid::lvData)).size(), 2u);
+  EXPECT_EQ(ReadListView(list_).size(), 2u);
 }
 
 }  // namespace
