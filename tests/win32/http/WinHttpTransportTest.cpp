@@ -7,6 +7,7 @@
 
 #include "online/HttpText.h"
 #include "platform/win32/adapters/WinHttpTransport.h"
+#include "platform/win32/adapters/WindowsApi.h"
 
 namespace quellox {
 namespace {
@@ -167,6 +168,51 @@ TEST_F(WinHttpTransportTest, HttpsUrlStartsATlsHandshake) {
   const auto seen = Get("/tls-seen");
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->Body, "1");
+}
+
+// The proxy a user sets in the Internet Options is used. The options keep it in the
+// connection settings blob: a header (format 0x46, a change counter, flags: 1 direct,
+// 2 named proxy), then the proxy and the bypass list, each as a length and ANSI text,
+// then an empty automatic configuration URL.
+class UserProxyTest : public WinHttpTransportTest {
+ protected:
+  static constexpr const wchar_t* kConnections =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+
+  static void AppendDword(std::string& blob, DWORD value) {
+    blob.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  }
+
+  void SetUp() override {
+    WinHttpTransportTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string proxy = base_.substr(base_.find("//") + 2);
+    std::string blob;
+    AppendDword(blob, 0x46);
+    AppendDword(blob, 1);
+    AppendDword(blob, 1 | 2);
+    AppendDword(blob, static_cast<DWORD>(proxy.size()));
+    blob += proxy;
+    AppendDword(blob, 0);
+    AppendDword(blob, 0);
+    blob.append(32, '\0');
+    const LSTATUS saved = ::RegSetKeyValueW(HKEY_CURRENT_USER, kConnections, L"DefaultConnectionSettings", REG_BINARY,
+                                            blob.data(), static_cast<DWORD>(blob.size()));
+    ASSERT_EQ(saved, ERROR_SUCCESS);
+  }
+
+  void TearDown() override { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kConnections, L"DefaultConnectionSettings"); }
+};
+
+TEST_F(UserProxyTest, RequestGoesThroughTheUsersProxy) {
+  HttpRequest request;
+  request.Url = "http://update.quellox.test/checknew.php?act=chknew";
+  const auto proxied = http_.Get(request);
+  ASSERT_TRUE(proxied) << "the request did not reach the proxy";
+  // The absolute URL may carry the default port.
+  const std::string& body = proxied->Body;
+  EXPECT_TRUE(body.starts_with("proxied http://update.quellox.test")) << body;
+  EXPECT_TRUE(body.ends_with("/checknew.php?act=chknew")) << body;
 }
 
 }  // namespace

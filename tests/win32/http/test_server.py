@@ -17,6 +17,8 @@ Pages:
   /bom          two UTF-8 byte-order marks, then "x"
   /echo         the request's Content-Type, Referer and User-Agent lines, and its path
   /tls-seen     how many TLS handshakes the second port has seen
+A request for an absolute URL (as a client sends it to its proxy) is answered with
+"proxied " and that URL.
 """
 import socket
 import sys
@@ -46,7 +48,9 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         path = self.path.split("?", 1)[0]
         try:
-            if path == "/ok":
+            if self.path.startswith("http://"):
+                self.reply(200, ("proxied " + self.path).encode("utf-8"))
+            elif path == "/ok":
                 self.reply(200, b"hello")
             elif path == "/redirect":
                 self.reply(302, b"", [("Location", "/ok")])

@@ -63,6 +63,32 @@ bool CrackUrl(const std::wstring& url, UrlParts& parts) {
   return true;
 }
 
+// The proxy the user set in the Internet Options, as browsers use it. A proxy named
+// there is taken as it is; otherwise Windows 8.1 and later resolve the rest of those
+// options (automatic detection, a configuration script) themselves, and older systems
+// fall back to WinHTTP's own machine-wide setting.
+InternetHandle OpenSession() {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
+  if (::WinHttpGetIEProxyConfigForCurrentUser(&user)) {
+    const std::wstring proxy = user.lpszProxy ? user.lpszProxy : L"";
+    const std::wstring bypass = user.lpszProxyBypass ? user.lpszProxyBypass : L"";
+    for (LPWSTR text : {user.lpszAutoConfigUrl, user.lpszProxy, user.lpszProxyBypass}) {
+      if (text) ::GlobalFree(text);
+    }
+    if (!proxy.empty()) {
+      return InternetHandle(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                          bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0));
+    }
+  }
+  InternetHandle session(
+      ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (session) {
+    return session;
+  }
+  return InternetHandle(
+      ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+}
+
 }  // namespace
 
 std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
@@ -84,8 +110,7 @@ std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
   }
 
   // No agent name of our own: the request goes out without a User-Agent line.
-  InternetHandle session(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+  InternetHandle session = OpenSession();
   if (!session) {
     return std::nullopt;
   }

@@ -8,9 +8,9 @@ namespace quellox {
 class WinHttpTransport : public HttpTransport {
  public:
   // One session per request, closed before Get returns. Redirects follow WinHTTP's own
-  // policy; the system's proxy settings and connection time-out apply. The read time-out
-  // limits every wait for data. A body longer than MaxBodyBytes is cut there and still
-  // succeeds. http and https only.
+  // policy; the user's proxy from the Internet Options and the system's connection
+  // time-out apply. The read time-out limits every wait for data. A body longer than
+  // MaxBodyBytes is cut there and still succeeds. http and https only.
   std::optional<HttpResponse> Get(const HttpRequest& request) override;
 };
 
