@@ -18,7 +18,9 @@ std::string ReplyBodyToText(std::string_view body) {
   return DecodeUtf8Lossy(used);
 }
 
-std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
+namespace {
+
+std::string GetText(HttpTransport& http, const std::string& url, int readTimeoutMs, bool wholeOnly) {
   HttpRequest request;
   request.Url = url;
   request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", url}};
@@ -28,6 +30,9 @@ std::string HttpGetText(HttpTransport& http, const std::string& url, int readTim
   if (!response || response->Status < 200 || response->Status > 299) {
     return {};
   }
+  if (wholeOnly && response->Body.size() >= kMaxReplyBodyBytes) {
+    return {};
+  }
   std::string text = ReplyBodyToText(response->Body);
   std::size_t marks = 0;
   while (std::string_view(text).substr(marks, kBomBytes.size()) == kBomBytes) {
@@ -35,6 +40,16 @@ std::string HttpGetText(HttpTransport& http, const std::string& url, int readTim
   }
   text.erase(0, marks);
   return text;
+}
+
+}  // namespace
+
+std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
+  return GetText(http, url, readTimeoutMs, false);
+}
+
+std::string HttpGetWholeText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
+  return GetText(http, url, readTimeoutMs, true);
 }
 
 std::string TextBetween(std::string_view text, std::string_view startMark, std::string_view endMark) {

@@ -20,6 +20,10 @@ std::string ReplyBodyToText(std::string_view body);
 // characters; empty on any failure.
 std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs);
 
+// As HttpGetText, but also empty when the body filled all kMaxReplyBodyBytes: such a
+// body may have been cut, and a cut text must not pass for the whole one.
+std::string HttpGetWholeText(HttpTransport& http, const std::string& url, int readTimeoutMs);
+
 // The text after the first startMark, up to the first endMark after it (or to the end).
 // Empty when either mark is empty or does not occur anywhere in text.
 std::string TextBetween(std::string_view text, std::string_view startMark, std::string_view endMark);

@@ -88,7 +88,8 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
                            "检测到新的弹窗数据库，软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)");
 
   const MainWindowDisabled disabled(mainView);
-  const std::string database = HttpGetText(platform.http, databaseUrl, kDatabaseTimeoutMs);
+  // A database that fills the whole body area may be cut short after any line.
+  const std::string database = HttpGetWholeText(platform.http, databaseUrl, kDatabaseTimeoutMs);
   // A truncated or foreign download must not replace the working database: the
   // program refuses to start with a malformed one.
   if (!IsValidPublicDatabase(database) ||

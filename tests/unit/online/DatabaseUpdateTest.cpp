@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "OnlineWorld.h"
+#include "online/HttpText.h"
 
 namespace quellox {
 namespace {
@@ -105,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                      DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
         DatabaseCase{"DownloadHasMalformedRule", Reply{200, kNewer}, Reply{200, "160801\r\na|b|c|d|1|0|x|1\r\n"},
                      false, DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
+        DatabaseCase{"DownloadFillsTheBodyLimit", Reply{200, kNewer},
+                     Reply{200, "160801\r\n" + std::string(kMaxReplyBodyBytes, '\n') + "cut|c|1*1||0|0|0|0\r\n"}, false,
+                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
         DatabaseCase{"WriteFails", Reply{200, kNewer}, kValidDatabase, true, DatabaseUpdateOutcome::DownloadFailed,
                      {kNotice, "下载失败!"}},
         DatabaseCase{"Success", Reply{200, kNewer}, kValidDatabase, false, DatabaseUpdateOutcome::Restarting,
