@@ -2,6 +2,10 @@
 // the switches, and hiding to the tray.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "driver/Balloon.h"
 #include "driver/Input.h"
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
@@ -95,6 +99,45 @@ const std::pair<int, const char*> kTexts[] = {
     {mainid::lblAboutLibUpdate, "20160815"},
 };
 
+// Columns of a capture that hold ink (differ clearly from the top-left pixel), as runs
+// separated by blank columns; each run as its columns' ink masks.
+std::vector<std::vector<std::vector<bool>>> InkRuns(const Pixels& pixels) {
+  const auto differs = [&](uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    return sum > 96;
+  };
+  std::vector<std::vector<std::vector<bool>>> runs;
+  bool inRun = false;
+  for (int x = 0; x < pixels.Width; ++x) {
+    std::vector<bool> column(static_cast<size_t>(pixels.Height));
+    bool inked = false;
+    for (int y = 0; y < pixels.Height; ++y) {
+      column[static_cast<size_t>(y)] = differs(pixels.At(x, y), pixels.At(0, 0));
+      inked = inked || column[static_cast<size_t>(y)];
+    }
+    if (!inked) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun) runs.emplace_back();
+    runs.back().push_back(std::move(column));
+    inRun = true;
+  }
+  return runs;
+}
+
+// A face without the characters draws one and the same empty box for each of them;
+// real glyphs differ from one another.
+bool DrawsBoxesOnly(const Pixels& pixels) {
+  const auto runs = InkRuns(pixels);
+  if (runs.size() < 2) return false;
+  for (const auto& run : runs) {
+    if (run != runs.front()) return false;
+  }
+  return true;
+}
+
 class MainWindowTest : public ScenarioTest {
  protected:
   void SetUp() override {
@@ -146,6 +189,19 @@ TEST_F(MainWindowTest, ControlsShowTheirTexts) {
   }
 }
 
+TEST_F(MainWindowTest, ChineseLabelsDrawTheirCharacters) {
+  // Labels on the plain right column, where the background is one colour.
+  for (int id : {mainid::lbl1, mainid::Label5, mainid::Label3}) {
+    SCOPED_TRACE("control id " + std::to_string(id));
+    HWND label = Control(id);
+    ASSERT_NE(label, nullptr);
+    const Pixels pixels = CaptureScreen(ScreenRect(label));
+    EXPECT_GE(InkRuns(pixels).size(), 2u) << "nothing drawn";
+    EXPECT_FALSE(DrawsBoxesOnly(pixels)) << "drawn as empty boxes";
+  }
+  SaveScreenshot("main-chinese-labels", main_);
+}
+
 TEST_F(MainWindowTest, PagesInOrderRulePageFirstAndScreenshots) {
   HWND pages = Control(mainid::pgcMain);
   ASSERT_NE(pages, nullptr);
@@ -184,14 +240,22 @@ TEST_F(MainWindowTest, BlockingSwitchedOffSparesPopupsUntilSwitchedOn) {
 }
 
 TEST_F(MainWindowTest, MinimizeHidesQuietlyAndCloseHidesWithTheBalloonOnce) {
+  const auto balloonShown = [] {
+    for (const std::string& text : VisibleBalloonTexts()) {
+      if (text == "Quellox已最小化到这里") return true;
+    }
+    return false;
+  };
   Click(mainid::ImgBtn1);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "minimize did not hide";
+  EXPECT_TRUE(HoldsFor(Millis{800}, [&] { return !balloonShown(); })) << "minimize showed the balloon";
   EXPECT_FALSE(ReadValue(kSettingsKey, L"bBallowShown").has_value()) << "minimize counted as the balloon";
 
   ASSERT_NE(ShowThroughSecondStart(Session(), quellox_->Pid()), nullptr);
   Click(mainid::imgbtnClose);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "close did not hide";
   EXPECT_EQ(ReadDword(kSettingsKey, L"bBallowShown"), 1u);
+  EXPECT_TRUE(PollUntil(Millis{3000}, balloonShown)) << "no balloon";
   SaveScreenshot("closed-to-tray-balloon");
   EXPECT_TRUE(quellox_->IsRunning());
 }
