@@ -4,6 +4,7 @@
 // from the rule editor is stored by the server.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "driver/Files.h"
@@ -32,12 +33,19 @@ class OnlineTest : public ScenarioTest {
     if (!servers_) GTEST_SKIP() << "no update servers: run this scenario through tests/e2e/run-online";
     ScenarioTest::SetUp();
     MarkFirstRunDone();
-    Session().WritePublicRules({"广告||||0|0|12|12"}, "160706");
-    publicBefore_ = ReadBytes(Session().PathOf(kPublicDataFile)).value_or("");
+    UseFolder(Session());
+  }
+
+  // Runs the program from folder, with the old public rules in place.
+  void UseFolder(QuelloxSession& folder) {
+    folder_ = &folder;
+    folder.WritePublicRules({"广告||||0|0|12|12"}, "160706");
+    publicBefore_ = ReadBytes(folder.PathOf(kPublicDataFile)).value_or("");
   }
 
   void TearDown() override {
     if (!servers_) return;
+    ownFolder_.reset();
     ScenarioTest::TearDown();
     KillEveryQuellox();
     ForgetRecordingBrowser();
@@ -49,12 +57,12 @@ class OnlineTest : public ScenarioTest {
       ADD_FAILURE() << "cannot set the update server";
       return false;
     }
-    quellox_ = Session().Start();
+    quellox_ = folder_->Start();
     if (quellox_ == nullptr) {
       ADD_FAILURE() << "Quellox.exe did not start";
       return false;
     }
-    main_ = ShowThroughSecondStart(Session(), quellox_->Pid());
+    main_ = ShowThroughSecondStart(*folder_, quellox_->Pid());
     return main_ != nullptr;
   }
 
@@ -72,6 +80,8 @@ class OnlineTest : public ScenarioTest {
   }
 
   std::optional<OnlineServers> servers_;
+  std::unique_ptr<QuelloxSession> ownFolder_;
+  QuelloxSession* folder_ = nullptr;
   std::string publicBefore_;
   Process* quellox_ = nullptr;
   HWND main_ = nullptr;
@@ -101,7 +111,15 @@ TEST_F(OnlineTest, SoftwareCheckAsksAboutTheNewVersionAndYesOpensItsDownloadPage
   EXPECT_TRUE(quellox_->IsRunning());
 }
 
-TEST_F(OnlineTest, DatabaseUpdateReplacesThePublicRulesAndANewCopyRunsWithThem) {
+// The restart goes through the command interpreter: a folder with spaces and the
+// characters it treats specially must not stop the new copy.
+class DatabaseUpdateTest : public OnlineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DatabaseUpdateTest, ReplacesThePublicRulesAndANewCopyRunsWithThem) {
+  if (*GetParam() != '\0') {
+    ownFolder_ = std::make_unique<QuelloxSession>(GetParam());
+    UseFolder(*ownFolder_);
+  }
   ASSERT_TRUE(StartWith(servers_->Main));
   ASSERT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
 
@@ -112,8 +130,8 @@ TEST_F(OnlineTest, DatabaseUpdateReplacesThePublicRulesAndANewCopyRunsWithThem) 
   EXPECT_TRUE(quellox_->WaitForExit(Millis{15000})) << "the old copy did not end";
   const auto served = ReadBytes(WinePath(servers_->MainDataDir + "/PublicData.txt"));
   ASSERT_TRUE(served);
-  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), served);
-  EXPECT_EQ(ReadBytes(Session().PathOf(kPrivateDataFile)), std::nullopt) << "the user's own rules were touched";
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), served);
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPrivateDataFile)), std::nullopt) << "the user's own rules were touched";
 
   // The new copy is not our child: find it by its main window.
   HWND restarted = nullptr;
@@ -131,6 +149,9 @@ TEST_F(OnlineTest, DatabaseUpdateReplacesThePublicRulesAndANewCopyRunsWithThem) 
   EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}).size(), 1u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Folders, DatabaseUpdateTest, ::testing::Values("", "Online 目录 & (1) ^ ! ; ,"),
+                         [](const auto& info) { return std::string(*info.param ? "SpecialCharacters" : "Plain"); });
+
 TEST_F(OnlineTest, ServerThatIsDownGivesANetworkErrorForBothChecks) {
   ASSERT_TRUE(StartWith(servers_->Down));
   Click(mainid::lblCheckUpdate);
@@ -138,7 +159,7 @@ TEST_F(OnlineTest, ServerThatIsDownGivesANetworkErrorForBothChecks) {
   Click(mainid::btnProtect);
   ExpectBoxAndOk(kNetworkError);
   EXPECT_TRUE(::IsWindowEnabled(main_));
-  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), publicBefore_);
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
   EXPECT_TRUE(quellox_->IsRunning());
 }
 
@@ -154,7 +175,7 @@ TEST_P(FailedDownloadTest, ShowsDownloadFailedAndKeepsThePublicRulesByteForByte)
   Click(mainid::btnProtect);
   ExpectBoxAndOk(kNewDatabaseNotice);
   ExpectBoxAndOk(kDownloadFailed);
-  EXPECT_EQ(ReadBytes(Session().PathOf(kPublicDataFile)), publicBefore_);
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
       << "the main window stayed disabled";
   EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
