@@ -1,6 +1,8 @@
 // Leaving the program through the tray menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
 #include "driver/Tray.h"
@@ -22,6 +24,12 @@ TEST_F(TrayExitTest, ExitEndsTheProcessAndWritesNothing) {
 
   HWND menu = OpenTrayMenu(quellox->Pid(), Millis{10000});
   ASSERT_NE(menu, nullptr) << "the tray menu did not open";
+  // A menu window is shown a moment before it is painted.
+  const RECT menuRect = ScreenRect(menu);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] {
+    const Pixels pixels = CaptureScreen(menuRect);
+    return std::any_of(pixels.Bgra.begin(), pixels.Bgra.end(), [&](uint32_t pixel) { return pixel != pixels.Bgra[0]; });
+  })) << "the menu was not painted";
   SaveScreenshot("tray-menu");
   ASSERT_TRUE(ChooseMenuItem(menu, L"退出"));
   EXPECT_EQ(quellox->WaitForExit(Millis{10000}), 0u);
