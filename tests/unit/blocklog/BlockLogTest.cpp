@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"Ansi", "\xB9\xE3\xB8\xE6|a.exe|t\r\nb\r\n", {"广告|a.exe|t", "b"}},
         DecodeCase{"Utf8Mark", "\xEF\xBB\xBF\xE5\xB9\xBF\xE5\x91\x8A\r\n", {"广告"}},
-        DecodeCase{"Utf8MarkWithBadBytes", "\xEF\xBB\xBF\xE5\xB9\xBF\xE5=\xFF|a.exe\r\n", {"广\xEF\xBF\xBD=\xEF\xBF\xBD|a.exe"}},
+        DecodeCase{"Utf8MarkWithBadBytes",
+                   "\xEF\xBB\xBF\xE5\xB9\xBF\xE5=\xFF|a.exe\r\n",
+                   {"广\xEF\xBF\xBD=\xEF\xBF\xBD|a.exe"}},
         DecodeCase{"Utf16LeMark", std::string("\xFF\xFE\x7F\x5E\x4A\x54\x0D\x00\x0A\x00x\x00", 12), {"广告", "x"}},
         DecodeCase{"Utf16BeMark", std::string("\xFE\xFF\x5E\x7F\x54\x4A\x00\x0A", 8), {"广告"}},
         DecodeCase{"MixedLineEnds", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
