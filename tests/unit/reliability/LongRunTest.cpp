@@ -52,7 +52,7 @@ TEST(LongRunTest, StateGrowsOnlyWithTheRecordedBlocks) {
     // A window that ignores every close request and goes away by itself a while later.
     if (cycle % 250 == 0) {
       stubborn = world.desktop.AddWindow({.Caption = "stubborn", .Process = kAdPid, .OnClose = CloseReaction::Ignore});
-    } else if (cycle % 250 == 5) {
+    } else if (cycle % 250 == 5 && stubborn) {
       world.desktop.Destroy(stubborn);
     }
     world.loop.RunFor(kCheckIntervalMs);
