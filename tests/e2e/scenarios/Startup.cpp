@@ -63,6 +63,7 @@ TEST_F(StartupTest, LaterStartStaysInTrayAndSecondStartShowsFirstAndEnds) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->WaitForExit(kExitTimeout), 0u);
   EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return IsShown(main); })) << "the first instance was not shown";
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::GetForegroundWindow() == main; })) << "not brought forward";
   EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}), std::vector<HWND>{main});
   EXPECT_TRUE(first->IsRunning());
 }
