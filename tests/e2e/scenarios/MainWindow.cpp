@@ -254,10 +254,18 @@ TEST_F(MainWindowTest, MinimizeHidesQuietlyAndCloseHidesWithTheBalloonOnce) {
   ASSERT_NE(ShowThroughSecondStart(Session(), quellox_->Pid()), nullptr);
   Click(mainid::imgbtnClose);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "close did not hide";
-  EXPECT_EQ(ReadDword(kSettingsKey, L"bBallowShown"), 1u);
+  // The window hides before the handler goes on to the balloon and the setting.
+  EXPECT_TRUE(PollUntil(Millis{3000}, [] { return ReadDword(kSettingsKey, L"bBallowShown") == 1u; }));
   EXPECT_TRUE(PollUntil(Millis{3000}, balloonShown)) << "no balloon";
   SaveScreenshot("closed-to-tray-balloon");
   EXPECT_TRUE(quellox_->IsRunning());
+
+  // Once only: when the balloon has timed out (10 seconds), the next close brings none.
+  ASSERT_TRUE(PollUntil(Millis{20000}, [&] { return !balloonShown(); })) << "the balloon stayed";
+  ASSERT_NE(ShowThroughSecondStart(Session(), quellox_->Pid()), nullptr);
+  Click(mainid::imgbtnClose);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "close did not hide";
+  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return !balloonShown(); })) << "the balloon came a second time";
 }
 
 }  // namespace
