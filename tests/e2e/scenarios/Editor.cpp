@@ -153,7 +153,9 @@ TEST_F(EditorTest, ModifyChangesTheRowAndKeepsItsNumber) {
   EXPECT_TRUE(PollUntil(Millis{2000}, [&] {
     return ::SendMessageW(FindDescendantById(editor, editorid::chkMouseClk), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }));
-  EXPECT_TRUE(::IsWindowEnabled(FindDescendantById(editor, editorid::edtOffsetX)));
+  EXPECT_TRUE(PollUntil(Millis{2000}, [&] {
+    return ::IsWindowEnabled(FindDescendantById(editor, editorid::edtOffsetX)) != FALSE;
+  })) << "the offsets stayed disabled";
   ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";
 
   const std::vector<ListRow> rows = ReadListView(list_);
