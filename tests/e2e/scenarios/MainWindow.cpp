@@ -127,15 +127,28 @@ std::vector<std::vector<std::vector<bool>>> InkRuns(const Pixels& pixels) {
   return runs;
 }
 
-// A face without the characters draws one and the same empty box for each of them;
-// real glyphs differ from one another.
+// A face without the characters draws one and the same empty box for each of them, so
+// the ink repeats column by column with the box's advance; real glyphs never do.
 bool DrawsBoxesOnly(const Pixels& pixels) {
   const auto runs = InkRuns(pixels);
-  if (runs.size() < 2) return false;
-  for (const auto& run : runs) {
-    if (run != runs.front()) return false;
+  if (runs.empty()) return false;
+  // Every column from the first inked one to the last, blank ones included.
+  std::vector<std::vector<bool>> columns;
+  for (int x = 0; x < pixels.Width; ++x) {
+    std::vector<bool> column(static_cast<size_t>(pixels.Height));
+    for (int y = 0; y < pixels.Height; ++y) column[static_cast<size_t>(y)] = pixels.At(x, y) != pixels.At(0, 0);
+    columns.push_back(std::move(column));
   }
-  return true;
+  const std::vector<bool> blank(static_cast<size_t>(pixels.Height), false);
+  while (!columns.empty() && columns.back() == blank) columns.pop_back();
+  while (!columns.empty() && columns.front() == blank) columns.erase(columns.begin());
+  const size_t span = columns.size();
+  for (size_t period = 3; period * 2 <= span; ++period) {
+    bool repeats = true;
+    for (size_t x = 0; x + period < span && repeats; ++x) repeats = columns[x] == columns[x + period];
+    if (repeats) return true;
+  }
+  return false;
 }
 
 class MainWindowTest : public ScenarioTest {
@@ -195,8 +208,12 @@ TEST_F(MainWindowTest, ChineseLabelsDrawTheirCharacters) {
     SCOPED_TRACE("control id " + std::to_string(id));
     HWND label = Control(id);
     ASSERT_NE(label, nullptr);
-    const Pixels pixels = CaptureScreen(ScreenRect(label));
-    EXPECT_GE(InkRuns(pixels).size(), 2u) << "nothing drawn";
+    // The window has only just been shown; its labels are painted a moment later.
+    Pixels pixels;
+    EXPECT_TRUE(PollUntil(Millis{3000}, [&] {
+      pixels = CaptureScreen(ScreenRect(label));
+      return InkRuns(pixels).size() >= 2;
+    })) << "nothing drawn";
     EXPECT_FALSE(DrawsBoxesOnly(pixels)) << "drawn as empty boxes";
   }
   SaveScreenshot("main-chinese-labels", main_);
