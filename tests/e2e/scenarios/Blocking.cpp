@@ -2,6 +2,8 @@
 // block log file, the block list and the counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver/CounterReader.h"
 #include "driver/Files.h"
 #include "driver/Input.h"
@@ -77,12 +79,18 @@ class BlockingTest : public ScenarioTest {
 };
 
 TEST_F(BlockingTest, CounterAndListShowTheLogAtStart) {
-  std::vector<std::optional<int>> digits;
+  std::vector<HWND> digitControls;
   for (int id : {mainid::imgNum4, mainid::imgNum3, mainid::imgNum2, mainid::imgNum1}) {
-    HWND digit = FindDescendantById(main_, id);
-    ASSERT_NE(digit, nullptr);
-    digits.push_back(ReadDigitPicture(digit, Session().Exe()));
+    digitControls.push_back(FindDescendantById(main_, id));
+    ASSERT_NE(digitControls.back(), nullptr);
   }
+  // The window has only just been shown: the digits are read once all are painted.
+  std::vector<std::optional<int>> digits;
+  PollUntil(Millis{3000}, [&] {
+    digits.clear();
+    for (HWND digit : digitControls) digits.push_back(ReadDigitPicture(digit, Session().Exe()));
+    return std::all_of(digits.begin(), digits.end(), [](const std::optional<int>& d) { return d.has_value(); });
+  });
   SaveScreenshot("counter-at-start", main_);
   EXPECT_EQ(digits, (std::vector<std::optional<int>>{0, 0, 0, 7}));
 
