@@ -7,39 +7,22 @@
 
 #include "app/TFrmNewItem.h"
 #include "app/TFrmQuellox.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimEditorView.h"
-#include "platform/sim/SimEventLoop.h"
-#include "platform/sim/SimFileSystem.h"
-#include "platform/sim/SimHttpTransport.h"
-#include "platform/sim/SimLocale.h"
 #include "platform/sim/SimMainView.h"
-#include "platform/sim/SimRegistry.h"
-#include "platform/sim/SimShell.h"
+#include "platform/sim/SimPlatform.h"
 
 namespace quellox::testing {
 
 inline constexpr ProcessId kOwnPid = 100;
 inline constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 
-class AppWorld {
+class AppWorld : public SimPlatform {
  public:
   AppWorld() {
     desktop.AddProcess(kOwnPid, {"\\Device\\HarddiskVolume2\\Program Files\\Quellox\\Quellox.exe"});
     desktop.SetDrive('C', "\\Device\\HarddiskVolume2");
   }
 
-  SimEventLoop loop;
-  SimDesktop desktop{loop};
-  SimRegistry registry;
-  SimFileSystem files;
-  SimLocale locale;
-  SimHttpTransport http;
-  SimMutexes mutexes;
-  SimShell shell{mutexes};
-  SimDialogs dialogs;
-  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
   SimMainView view{desktop, loop, kOwnPid};
   SimEditorView editorView{desktop, loop, kOwnPid};
   std::unique_ptr<TFrmQuellox> frm;
