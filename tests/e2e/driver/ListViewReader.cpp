@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
+#include "driver/Input.h"
 #include "driver/RemoteMemory.h"
 #include "driver/Text.h"
+#include "driver/Wait.h"
 #include "driver/WindowFinder.h"
 
 namespace quellox::e2e {
@@ -86,6 +88,17 @@ RECT ListRowRect(HWND list, int row) {
     return RECT{};
   }
   return rect;
+}
+
+bool ClickListRow(HWND list, int row) {
+  const RECT rect = ListRowRect(list, row);
+  POINT at{rect.left + 12, (rect.top + rect.bottom) / 2};
+  ::ClientToScreen(list, &at);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ClickAt(at);
+    if (PollUntil(Millis{1500}, [&] { return SelectedListRow(list) == row; })) return true;
+  }
+  return false;
 }
 
 }  // namespace quellox::e2e

@@ -17,5 +17,9 @@ std::vector<std::string> ReadListColumns(HWND list);
 int SelectedListRow(HWND list);
 // The row's rectangle in the list's client coordinates.
 RECT ListRowRect(HWND list, int row);
+// Clicks the row near its left edge until the list reports it selected; false when three
+// clicks did not select it. A click that lands while a just-shown window is still being
+// brought forward can be spent on activating it, so a user would click again.
+bool ClickListRow(HWND list, int row);
 
 }  // namespace quellox::e2e

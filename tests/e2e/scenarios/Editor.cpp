@@ -53,13 +53,7 @@ class EditorTest : public ScenarioTest {
     return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = pid_, .VisibleOnly = true}, Millis{5000});
   }
 
-  void SelectRow(int row) {
-    const RECT rect = ListRowRect(list_, row);
-    POINT at{rect.left + 12, (rect.top + rect.bottom) / 2};
-    ::ClientToScreen(list_, &at);
-    ClickAt(at);
-    ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return SelectedListRow(list_) == row; })) << "row " << row;
-  }
+  void SelectRow(int row) { ASSERT_TRUE(ClickListRow(list_, row)) << "row " << row; }
 
   static std::string Text(HWND editor, int id) { return WindowText(FindDescendantById(editor, id)); }
   static void ClickControl(HWND editor, int id) { ClickAt(Centre(ScreenRect(FindDescendantById(editor, id)))); }

@@ -38,13 +38,7 @@ class RuleDeleteTest : public ScenarioTest {
     ASSERT_NE(deleteButton_, nullptr);
   }
 
-  void SelectRow(int row) {
-    const RECT rect = ListRowRect(list_, row);
-    POINT at{rect.left + 12, (rect.top + rect.bottom) / 2};
-    ::ClientToScreen(list_, &at);
-    ClickAt(at);
-    ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return SelectedListRow(list_) == row; })) << "row " << row;
-  }
+  void SelectRow(int row) { ASSERT_TRUE(ClickListRow(list_, row)) << "row " << row; }
 
   MessageBoxInfo ClickDelete() {
     ClickAt(Centre(ScreenRect(deleteButton_)));
