@@ -14,7 +14,7 @@ using namespace quellox;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const RuleFileReadResult read = ParseRuleFile(bytes, false);
-  if (read.Status == RuleFileStatus::Unreadable) {
+  if (read.Status == RuleFileStatus::Unreadable || read.Status == RuleFileStatus::Empty) {
     FUZZ_CHECK(read.Rules.empty());
     return 0;
   }

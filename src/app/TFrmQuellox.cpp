@@ -90,14 +90,14 @@ void TFrmQuellox::FormCreate() {
 
   std::string header;
   if (LoadRuleFile(kPublicDataFile, true, &header) != LoadOutcome::Unreadable) {
-    const std::optional<int> date = ParseWholeNumber(header);
-    if (!date) {
-      // As any error inside creation: shown, and the remaining steps are skipped.
+    if (const std::optional<int> date = ParseWholeNumber(header)) {
+      publicDbDate_ = *date;
+      view_.SetControlText(MainControl::lblAboutLibUpdate, AboutDateText(header));
+    } else {
+      // The date stays 0, so the next database check offers the server's database. The
+      // user's rules and blocking must not depend on the database's header.
       platform_.dialogs.Error("'" + header + "' is not a valid integer value");
-      return;
     }
-    publicDbDate_ = *date;
-    view_.SetControlText(MainControl::lblAboutLibUpdate, AboutDateText(header));
   }
   LoadRuleFile(kPrivateDataFile, false, nullptr);
 
@@ -117,8 +117,15 @@ void TFrmQuellox::FormCreate() {
 }
 
 TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine) {
-  const RuleFileReadResult file = ReadRuleFile(platform_.files, fileName, isPublic);
-  if (file.Status == RuleFileStatus::Missing) return LoadOutcome::Missing;
+  RuleFileReadResult file = ReadRuleFile(platform_.files, fileName, isPublic);
+  // An empty file of the user's means no rules of their own; an empty database is damaged.
+  if (isPublic && file.Status == RuleFileStatus::Empty) file.Status = RuleFileStatus::Unreadable;
+  if (!isPublic) {
+    // Written over only when nothing in it can be lost: it was read whole, or there was none.
+    privateFileReadable_ = file.Status == RuleFileStatus::Ok || file.Status == RuleFileStatus::Missing ||
+                           file.Status == RuleFileStatus::Empty;
+  }
+  if (file.Status == RuleFileStatus::Missing || file.Status == RuleFileStatus::Empty) return LoadOutcome::Missing;
   {
     std::lock_guard lock(RuleLock);
     if (firstLine && file.Status != RuleFileStatus::Unreadable) *firstLine = file.FirstLine;
@@ -132,9 +139,6 @@ TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, 
   }
   if (file.Status == RuleFileStatus::Ok) return LoadOutcome::Loaded;
 
-  // A damaged or unreadable rule file is never written over: the user's rules must
-  // not vanish and then be replaced by the next save.
-  if (!isPublic) privateFileDamaged_ = true;
   platform_.dialogs.Message(DialogOwner::Main, kMsgBadRuleData);
   platform_.loop.PostQuit(0);
   return file.Status == RuleFileStatus::Unreadable ? LoadOutcome::Unreadable : LoadOutcome::Malformed;
@@ -339,7 +343,9 @@ void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
 }
 
 bool TFrmQuellox::SavePrivateRules() {
-  if (privateFileDamaged_) return false;
+  // A file that this run did not read whole may hold rules that memory does not: the
+  // user's rules must not vanish and then be replaced by the next save.
+  if (!privateFileReadable_) return false;
   std::shared_ptr<const RuleList::Rules> rules;
   {
     std::lock_guard lock(RuleLock);

@@ -119,7 +119,7 @@ class TFrmQuellox {
   bool showOnStart_ = false;
   bool closed_ = false;
   bool showingRecordError_ = false;
-  bool privateFileDamaged_ = false;
+  bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
   int commandDepth_ = 0;
 
   std::unique_ptr<TRegSoftInfo> settings_;

@@ -60,6 +60,10 @@ std::optional<TRuleInfo> ParseRuleLine(std::string_view line, bool isPublic) {
 
 RuleFileReadResult ParseRuleFile(std::string_view bytes, bool isPublic) {
   RuleFileReadResult result;
+  if (bytes.empty() || bytes == kUtf8Bom) {
+    result.Status = RuleFileStatus::Empty;
+    return result;
+  }
   result.Status = RuleFileStatus::Unreadable;
   if (!IsValidUtf8(bytes)) {
     return result;

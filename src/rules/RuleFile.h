@@ -14,6 +14,7 @@ namespace quellox {
 enum class RuleFileStatus {
   Missing,
   Ok,
+  Empty,       // zero bytes, or only the byte-order mark: a file without rules
   Malformed,   // a rule line with too few fields or a bad offset; Rules holds the lines before it
   Unreadable,  // exists but cannot be read, holds no line, or is not valid UTF-8
 };

@@ -100,24 +100,65 @@ TEST(StartupTest, MalformedRuleLineKeepsEarlierRulesAndQuitsAfterCreation) {
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
 }
 
-TEST(StartupTest, HeaderThatIsNotANumberSkipsTheRestOfCreation) {
+TEST(StartupTest, HeaderThatIsNotANumberIsReportedAndStartUpGoesOn) {
   AppWorld world;
   world.MarkStartedBefore();
   world.PutPublic("abc\r\nxx广告||||0|0|12|12\r\n");
+  world.PutPrivate("161201\r\nmine 1||||0|0|12|12\r\nmine 2||||0|0|12|12\r\n");
+  world.files.Put("拦截记录.txt", "a|b.exe|2016/7/6 9:05:05\r\n");
   world.Start();
 
   ASSERT_EQ(world.dialogs.Shown.size(), 1u);
   EXPECT_EQ(world.dialogs.Shown[0].Kind, SimDialogKind::Error);
   EXPECT_NE(world.dialogs.Shown[0].Text.find("abc"), std::string::npos);
   EXPECT_EQ(world.frm->PublicDbDate(), 0);
-  EXPECT_EQ(world.view.RuleRows.size(), 1u);
-  EXPECT_FALSE(world.view.IsCheckTimerEnabled());
+  EXPECT_EQ(world.view.RuleRows.size(), 3u);
+  EXPECT_EQ(world.view.BlockRows.size(), 1u);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
   EXPECT_FALSE(world.loop.QuitRequested());
-  // The auto-block switch can still start blocking.
-  world.frm->btnAutoBlockOnClick();
-  world.frm->btnAutoBlockOffClick();
+
+  // A new rule is written beside the user's earlier ones, not instead of them.
+  world.editorView.OnShowModal = [&](SimEditorView& view) {
+    view.SetText(EditorControl::edtCaption, "new one");
+    world.editor->btn1Click();
+  };
+  world.frm->btnNewItemClick();
+  world.loop.RunFor(1);
+  const std::string saved = world.Private();
+  for (const char* rule : {"mine 1|", "mine 2|", "new one|"}) EXPECT_NE(saved.find(rule), std::string::npos) << rule;
+}
+
+TEST(StartupTest, HeaderThatIsNotANumberStillRunsTheFirstStart) {
+  AppWorld world;
+  world.PutPublic("abc\r\nxx广告||||0|0|12|12\r\n");
+  world.Start();
+  EXPECT_TRUE(world.dialogs.Saw("软件运行后将会自动最小化到 系统托盘 区域!"));
+  EXPECT_TRUE(world.view.Shown);
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
 }
+
+// A user file without a byte of rule data is a user without rules of their own.
+class EmptyPrivateFileTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EmptyPrivateFileTest, MeansNoUserRulesAndTheNextSaveWritesIt) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic(kPublicRules);
+  world.files.Put("PrivateData.txt", GetParam());
+  world.Start();
+
+  EXPECT_TRUE(world.dialogs.Shown.empty());
+  EXPECT_FALSE(world.loop.QuitRequested());
+  EXPECT_EQ(world.view.RuleRows.size(), 2u);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+
+  world.frm->AddRuleItem(TRuleInfo{.Caption = "mine"});
+  world.frm->OnRulesChangedMessage();
+  EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "160706\r\nmine||||0|0|0|0\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EmptyPrivateFileTest, ::testing::Values(std::string(), std::string(kUtf8Bom)),
+                         [](const auto& info) { return info.param.empty() ? "ZeroBytes" : "OnlyAByteOrderMark"; });
 
 // Files that hold no readable rule data are reported like a malformed line and are
 // never written over, so the user's rules cannot silently vanish.
@@ -142,7 +183,7 @@ TEST_P(UnreadablePrivateFileTest, IsReportedAndNeverOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadablePrivateFileTest,
-                         ::testing::Values(UnreadableCase{"Empty", ""},
+                         ::testing::Values(UnreadableCase{"OnlyAZero", std::string("\0", 1)},
                                            UnreadableCase{"InvalidUtf8", "161201\r\nab\xff\xfe||||0|0|1|1\r\n"},
                                            UnreadableCase{"Malformed", "161201\r\nok||||0|0|1|1\r\nbad|x\r\n"}),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -94,8 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                   RuleFileStatus::Unreadable,
                   "",
                   {}},
-        ParseCase{"Empty", "", RuleFileStatus::Unreadable, "", {}},
-        ParseCase{"BomOnly", kBom, RuleFileStatus::Unreadable, "", {}},
+        ParseCase{"Empty", "", RuleFileStatus::Empty, "", {}},
+        ParseCase{"BomOnly", kBom, RuleFileStatus::Empty, "", {}},
+        ParseCase{"OnlyAZero", std::string("\0", 1), RuleFileStatus::Unreadable, "", {}},
+        ParseCase{"BomAndAZero", kBom + std::string("\0", 1), RuleFileStatus::Unreadable, "", {}},
         ParseCase{
             "ZeroEndsText", std::string("1\r\na|b|c|d|1|0|-5|12\r\n\0garbage", 30), RuleFileStatus::Ok, "1", {kA}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.Label; });
