@@ -13,15 +13,37 @@ bool ParseNumber(const std::string& text, Number& value) {
   return !text.empty() && code == std::errc() && stop == end;
 }
 
-// A reply field cannot hold its separator, and a line break would end the reply line.
-bool IsReplyValue(const std::string& text) { return text.find_first_of(";\r\n") == std::string::npos; }
+// A reply field cannot hold its separator, a line break would end the reply line, and
+// "=" could start a field of its own for a client that takes the first "key=" it sees.
+bool IsReplyValue(const std::string& text) { return text.find_first_of(";=\r\n") == std::string::npos; }
 
 }  // namespace
 
 std::string ServerUsage() {
-  return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--latest-builddate YYMMDD]\n"
-         "                      [--latest-version TEXT] [--whatsnew TEXT] [--downpage URL] [--public-url URL]\n"
-         "       quellox-server --list-uploads [--data-dir DIR]\n";
+  return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--public-url URL]\n"
+         "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
+         "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
+         "                      [--uploads-per-hour N] [--max-rules N]\n"
+         "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
+         "       quellox-server --publish FILE [--data-dir DIR]\n"
+         "--public-url is required unless --address is a loopback address. The texts of\n"
+         "--latest-version, --whatsnew, --downpage and --public-url cannot hold \";\", \"=\"\n"
+         "or a line break.\n";
+}
+
+bool IsLoopbackAddress(const std::string& address) {
+  return address == "localhost" || address == "::1" || address.starts_with("127.");
+}
+
+std::string BaseUrlOf(const ServerOptions& options, int boundPort) {
+  if (!options.PublicUrl.empty()) {
+    return options.PublicUrl;
+  }
+  if (!IsLoopbackAddress(options.Address)) {
+    return std::string();
+  }
+  const std::string host = options.Address == "::1" ? "[::1]" : options.Address;
+  return "http://" + host + ":" + std::to_string(boundPort) + "/";
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error) {
@@ -53,7 +75,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       }
     } else if (name == "--latest-version" || name == "--whatsnew" || name == "--downpage") {
       if (!IsReplyValue(value)) {
-        error = name + " cannot hold \";\" or a line break";
+        error = name + " cannot hold \";\", \"=\" or a line break";
         return std::nullopt;
       }
       (name == "--latest-version" ? options.LatestVersion
@@ -65,13 +87,34 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         options.PublicUrl += '/';
       }
       if (!IsReplyValue(options.PublicUrl)) {
-        error = "--public-url cannot hold \";\" or a line break";
+        error = "--public-url cannot hold \";\", \"=\" or a line break";
         return std::nullopt;
       }
+    } else if (name == "--postgres") {
+      options.Postgres = value;
+    } else if (name == "--trusted-proxy") {
+      options.TrustedProxy = value;
+    } else if (name == "--uploads-per-hour") {
+      if (!ParseNumber(value, options.UploadsPerHour) || options.UploadsPerHour < 0) {
+        error = "bad upload rate: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--max-rules") {
+      if (!ParseNumber(value, options.MaxRules) || options.MaxRules < 0) {
+        error = "bad rule cap: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--publish") {
+      options.Publish = value;
     } else {
       error = "unknown option " + name;
       return std::nullopt;
     }
+  }
+  if (!options.ListUploads && options.Publish.empty() && BaseUrlOf(options, options.Port).empty()) {
+    error = "--address " + options.Address +
+            " is not a loopback address: give --public-url, the address clients use to reach this server";
+    return std::nullopt;
   }
   return options;
 }

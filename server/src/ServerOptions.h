@@ -11,21 +11,41 @@ namespace quellox::server {
 struct ServerOptions {
   std::string Address = "127.0.0.1";
   int Port = 8765;
-  std::string DataDir = ".";  // holds PublicData.txt and the upload database
+  std::string DataDir = ".";  // holds PublicData.txt and the SQLite upload database
   // The newest program: clients with an older build date are told of it.
   std::int64_t LatestBuildDate = 0;
   std::string LatestVersion;
   std::string Whatsnew;
   std::string Downpage;
-  // How clients reach this server, with a trailing slash; empty: from the request's Host.
+  // How clients reach this server, with a trailing slash. Empty only on a loopback address,
+  // where the server names its own address.
   std::string PublicUrl;
-  // Print the stored uploads of DataDir and exit instead of serving.
+  // libpq connection string of a PostgreSQL upload store shared by several instances;
+  // empty: SQLite in DataDir.
+  std::string Postgres;
+  // A reverse proxy whose X-Real-IP header names the client; requests from any other
+  // peer are counted by their own address.
+  std::string TrustedProxy;
+  // Uploads one client may make per hour; beyond that it is answered 429.
+  int UploadsPerHour = 30;
+  // Distinct rules kept at most; new ones beyond that are refused.
+  std::int64_t MaxRules = 100000;
+  // Print the stored uploads and exit instead of serving.
   bool ListUploads = false;
+  // Check this file as a new PublicData.txt and put it in place, then exit.
+  std::string Publish;
 };
 
 // args without the program name. nullopt with error set on a bad command line.
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error);
 
 std::string ServerUsage();
+
+// 127.0.0.0/8, ::1 and "localhost": addresses only this machine can reach.
+bool IsLoopbackAddress(const std::string& address);
+
+// The server's address as clients reach it: PublicUrl, or on loopback its own address.
+// Empty when neither applies (a public bind without --public-url).
+std::string BaseUrlOf(const ServerOptions& options, int boundPort);
 
 }  // namespace quellox::server

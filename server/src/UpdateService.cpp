@@ -1,12 +1,19 @@
 #include "UpdateService.h"
 
 #include <httplib.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "QueryText.h"
 
@@ -15,6 +22,7 @@ namespace quellox::server {
 namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
 // The client sends its dates with "%d": an optional minus sign and digits.
 std::optional<std::int64_t> ParseBuildDate(const std::string& text) {
@@ -25,19 +33,6 @@ std::optional<std::int64_t> ParseBuildDate(const std::string& text) {
     return std::nullopt;
   }
   return value;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return std::nullopt;
-  }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
-    return std::nullopt;
-  }
-  return std::move(bytes).str();
 }
 
 // The database's date: its first line, after an optional byte-order mark.
@@ -53,25 +48,153 @@ std::optional<std::int64_t> DatabaseDate(const std::string& bytes) {
   return ParseBuildDate(header);
 }
 
-// The Host a client used, when it is a plain host[:port] that fits into a reply field.
-bool IsPlainHost(const std::string& host) {
-  return !host.empty() && host.size() <= 255 &&
-         host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
-             std::string::npos;
+std::string HttpDate(std::time_t when) {
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  return buffer;
+}
+
+std::optional<std::time_t> ParseHttpDate(const std::string& text) {
+  std::tm utc{};
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  if (end == nullptr || *end != '\0') {
+    return std::nullopt;
+  }
+  return timegm(&utc);
+}
+
+// The served database, read once per version of the file rather than once per request.
+struct ServedFile {
+  std::string Bytes;
+  std::string ETag;
+  std::string LastModified;
+  std::time_t Modified = 0;
+  std::optional<std::int64_t> Date;
+  // What identifies the version on disk: a replaced file has a new inode.
+  ino_t Inode = 0;
+  off_t Size = -1;
+  std::int64_t ModifiedNs = 0;
+};
+
+class DatabaseCache {
+ public:
+  explicit DatabaseCache(std::string path) : path_(std::move(path)) {}
+
+  // nullptr when the file cannot be read.
+  std::shared_ptr<const ServedFile> Current() {
+    struct stat info {};
+    if (stat(path_.c_str(), &info) != 0) {
+      return nullptr;
+    }
+    const std::int64_t modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    const std::lock_guard lock(mutex_);
+    if (current_ && current_->Inode == info.st_ino && current_->Size == info.st_size &&
+        current_->ModifiedNs == modifiedNs) {
+      return current_;
+    }
+    std::ifstream file(path_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file || file.bad()) {
+      return nullptr;
+    }
+    auto served = std::make_shared<ServedFile>();
+    served->Bytes = std::move(bytes).str();
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char ch : served->Bytes) {
+      hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    }
+    char tag[48];
+    std::snprintf(tag, sizeof tag, "\"%016llx-%zx\"", static_cast<unsigned long long>(hash), served->Bytes.size());
+    served->ETag = tag;
+    served->Modified = info.st_mtim.tv_sec;
+    served->LastModified = HttpDate(served->Modified);
+    served->Date = DatabaseDate(served->Bytes);
+    served->Inode = info.st_ino;
+    served->Size = info.st_size;
+    served->ModifiedNs = modifiedNs;
+    current_ = std::move(served);
+    return current_;
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::shared_ptr<const ServedFile> current_;
+};
+
+// Whether a conditional GET already holds this version.
+bool IsNotModified(const httplib::Request& request, const ServedFile& served) {
+  if (request.has_header("If-None-Match")) {
+    const std::string tags = request.get_header_value("If-None-Match");
+    return tags == "*" || tags.find(served.ETag) != std::string::npos;
+  }
+  if (request.has_header("If-Modified-Since")) {
+    const auto since = ParseHttpDate(request.get_header_value("If-Modified-Since"));
+    return since && served.Modified <= *since;
+  }
+  return false;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string escaped;
+  for (const char ch : text) {
+    switch (ch) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += ch;
+    }
+  }
+  return escaped;
+}
+
+// A reply of fields in the order given; nullopt when a value holds a separator or any
+// of the reply's "key=" markers, which a client that takes the first marker it finds
+// would read as that field.
+std::optional<std::string> ReplyFields(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string reply;
+  for (const auto& [key, value] : fields) {
+    if (value.find_first_of(";\r\n") != std::string::npos) {
+      return std::nullopt;
+    }
+    for (const auto& other : fields) {
+      if (value.find(other.first + "=") != std::string::npos) {
+        return std::nullopt;
+      }
+    }
+    reply += key + "=" + value + ";";
+  }
+  return reply;
 }
 
 class Handlers {
  public:
-  Handlers(const ServerOptions& options, UploadStore& uploads) : options_(options), uploads_(uploads) {}
+  Handlers(const ServerOptions& options, UploadStore& uploads)
+      : options_(options), uploads_(uploads), database_(options.DataDir + "/" + kPublicDataFile) {}
 
-  void CheckNew(const httplib::Request& request, httplib::Response& response) const {
+  void CheckNew(const httplib::Request& request, httplib::Response& response) {
+    // Answers depend on the served database and the settings; a cache must ask again.
+    response.set_header("Cache-Control", "no-store");
     // Read here rather than by the library, which keeps "+" instead of a space.
     const Query query = ParseQuery(request.target);
     const std::string act = Field(query, "act");
     if (act == "chknew") {
       SoftwareCheck(query, response);
     } else if (act == "chklib") {
-      DatabaseCheck(request, query, response);
+      DatabaseCheck(query, response);
     } else if (act == "uploadrule") {
       Upload(request, query, response);
     } else {
@@ -79,54 +202,53 @@ class Handlers {
     }
   }
 
-  void PublicData(const httplib::Request& /*request*/, httplib::Response& response) const {
-    const auto bytes = ReadFile(DataPath());
-    if (!bytes) {
+  void PublicData(const httplib::Request& request, httplib::Response& response) {
+    const auto served = database_.Current();
+    if (!served) {
       Fail(response, 404, "no database");
       return;
     }
-    response.set_content(*bytes, kTextType);
+    // Caches may keep it but ask each time; the answer is usually a bodiless 304.
+    response.set_header("Cache-Control", "public, no-cache");
+    response.set_header("ETag", served->ETag);
+    response.set_header("Last-Modified", served->LastModified);
+    if (IsNotModified(request, *served)) {
+      response.status = 304;
+      return;
+    }
+    response.set_content(served->Bytes, kTextType);
   }
 
   void Root(const httplib::Request& /*request*/, httplib::Response& response) const {
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>Quellox</title></head>\n"
-        "<body><h1>Quellox</h1><p>关闭烦人的弹窗广告, 还你一个干净的桌面。</p>\n";
+    std::string page = PageStart("Quellox") + "<h1>Quellox</h1><p>关闭烦人的弹窗广告, 还你一个干净的桌面。</p>\n";
     if (!options_.Downpage.empty()) {
       page += "<p><a href=\"" + EscapeHtml(options_.Downpage) + "\">下载 " + EscapeHtml(options_.LatestVersion) +
               "</a></p>\n";
     }
-    page += "</body></html>\n";
-    response.set_content(page, "text/html; charset=utf-8");
+    page += "<p><a href=\"author\">作者</a></p>\n</body></html>\n";
+    response.set_header("Cache-Control", "public, max-age=300");
+    response.set_content(page, kHtmlType);
+  }
+
+  void Author(const httplib::Request& /*request*/, httplib::Response& response) const {
+    response.set_header("Cache-Control", "public, max-age=300");
+    response.set_content(PageStart("Quellox 团队") +
+                             "<h1>Quellox 团队</h1>\n"
+                             "<p>Quellox 由 Quellox 团队开发和维护, 永久免费。</p>\n"
+                             "<p>弹窗规则由网友上报, 经维护者审核后收入公共数据库。</p>\n"
+                             "<p><a href=\"./\">返回首页</a></p>\n</body></html>\n",
+                         kHtmlType);
   }
 
  private:
+  static std::string PageStart(const std::string& title) {
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head>\n<body>";
+  }
+
   static void Fail(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
     response.set_content(why + "\n", kTextType);
-  }
-
-  static std::string EscapeHtml(const std::string& text) {
-    std::string escaped;
-    for (const char ch : text) {
-      switch (ch) {
-        case '&':
-          escaped += "&amp;";
-          break;
-        case '<':
-          escaped += "&lt;";
-          break;
-        case '>':
-          escaped += "&gt;";
-          break;
-        case '"':
-          escaped += "&quot;";
-          break;
-        default:
-          escaped += ch;
-      }
-    }
-    return escaped;
   }
 
   using Query = std::map<std::string, std::string>;
@@ -144,17 +266,13 @@ class Handlers {
     return date;
   }
 
-  std::string DataPath() const { return options_.DataDir + "/" + kPublicDataFile; }
-
-  std::string PublicUrl(const httplib::Request& request) const {
-    if (!options_.PublicUrl.empty()) {
-      return options_.PublicUrl;
+  static void Reply(httplib::Response& response, const std::vector<std::pair<std::string, std::string>>& fields) {
+    const auto reply = ReplyFields(fields);
+    if (!reply) {
+      Fail(response, 500, "a reply text holds a field marker");
+      return;
     }
-    const std::string host = request.get_header_value("Host");
-    if (IsPlainHost(host)) {
-      return "http://" + host + "/";
-    }
-    return "http://" + options_.Address + ":" + std::to_string(options_.Port) + "/";
+    response.set_content(*reply, kTextType);
   }
 
   void SoftwareCheck(const Query& query, httplib::Response& response) const {
@@ -163,33 +281,43 @@ class Handlers {
       return;
     }
     if (options_.LatestBuildDate > *date) {
-      response.set_content("shouldupdate=1;version=" + options_.LatestVersion + ";whatsnew=" + options_.Whatsnew +
-                               ";downpage=" + options_.Downpage + ";",
-                           kTextType);
+      // Fixed fields first: free text comes last, so it cannot stand in for them.
+      Reply(response, {{"shouldupdate", "1"},
+                       {"downpage", options_.Downpage},
+                       {"version", options_.LatestVersion},
+                       {"whatsnew", options_.Whatsnew}});
     } else {
-      response.set_content("shouldupdate=0;", kTextType);
+      Reply(response, {{"shouldupdate", "0"}});
     }
   }
 
-  void DatabaseCheck(const httplib::Request& request, const Query& query, httplib::Response& response) const {
+  void DatabaseCheck(const Query& query, httplib::Response& response) {
     const auto date = BuildDateOf(query, response);
     if (!date) {
       return;
     }
-    const auto bytes = ReadFile(DataPath());
-    const auto latest = bytes ? DatabaseDate(*bytes) : std::nullopt;
-    if (!latest) {
+    const auto served = database_.Current();
+    if (!served || !served->Date) {
       Fail(response, 503, "no usable database");
       return;
     }
-    if (*latest > *date) {
-      response.set_content("shouldupdate=1;addatabase=" + PublicUrl(request) + kPublicDataFile + ";", kTextType);
+    if (*served->Date > *date) {
+      Reply(response, {{"shouldupdate", "1"}, {"addatabase", BaseUrlOf(options_, options_.Port) + kPublicDataFile}});
     } else {
-      response.set_content("shouldupdate=0;", kTextType);
+      Reply(response, {{"shouldupdate", "0"}});
     }
   }
 
-  void Upload(const httplib::Request& request, const Query& query, httplib::Response& response) const {
+  // The uploader: the peer, or behind the trusted proxy the address it names.
+  std::string ClientOf(const httplib::Request& request) const {
+    if (!options_.TrustedProxy.empty() && request.remote_addr == options_.TrustedProxy &&
+        request.has_header("X-Real-IP")) {
+      return request.get_header_value("X-Real-IP");
+    }
+    return request.remote_addr;
+  }
+
+  void Upload(const httplib::Request& request, const Query& query, httplib::Response& response) {
     const std::string ruleInfo = Field(query, "ruleinfo");
     if (ruleInfo.empty()) {
       Fail(response, 400, "ruleinfo is empty");
@@ -199,21 +327,74 @@ class Handlers {
       Fail(response, 413, "ruleinfo is too long");
       return;
     }
-    if (!uploads_.Add(ruleInfo, request.remote_addr)) {
+    struct InFlight {
+      std::atomic<int>& count;
+      ~InFlight() { --count; }
+    };
+    const InFlight inFlight{uploadsInFlight_};
+    if (++uploadsInFlight_ > kMaxUploadsInFlight) {
+      response.set_header("Retry-After", "5");
       Fail(response, 503, "busy, try again later");
       return;
     }
-    response.set_content("已收到", kTextType);
+    switch (uploads_.Add(ruleInfo, ClientOf(request))) {
+      case UploadStore::Outcome::Stored:
+        response.set_content("已收到", kTextType);
+        return;
+      case UploadStore::Outcome::RateLimited:
+        response.set_header("Retry-After", "3600");
+        Fail(response, 429, "too many uploads, try again later");
+        return;
+      case UploadStore::Outcome::Full:
+        Fail(response, 507, "no room for more rules");
+        return;
+      case UploadStore::Outcome::Busy:
+        response.set_header("Retry-After", "5");
+        Fail(response, 503, "busy, try again later");
+        return;
+    }
   }
 
   const ServerOptions& options_;
   UploadStore& uploads_;
+  DatabaseCache database_;
+  std::atomic<int> uploadsInFlight_{0};
 };
+
+// Requests that no route takes are refused before anything more is read.
+httplib::Server::HandlerResponse RefuseUnwanted(const httplib::Request& request, httplib::Response& response) {
+  const bool hasBody = request.has_header("Transfer-Encoding") ||
+                       (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+  if (hasBody) {
+    // The body stays unread, so the connection cannot carry another request.
+    response.status = 413;
+    response.set_header("Connection", "close");
+    response.set_content("no request body is accepted\n", kTextType);
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (request.ranges.size() > 1) {
+    // Each range would be a copy of the body (even of an error's), so a request of many
+    // is served whole, as a server may answer any range request. The library hands the
+    // request over const, but it is its own non-const object.
+    auto& ours = const_cast<httplib::Request&>(request);
+    ours.ranges.clear();
+    ours.headers.erase("Range");
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
 
 }  // namespace
 
 void RegisterUpdateService(httplib::Server& server, const ServerOptions& options, UploadStore& uploads) {
-  const auto handlers = std::make_shared<const Handlers>(options, uploads);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server.set_read_timeout(2, 0);
+  server.set_write_timeout(5, 0);
+  server.set_keep_alive_timeout(1);
+  server.set_keep_alive_max_count(50);
+  server.set_payload_max_length(0);
+  server.set_pre_routing_handler(RefuseUnwanted);
+
+  const auto handlers = std::make_shared<Handlers>(options, uploads);
   server.Get("/checknew.php", [handlers](const httplib::Request& request, httplib::Response& response) {
     handlers->CheckNew(request, response);
   });
@@ -222,6 +403,9 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
   });
   server.Get("/", [handlers](const httplib::Request& request, httplib::Response& response) {
     handlers->Root(request, response);
+  });
+  server.Get("/author", [handlers](const httplib::Request& request, httplib::Response& response) {
+    handlers->Author(request, response);
   });
 }
 

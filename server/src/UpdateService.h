@@ -1,4 +1,5 @@
-// The update server's pages: checknew.php, the public rule database and a root page.
+// The update server's pages: checknew.php, the public rule database, a root page and the
+// author's page, behind limits that keep one client from holding the others up.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,14 @@ inline constexpr std::size_t kMaxRuleInfoBytes = 4 * 1024;
 
 inline constexpr const char* kPublicDataFile = "PublicData.txt";
 
-// Adds the routes to server. options and uploads must outlive it.
+// Requests served at once; a reverse proxy in front keeps slow clients away from them.
+inline constexpr int kWorkerThreads = 16;
+// Uploads in the store at once; beyond that they are answered 503 at once, so that
+// uploads waiting for a slow store never hold every worker.
+inline constexpr int kMaxUploadsInFlight = kWorkerThreads / 4;
+
+// Adds the routes and the connection limits to server. options and uploads must outlive
+// it; options.Port is read per request, so a caller that binds to port 0 sets it after.
 void RegisterUpdateService(httplib::Server& server, const ServerOptions& options, UploadStore& uploads);
 
 }  // namespace quellox::server

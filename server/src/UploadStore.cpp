@@ -1,95 +1,72 @@
 #include "UploadStore.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <thread>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
 
 namespace quellox::server {
 
 namespace {
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+using Status = SqlConnection::Status;
 
-Statement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    return nullptr;
-  }
-  return Statement(statement);
+void AppendHexEscape(std::string& line, const char* prefix, unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%s%0*x", prefix, digits, value);
+  line += buffer;
 }
 
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text == nullptr ? std::string() : std::string(text, sqlite3_column_bytes(statement, column));
-}
-
-bool IsBusy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
-
-}  // namespace
-
-std::unique_ptr<UploadStore> UploadStore::Open(const std::string& path, std::string& error) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  Connection connection(raw);  // owns the handle even when opening failed
-  sqlite3* db = connection.get();
-  if (opened != SQLITE_OK) {
-    error = db == nullptr ? "out of memory" : sqlite3_errmsg(db);
-    return nullptr;
+// The length of the well-formed UTF-8 sequence at the start of text and its code point;
+// 0 when it is not one.
+std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
   }
-  sqlite3_busy_timeout(db, 2000);
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "CREATE TABLE IF NOT EXISTS uploads ("
-      "  id INTEGER PRIMARY KEY,"
-      "  received_utc TEXT NOT NULL,"
-      "  client TEXT NOT NULL,"
-      "  ruleinfo TEXT NOT NULL);";
-  char* message = nullptr;
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message != nullptr ? message : "cannot set up the database";
-    sqlite3_free(message);
-    return nullptr;
+  if (text.size() < length) {
+    return 0;
   }
-  return std::make_unique<UploadStore>(std::move(connection));
-}
-
-void UploadStore::Closer::operator()(sqlite3* db) const { sqlite3_close(db); }
-
-bool UploadStore::Add(std::string_view ruleInfo, std::string_view client, int busyLimitMs) {
-  const std::lock_guard lock(mutex_);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyLimitMs);
-  auto pause = std::chrono::milliseconds(5);
-  for (;;) {
-    const Statement insert = Prepare(db_.get(),
-                                     "INSERT INTO uploads (received_utc, client, ruleinfo) "
-                                     "VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), ?1, ?2)");
-    int code = insert ? SQLITE_OK : sqlite3_errcode(db_.get());
-    if (insert) {
-      sqlite3_bind_text(insert.get(), 1, client.data(), static_cast<int>(client.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert.get(), 2, ruleInfo.data(), static_cast<int>(ruleInfo.size()), SQLITE_TRANSIENT);
-      code = sqlite3_step(insert.get());
-      if (code == SQLITE_DONE) {
-        return true;
-      }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {
+      return 0;
     }
-    if (!IsBusy(code) || std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    codePoint = (codePoint << 6) | (byte(i) & 0x3F);
   }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
 }
 
-namespace {
+bool IsHiddenCodePoint(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) ||      // C1 controls, which some terminals obey
+         (c >= 0x202A && c <= 0x202E) ||  // bidirectional embeddings and overrides
+         (c >= 0x2066 && c <= 0x2069);    // bidirectional isolates
+}
 
 void AppendEscaped(std::string& line, std::string_view text) {
-  for (const char ch : text) {
-    switch (ch) {
+  while (!text.empty()) {
+    const unsigned char ch = static_cast<unsigned char>(text.front());
+    char32_t codePoint = 0;
+    const std::size_t length = Utf8Sequence(text, codePoint);
+    if (length == 0) {
+      AppendHexEscape(line, "\\x", ch, 2);
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (codePoint) {
       case '\\':
         line += "\\\\";
         break;
@@ -106,31 +83,143 @@ void AppendEscaped(std::string& line, std::string_view text) {
         line += "\\0";
         break;
       default:
-        line += ch;
+        if (codePoint < 0x20 || codePoint == 0x7F) {
+          AppendHexEscape(line, "\\x", static_cast<unsigned>(codePoint), 2);
+        } else if (IsHiddenCodePoint(codePoint)) {
+          AppendHexEscape(line, "\\u", static_cast<unsigned>(codePoint), 4);
+        } else {
+          line.append(text.substr(0, length));
+        }
     }
+    text.remove_prefix(length);
   }
+}
+
+std::int64_t ToNumber(const std::string& text) {
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 }  // namespace
 
-std::string FormatUploadLine(const StoredUpload& upload) {
-  std::string line;
-  AppendEscaped(line, upload.ReceivedUtc);
+std::string UtcNowText(std::chrono::system_clock::time_point now) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis % 1000));
+  return buffer;
+}
+
+std::string FormatUploadLine(const RuleReport& report) {
+  std::string line = std::to_string(report.Reports) + '\t' + std::to_string(report.Clients) + '\t';
+  AppendEscaped(line, report.FirstSeenUtc);
   line += '\t';
-  AppendEscaped(line, upload.Client);
+  AppendEscaped(line, report.LastSeenUtc);
   line += '\t';
-  AppendEscaped(line, upload.RuleInfo);
+  AppendEscaped(line, report.RuleInfo);
   return line;
 }
 
-std::vector<StoredUpload> UploadStore::All() {
-  const std::lock_guard lock(mutex_);
-  std::vector<StoredUpload> uploads;
-  const Statement select = Prepare(db_.get(), "SELECT received_utc, client, ruleinfo FROM uploads ORDER BY id");
-  while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
-    uploads.push_back({ColumnText(select.get(), 0), ColumnText(select.get(), 1), ColumnText(select.get(), 2)});
+std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::string& error) {
+  for (const std::string& statement : db->Schema()) {
+    if (db->Run(statement, {}) != Status::Ok) {
+      error = "cannot set up the upload tables: " + db->LastError();
+      return nullptr;
+    }
   }
-  return uploads;
+  return std::make_unique<UploadStore>(std::move(db), UploadLimits{});
+}
+
+void UploadStore::SetLimits(UploadLimits limits) {
+  const std::lock_guard lock(mutex_);
+  limits_ = limits;
+}
+
+UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_view client) {
+  const std::unique_lock lock(mutex_, kMaxWait);
+  if (!lock.owns_lock()) {
+    return Outcome::Busy;
+  }
+  const auto now = std::chrono::system_clock::now();
+  const std::string nowText = UtcNowText(now);
+  const std::string windowStart = UtcNowText(now - std::chrono::hours(1));
+  const std::string rule(ruleInfo);
+  const std::string sender(client);
+  SqlConnection& db = *db_;
+
+  if (db.Run(db.BeginWrite(), {}) != Status::Ok) {
+    db.Run("ROLLBACK", {});
+    return Outcome::Busy;
+  }
+  // Any step that fails leaves the transaction, so nothing is half stored.
+  const auto abandon = [&db](Outcome outcome) {
+    db.Run("ROLLBACK", {});
+    return outcome;
+  };
+  SqlConnection::Rows rows;
+  // The client's uploads in its current hour, this one included.
+  if (db.Run("INSERT INTO upload_clients (client, window_start, uploads) VALUES (?1, ?2, 1) "
+             "ON CONFLICT (client) DO UPDATE SET "
+             "uploads = CASE WHEN upload_clients.window_start < ?3 THEN 1 ELSE upload_clients.uploads + 1 END, "
+             "window_start = CASE WHEN upload_clients.window_start < ?3 THEN ?2 ELSE upload_clients.window_start END "
+             "RETURNING uploads",
+             {sender, nowText, windowStart}, &rows) != Status::Ok ||
+      rows.size() != 1) {
+    return abandon(Outcome::Busy);
+  }
+  if (ToNumber(rows[0][0]) > limits_.UploadsPerHour) {
+    return abandon(Outcome::RateLimited);
+  }
+  rows.clear();
+  if (db.Run("SELECT 1 FROM rules WHERE " + db.RuleMatch(), {rule}, &rows) != Status::Ok) {
+    return abandon(Outcome::Busy);
+  }
+  if (rows.empty()) {
+    rows.clear();
+    if (db.Run("SELECT count(*) FROM rules", {}, &rows) != Status::Ok || rows.size() != 1) {
+      return abandon(Outcome::Busy);
+    }
+    if (ToNumber(rows[0][0]) >= limits_.MaxRules) {
+      return abandon(Outcome::Full);
+    }
+  }
+  rows.clear();
+  if (db.Run("INSERT INTO rules (ruleinfo, reports, first_seen, last_seen) VALUES (?1, 1, ?2, ?2) "
+             "ON CONFLICT " +
+                 db.RuleConflict() +
+                 " DO UPDATE SET reports = rules.reports + 1, "
+                 "last_seen = CASE WHEN rules.last_seen < ?2 THEN ?2 ELSE rules.last_seen END "
+                 "RETURNING id",
+             {rule, nowText}, &rows) != Status::Ok ||
+      rows.size() != 1) {
+    return abandon(Outcome::Busy);
+  }
+  if (db.Run("INSERT INTO rule_clients (rule_id, client) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+             {rows[0][0], sender}) != Status::Ok ||
+      db.Run("COMMIT", {}) != Status::Ok) {
+    return abandon(Outcome::Busy);
+  }
+  return Outcome::Stored;
+}
+
+std::optional<std::vector<RuleReport>> UploadStore::List() {
+  const std::lock_guard lock(mutex_);
+  SqlConnection::Rows rows;
+  if (db_->Run("SELECT r.ruleinfo, r.reports, (SELECT count(*) FROM rule_clients c WHERE c.rule_id = r.id) AS clients, "
+               "r.first_seen, r.last_seen FROM rules r ORDER BY r.reports DESC, clients DESC, r.first_seen, r.id",
+               {}, &rows) != Status::Ok) {
+    return std::nullopt;
+  }
+  std::vector<RuleReport> reports;
+  reports.reserve(rows.size());
+  for (auto& row : rows) {
+    reports.push_back({std::move(row[0]), ToNumber(row[1]), ToNumber(row[2]), std::move(row[3]), std::move(row[4])});
+  }
+  return reports;
 }
 
 }  // namespace quellox::server

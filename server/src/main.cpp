@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Publish.h"
 #include "ServerOptions.h"
 #include "UpdateService.h"
 #include "UploadStore.h"
@@ -19,14 +20,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellox-server: %s\n%s", error.c_str(), ServerUsage().c_str());
     return 2;
   }
-  const auto uploads = UploadStore::Open(options->DataDir + "/uploads.sqlite3", error);
+  if (!options->Publish.empty()) {
+    if (const auto refusal = PublishDatabase(options->DataDir, options->Publish)) {
+      std::fprintf(stderr, "quellox-server: %s refused: %s\n", options->Publish.c_str(), refusal->c_str());
+      return 1;
+    }
+    std::printf("quellox-server: %s is now the served %s\n", options->Publish.c_str(), kPublicDataFile);
+    return 0;
+  }
+  const auto uploads = options->Postgres.empty() ? UploadStore::OpenSqlite(options->DataDir + "/uploads.sqlite3", error)
+                                                 : UploadStore::OpenPostgres(options->Postgres, error);
   if (!uploads) {
-    std::fprintf(stderr, "quellox-server: cannot open the upload database: %s\n", error.c_str());
+    std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
     return 1;
   }
+  uploads->SetLimits({options->UploadsPerHour, options->MaxRules});
   if (options->ListUploads) {
-    for (const auto& upload : uploads->All()) {
-      const std::string line = FormatUploadLine(upload) + "\n";
+    const auto reports = uploads->List();
+    if (!reports) {
+      std::fprintf(stderr, "quellox-server: cannot read the upload store\n");
+      return 1;
+    }
+    for (const auto& report : *reports) {
+      const std::string line = FormatUploadLine(report) + "\n";
       std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -40,14 +56,16 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  ServerOptions served = *options;
   httplib::Server server;
-  RegisterUpdateService(server, *options, *uploads);
-  const int port = options->Port == 0 ? server.bind_to_any_port(options->Address)
-                                      : (server.bind_to_port(options->Address, options->Port) ? options->Port : -1);
+  RegisterUpdateService(server, served, *uploads);
+  const int port = served.Port == 0 ? server.bind_to_any_port(served.Address)
+                                    : (server.bind_to_port(served.Address, served.Port) ? served.Port : -1);
   if (port < 0) {
-    std::fprintf(stderr, "quellox-server: cannot listen on %s:%d\n", options->Address.c_str(), options->Port);
+    std::fprintf(stderr, "quellox-server: cannot listen on %s:%d\n", served.Address.c_str(), served.Port);
     return 1;
   }
+  served.Port = port;
   std::printf("quellox-server listening on http://%s:%d/\n", options->Address.c_str(), port);
   std::fflush(stdout);
 

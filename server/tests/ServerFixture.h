@@ -4,12 +4,14 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ServerOptions.h"
 #include "UpdateService.h"
@@ -39,7 +41,12 @@ class RunningServer {
  public:
   explicit RunningServer(ServerOptions options) : options_(std::move(options)) {
     std::string error;
-    uploads_ = UploadStore::Open(options_.DataDir + "/uploads.sqlite3", error);
+    uploads_ = options_.Postgres.empty() ? UploadStore::OpenSqlite(options_.DataDir + "/uploads.sqlite3", error)
+                                         : UploadStore::OpenPostgres(options_.Postgres, error);
+    if (!uploads_) {
+      throw std::runtime_error("cannot open the upload store: " + error);
+    }
+    uploads_->SetLimits({options_.UploadsPerHour, options_.MaxRules});
     RegisterUpdateService(server_, options_, *uploads_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     options_.Port = port_;
@@ -57,6 +64,7 @@ class RunningServer {
   RunningServer& operator=(const RunningServer&) = delete;
 
   int Port() const { return port_; }
+  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   UploadStore& Uploads() { return *uploads_; }
   // Sends paths as they are written, the way the program's client does.
   httplib::Client Client() const {
@@ -72,6 +80,9 @@ class RunningServer {
   int port_ = 0;
   std::thread listener_;
 };
+
+// The stored reports, empty when the store cannot be read.
+inline std::vector<RuleReport> ListOf(UploadStore& store) { return store.List().value_or(std::vector<RuleReport>{}); }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

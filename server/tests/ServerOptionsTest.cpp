@@ -39,6 +39,36 @@ TEST(ServerOptionsTest, ListUploadsTakesNoValue) {
   EXPECT_FALSE(ParseServerOptions({}, error)->ListUploads);
 }
 
+TEST(ServerOptionsTest, APublicAddressNeedsThePublicUrlALoopbackOneNamesItself) {
+  std::string error;
+  EXPECT_FALSE(ParseServerOptions({"--address", "0.0.0.0"}, error));
+  EXPECT_NE(error.find("--public-url"), std::string::npos) << error;
+  EXPECT_FALSE(ParseServerOptions({"--address", "192.0.2.7", "--port", "80"}, error));
+  ASSERT_TRUE(ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u"}, error));
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u"}, error), 80),
+            "https://q.example/u/");
+  // Listing or publishing serves nothing.
+  EXPECT_TRUE(ParseServerOptions({"--address", "0.0.0.0", "--list-uploads"}, error));
+
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({}, error), 8765), "http://127.0.0.1:8765/");
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "127.0.0.2"}, error), 9000), "http://127.0.0.2:9000/");
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "::1"}, error), 9000), "http://[::1]:9000/");
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "localhost"}, error), 9000), "http://localhost:9000/");
+}
+
+TEST(ServerOptionsTest, ReadsTheUploadAndStoreOptions) {
+  std::string error;
+  const auto options = ParseServerOptions({"--postgres", "host=/run/pg dbname=q", "--trusted-proxy", "127.0.0.1",
+                                           "--uploads-per-hour", "5", "--max-rules", "10", "--publish", "new.txt"},
+                                          error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->Postgres, "host=/run/pg dbname=q");
+  EXPECT_EQ(options->TrustedProxy, "127.0.0.1");
+  EXPECT_EQ(options->UploadsPerHour, 5);
+  EXPECT_EQ(options->MaxRules, 10);
+  EXPECT_EQ(options->Publish, "new.txt");
+}
+
 class BadServerOptionsTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadServerOptionsTest, AreRefusedWithAReason) {
@@ -52,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"--port"}, std::vector<std::string>{"--port", "70000"},
                       std::vector<std::string>{"--port", "80x"}, std::vector<std::string>{"--latest-builddate", "-1"},
                       std::vector<std::string>{"--whatsnew", "a;b"}, std::vector<std::string>{"--downpage", "a\nb"},
-                      std::vector<std::string>{"--verbose", "1"}));
+                      std::vector<std::string>{"--whatsnew", "x downpage=http://evil.example/"},
+                      std::vector<std::string>{"--latest-version", "3=4"},
+                      std::vector<std::string>{"--downpage", "http://d/?whatsnew=x"},
+                      std::vector<std::string>{"--public-url", "http://q/?a=b"},
+                      std::vector<std::string>{"--uploads-per-hour", "-1"},
+                      std::vector<std::string>{"--max-rules", "x"}, std::vector<std::string>{"--verbose", "1"}));
 
 }  // namespace
 }  // namespace quellox::server

@@ -1,37 +1,40 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ServerFixture.h"
+#include "online/HttpText.h"
 
 namespace quellox::server {
 namespace {
 
+constexpr const char* kServedDatabase =
+    "\xEF\xBB\xBF"
+    "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
+
+ServerOptions OptionsFor(const TempDir& dataDir) {
+  ServerOptions options;
+  options.DataDir = dataDir.Path();
+  options.LatestBuildDate = 170101;
+  options.LatestVersion = "3.02";
+  options.Whatsnew = "修正若干问题";
+  options.Downpage = "http://example.invalid/download";
+  return options;
+}
+
+// A server on its own data folder, which serves kServedDatabase.
 class UpdateServiceTest : public ::testing::Test {
  protected:
-  UpdateServiceTest() {
-    WriteFile(dataDir_.Path() + "/PublicData.txt",
-              "\xEF\xBB\xBF"
-              "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n");
-  }
-
-  ServerOptions Options() const {
-    ServerOptions options;
-    options.DataDir = dataDir_.Path();
-    options.LatestBuildDate = 170101;
-    options.LatestVersion = "3.02";
-    options.Whatsnew = "修正若干问题";
-    options.Downpage = "http://example.invalid/download";
-    return options;
-  }
+  UpdateServiceTest() { WriteFile(dataDir_.Path() + "/PublicData.txt", kServedDatabase); }
 
   // Status and body of a GET; status 0 when the request failed.
-  std::pair<int, std::string> Get(const std::string& path) {
+  std::pair<int, std::string> Get(const std::string& path, const httplib::Headers& headers = {}) {
     auto client = server_.Client();
-    const auto result = client.Get(path.c_str());
+    const auto result = client.Get(path.c_str(), headers);
     if (!result) {
       return {0, ""};
     }
@@ -39,24 +42,30 @@ class UpdateServiceTest : public ::testing::Test {
   }
 
   TempDir dataDir_;
-  RunningServer server_{Options()};
+  RunningServer server_{OptionsFor(dataDir_)};
 };
 
 TEST_F(UpdateServiceTest, SoftwareCheckNamesTheNewerVersionOnlyToOlderBuilds) {
   EXPECT_EQ(Get("/checknew.php?act=chknew&builddate=160706"),
-            std::make_pair(200, std::string("shouldupdate=1;version=3.02;whatsnew=修正若干问题;"
-                                            "downpage=http://example.invalid/download;")));
+            std::make_pair(200, std::string("shouldupdate=1;downpage=http://example.invalid/download;"
+                                            "version=3.02;whatsnew=修正若干问题;")));
   EXPECT_EQ(Get("/checknew.php?act=chknew&builddate=170101"), std::make_pair(200, std::string("shouldupdate=0;")));
   EXPECT_EQ(Get("/checknew.php?act=chknew&builddate=170102"), std::make_pair(200, std::string("shouldupdate=0;")));
 }
 
 TEST_F(UpdateServiceTest, DatabaseCheckPointsOlderClientsAtTheDatabaseItServes) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/PublicData.txt";
+  const std::string url = server_.BaseUrl() + "PublicData.txt";
   EXPECT_EQ(Get("/checknew.php?act=chklib&builddate=160706"),
             std::make_pair(200, "shouldupdate=1;addatabase=" + url + ";"));
   EXPECT_EQ(Get("/checknew.php?act=chklib&builddate=160801"), std::make_pair(200, std::string("shouldupdate=0;")));
-  EXPECT_EQ(Get("/PublicData.txt"), std::make_pair(200, std::string("\xEF\xBB\xBF"
-                                                                    "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n")));
+  EXPECT_EQ(Get("/PublicData.txt"), std::make_pair(200, std::string(kServedDatabase)));
+}
+
+TEST_F(UpdateServiceTest, DatabaseLinkNeverFollowsTheRequestsHost) {
+  const auto [status, body] =
+      Get("/checknew.php?act=chklib&builddate=1", {{"Host", "evil.example"}, {"X-Forwarded-Host", "evil.example"}});
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(GetReplyField(body, "addatabase"), server_.BaseUrl() + "PublicData.txt");
 }
 
 TEST_F(UpdateServiceTest, WithoutAUsableDatabaseTheCheckFailsInsteadOfGuessing) {
@@ -67,25 +76,35 @@ TEST_F(UpdateServiceTest, WithoutAUsableDatabaseTheCheckFailsInsteadOfGuessing) 
   EXPECT_EQ(Get("/PublicData.txt").first, 404);
 }
 
-TEST_F(UpdateServiceTest, UploadStoresTheDecodedDescriptionWithTimeAndSender) {
+TEST_F(UpdateServiceTest, UploadIsStoredWithItsFirstReportAndClient) {
   const auto [status, body] =
       Get("/checknew.php?act=uploadrule&ruleinfo=%E7%AA%97%E5%8F%A3%E6%A0%87%E9%A2%98%3Aa+b%2Bc%7C");
   EXPECT_EQ(status, 200);
   EXPECT_EQ(body, "已收到");
-  const auto stored = server_.Uploads().All();
+  const auto stored = ListOf(server_.Uploads());
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].RuleInfo, "窗口标题:a b+c|");
-  EXPECT_EQ(stored[0].Client, "127.0.0.1");
+  EXPECT_EQ(stored[0].Reports, 1);
+  EXPECT_EQ(stored[0].Clients, 1);
   // 2016-07-06T09:05:05.123Z
-  ASSERT_EQ(stored[0].ReceivedUtc.size(), 24u);
-  EXPECT_EQ(stored[0].ReceivedUtc[10], 'T');
-  EXPECT_EQ(stored[0].ReceivedUtc.back(), 'Z');
+  ASSERT_EQ(stored[0].FirstSeenUtc.size(), 24u);
+  EXPECT_EQ(stored[0].FirstSeenUtc[10], 'T');
+  EXPECT_EQ(stored[0].FirstSeenUtc.back(), 'Z');
+  EXPECT_EQ(stored[0].LastSeenUtc, stored[0].FirstSeenUtc);
 }
 
-TEST_F(UpdateServiceTest, RootPageIsServed) {
-  const auto [status, body] = Get("/");
-  EXPECT_EQ(status, 200);
-  EXPECT_NE(body.find("Quellox"), std::string::npos);
+TEST_F(UpdateServiceTest, PagesAreServedAndTheAuthorLinkLeadsToOne) {
+  const auto root = Get("/");
+  EXPECT_EQ(root.first, 200);
+  EXPECT_NE(root.second.find("Quellox"), std::string::npos);
+  const auto author = Get("/author");
+  EXPECT_EQ(author.first, 200);
+  EXPECT_NE(author.second.find("Quellox 团队"), std::string::npos);
+  // The program's default author link is a page of the default server.
+  const std::string defaultAuthorPage = QUELLOX_AUTHOR_PAGE;
+  const std::string defaultServer = QUELLOX_UPDATE_BASE_URL;
+  ASSERT_TRUE(defaultAuthorPage.starts_with(defaultServer)) << defaultAuthorPage;
+  EXPECT_EQ(Get("/" + defaultAuthorPage.substr(defaultServer.size())).first, 200);
 }
 
 class BadRequestTest : public UpdateServiceTest, public ::testing::WithParamInterface<std::string> {};
@@ -94,7 +113,7 @@ TEST_P(BadRequestTest, IsRefusedAndNothingIsStored) {
   const int status = Get(GetParam()).first;
   EXPECT_GE(status, 400);
   EXPECT_LT(status, 500);
-  EXPECT_TRUE(server_.Uploads().All().empty());
+  EXPECT_TRUE(ListOf(server_.Uploads()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,23 +127,184 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateServiceTest, UploadOfTheLongestAllowedDescriptionIsStored) {
   EXPECT_EQ(Get("/checknew.php?act=uploadrule&ruleinfo=" + std::string(kMaxRuleInfoBytes, 'a')).first, 200);
-  EXPECT_EQ(server_.Uploads().All().size(), 1u);
+  EXPECT_EQ(ListOf(server_.Uploads()).size(), 1u);
 }
 
-TEST_F(UpdateServiceTest, BurstOfUploadsFromManyClientsIsAllStored) {
+TEST_F(UpdateServiceTest, RequestWithABodyIsRefusedUnreadAndTheConnectionClosed) {
+  auto client = server_.Client();
+  const auto result = client.Post("/checknew.php?act=uploadrule&ruleinfo=x", std::string(100000, 'a'), "text/plain");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 413);
+  EXPECT_EQ(result->get_header_value("Connection"), "close");
+  EXPECT_TRUE(ListOf(server_.Uploads()).empty());
+}
+
+TEST_F(UpdateServiceTest, ConditionalGetOfTheDatabaseAnswers304UntilItChanges) {
+  auto client = server_.Client();
+  const auto first = client.Get("/PublicData.txt");
+  ASSERT_TRUE(first);
+  const std::string etag = first->get_header_value("ETag");
+  const std::string lastModified = first->get_header_value("Last-Modified");
+  ASSERT_FALSE(etag.empty());
+  ASSERT_FALSE(lastModified.empty());
+  EXPECT_EQ(first->get_header_value("Cache-Control"), "public, no-cache");
+
+  for (const httplib::Headers& condition :
+       {httplib::Headers{{"If-None-Match", etag}}, httplib::Headers{{"If-None-Match", "\"other\", " + etag}},
+        httplib::Headers{{"If-Modified-Since", lastModified}}}) {
+    const auto again = client.Get("/PublicData.txt", condition);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+    EXPECT_EQ(again->get_header_value("ETag"), etag);
+  }
+  const auto other = client.Get("/PublicData.txt", {{"If-None-Match", "\"other\""}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_EQ(other->body, kServedDatabase);
+
+  WriteFile(dataDir_.Path() + "/PublicData.txt", "160901\r\n");
+  const auto changed = client.Get("/PublicData.txt", {{"If-None-Match", etag}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_EQ(changed->body, "160901\r\n");
+  EXPECT_NE(changed->get_header_value("ETag"), etag);
+}
+
+TEST_F(UpdateServiceTest, ManyRangesAreServedAsTheWholeFileAndOneAsItsPart) {
+  auto client = server_.Client();
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 500; ++i) {
+    ranges += ",0-";
+  }
+  const auto many = client.Get("/PublicData.txt", {{"Range", ranges}});
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->status, 200);
+  EXPECT_EQ(many->body, kServedDatabase);
+  const auto one = client.Get("/PublicData.txt", {{"Range", "bytes=3-8"}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->status, 206);
+  EXPECT_EQ(one->body, "160801");
+}
+
+TEST(ReplyFieldTest, HostileFreeTextCannotChangeThePageThatOpens) {
+  TempDir dataDir;
+  for (const std::string hostile :
+       {"x;downpage=http://evil.example/", "downpage=http://evil.example/", "新功能 shouldupdate=1", "a;version=9"}) {
+    ServerOptions options = OptionsFor(dataDir);
+    options.Whatsnew = hostile;  // past the command line, which refuses "=" and ";"
+    RunningServer server(options);
+    auto client = server.Client();
+    const auto result = client.Get("/checknew.php?act=chknew&builddate=160706");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 500) << hostile;
+    EXPECT_EQ(GetReplyField(result->body, "downpage"), "") << hostile;
+  }
+  ServerOptions options = OptionsFor(dataDir);
+  options.Whatsnew = "修正若干问题, 见 http://example.invalid/?x";
+  RunningServer server(options);
+  auto client = server.Client();
+  const auto result = client.Get("/checknew.php?act=chknew&builddate=160706");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(GetReplyField(result->body, "downpage"), "http://example.invalid/download");
+  EXPECT_EQ(GetReplyField(result->body, "whatsnew"), options.Whatsnew);
+}
+
+// Uploads through a reverse proxy on this machine that names each client.
+class UploadRulesTest : public ::testing::Test {
+ protected:
+  ServerOptions Options(int perHour, std::int64_t maxRules) {
+    ServerOptions options = OptionsFor(dataDir_);
+    options.TrustedProxy = "127.0.0.1";
+    options.UploadsPerHour = perHour;
+    options.MaxRules = maxRules;
+    return options;
+  }
+  static int Upload(RunningServer& server, const std::string& rule, const std::string& client) {
+    auto http = server.Client();
+    const auto result = http.Get(("/checknew.php?act=uploadrule&ruleinfo=" + rule).c_str(), {{"X-Real-IP", client}});
+    return result ? result->status : 0;
+  }
+  TempDir dataDir_;
+};
+
+TEST_F(UploadRulesTest, EachClientIsLimitedPerHourOnItsOwn) {
+  RunningServer server(Options(3, 1000));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Upload(server, "rule" + std::to_string(i), "10.0.0.1"), 200);
+  }
+  EXPECT_EQ(Upload(server, "rule3", "10.0.0.1"), 429);
+  EXPECT_EQ(Upload(server, "rule0", "10.0.0.1"), 429);
+  EXPECT_EQ(Upload(server, "rule3", "10.0.0.2"), 200);
+  const auto stored = ListOf(server.Uploads());
+  EXPECT_EQ(stored.size(), 4u);
+}
+
+TEST_F(UploadRulesTest, AClientNameFromAnUntrustedPeerIsIgnored) {
+  ServerOptions options = Options(2, 1000);
+  options.TrustedProxy = "192.0.2.1";
+  RunningServer server(options);
+  EXPECT_EQ(Upload(server, "a", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(server, "b", "10.0.0.2"), 200);
+  EXPECT_EQ(Upload(server, "c", "10.0.0.3"), 429);  // all three came from 127.0.0.1
+  const auto stored = ListOf(server.Uploads());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].Clients, 1);
+}
+
+TEST_F(UploadRulesTest, IdenticalRulesAreStoredOnceWithReportsAndClientsMostReportedFirst) {
+  RunningServer server(Options(100, 1000));
+  EXPECT_EQ(Upload(server, "once", "10.0.0.9"), 200);
+  for (const char* client : {"10.0.0.1", "10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+    EXPECT_EQ(Upload(server, "%E5%B9%BF%E5%91%8A+x", client), 200);
+  }
+  EXPECT_EQ(Upload(server, "twice", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(server, "twice", "10.0.0.1"), 200);
+  const auto stored = ListOf(server.Uploads());
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].RuleInfo, "广告 x");
+  EXPECT_EQ(stored[0].Reports, 4);
+  EXPECT_EQ(stored[0].Clients, 3);
+  EXPECT_LT(stored[0].FirstSeenUtc, stored[0].LastSeenUtc);
+  EXPECT_EQ(stored[1].RuleInfo, "twice");
+  EXPECT_EQ(stored[1].Reports, 2);
+  EXPECT_EQ(stored[1].Clients, 1);
+  EXPECT_EQ(stored[2].RuleInfo, "once");
+}
+
+TEST_F(UploadRulesTest, NewRulesBeyondTheCapAreRefusedKnownOnesStillCounted) {
+  RunningServer server(Options(100, 2));
+  EXPECT_EQ(Upload(server, "one", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(server, "two", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(server, "three", "10.0.0.1"), 507);
+  EXPECT_EQ(Upload(server, "one", "10.0.0.2"), 200);
+  const auto stored = ListOf(server.Uploads());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].RuleInfo, "one");
+  EXPECT_EQ(stored[0].Reports, 2);
+}
+
+TEST_F(UploadRulesTest, BurstOfUploadsFromManyClientsIsAllStored) {
+  RunningServer server(Options(1000, 100000));
   constexpr int kThreads = 8;
   constexpr int kPerThread = 125;
   std::vector<std::thread> senders;
   std::atomic<int> failures{0};
   for (int t = 0; t < kThreads; ++t) {
-    senders.emplace_back([this, t, &failures] {
-      auto client = server_.Client();
+    senders.emplace_back([&server, t, &failures] {
       for (int i = 0; i < kPerThread; ++i) {
-        const std::string path =
-            "/checknew.php?act=uploadrule&ruleinfo=rule-" + std::to_string(t) + "-" + std::to_string(i);
-        const auto result = client.Get(path.c_str());
-        if (!result || result->status != 200) {
+        const std::string rule = "rule-" + std::to_string(t) + "-" + std::to_string(i);
+        int status = 0;
+        // 503 asks the client to come again, as a busy store does.
+        for (int attempt = 0; attempt < 100 && (status == 0 || status == 503); ++attempt) {
+          if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          status = Upload(server, rule, "10.1.0." + std::to_string(t));
+        }
+        if (status != 200) {
           ++failures;
+          ADD_FAILURE() << rule << ": " << status;
         }
       }
     });
@@ -139,11 +319,12 @@ TEST_F(UpdateServiceTest, BurstOfUploadsFromManyClientsIsAllStored) {
       expected.insert("rule-" + std::to_string(t) + "-" + std::to_string(i));
     }
   }
-  std::multiset<std::string> stored;
-  for (const auto& upload : server_.Uploads().All()) {
-    stored.insert(upload.RuleInfo);
+  std::set<std::string> stored;
+  for (const auto& report : ListOf(server.Uploads())) {
+    EXPECT_EQ(report.Reports, 1);
+    stored.insert(report.RuleInfo);
   }
-  EXPECT_EQ(stored, std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(stored, expected);
 }
 
 }  // namespace

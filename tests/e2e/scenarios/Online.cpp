@@ -216,7 +216,9 @@ TEST_F(OnlineTest, UploadFromTheEditorIsStoredByTheServer) {
     if (line.find(caption) != std::string::npos) ours.push_back(line);
   }
   ASSERT_EQ(ours.size(), 1u);
-  EXPECT_NE(ours[0].find("\t127.0.0.1\t" + description), std::string::npos) << ours[0];
+  // Reports, distinct clients, first and last seen, then the rule.
+  EXPECT_TRUE(ours[0].starts_with("1\t1\t")) << ours[0];
+  EXPECT_TRUE(ours[0].ends_with("\t" + description)) << ours[0];
 }
 
 }  // namespace

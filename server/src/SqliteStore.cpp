@@ -1,0 +1,95 @@
+// The embedded upload store: one SQLite file beside PublicData.txt.
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "UploadStore.h"
+
+namespace quellox::server {
+
+namespace {
+
+class SqliteConnection final : public SqlConnection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override { sqlite3_close(db_); }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  Status Run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) override {
+    sqlite3_stmt* raw = nullptr;
+    int code = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (code != SQLITE_OK) {
+      return StatusOf(code);
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      sqlite3_bind_text(raw, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                        SQLITE_STATIC);
+    }
+    while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
+      if (rows == nullptr) {
+        continue;
+      }
+      auto& row = rows->emplace_back();
+      for (int column = 0; column < sqlite3_column_count(raw); ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+        row.emplace_back(text == nullptr ? "" : std::string(text, sqlite3_column_bytes(raw, column)));
+      }
+    }
+    return code == SQLITE_DONE ? Status::Ok : StatusOf(code);
+  }
+
+  std::string LastError() const override { return sqlite3_errmsg(db_); }
+
+  std::vector<std::string> Schema() const override {
+    return {
+        "PRAGMA journal_mode=WAL",
+        "CREATE TABLE IF NOT EXISTS rules (id INTEGER PRIMARY KEY, ruleinfo TEXT NOT NULL UNIQUE, "
+        "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
+        "PRIMARY KEY (rule_id, client))",
+        "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "
+        "uploads INTEGER NOT NULL)",
+        // Earlier versions kept every upload as a row of its own; fold them in once.
+        "CREATE TABLE IF NOT EXISTS uploads (id INTEGER PRIMARY KEY, received_utc TEXT NOT NULL, "
+        "client TEXT NOT NULL, ruleinfo TEXT NOT NULL)",
+        "BEGIN IMMEDIATE",
+        "INSERT INTO rules (ruleinfo, reports, first_seen, last_seen) "
+        "SELECT ruleinfo, count(*), min(received_utc), max(received_utc) FROM uploads WHERE true GROUP BY ruleinfo "
+        "ON CONFLICT (ruleinfo) DO UPDATE SET reports = rules.reports + excluded.reports",
+        "INSERT OR IGNORE INTO rule_clients (rule_id, client) "
+        "SELECT DISTINCT r.id, u.client FROM uploads u JOIN rules r ON r.ruleinfo = u.ruleinfo",
+        "DROP TABLE uploads",
+        "COMMIT",
+    };
+  }
+  std::string RuleMatch() const override { return "ruleinfo = ?1"; }
+  std::string RuleConflict() const override { return "(ruleinfo)"; }
+  std::string BeginWrite() const override { return "BEGIN IMMEDIATE"; }
+
+ private:
+  static Status StatusOf(int code) {
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? Status::Busy : Status::Failed;
+  }
+
+  sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<UploadStore> UploadStore::OpenSqlite(const std::string& path, std::string& error) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto connection = std::make_unique<SqliteConnection>(raw);  // owns the handle even when opening failed
+  if (opened != SQLITE_OK) {
+    error = raw == nullptr ? "out of memory" : sqlite3_errmsg(raw);
+    return nullptr;
+  }
+  // Another process holding the file is waited for only briefly: a waiting upload holds
+  // a worker, and its client can try again.
+  sqlite3_busy_timeout(raw, static_cast<int>(kMaxWait.count()));
+  return OpenStore(std::move(connection), error);
+}
+
+}  // namespace quellox::server

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Publish.h"
+#include "ServerFixture.h"
+
+namespace quellox::server {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+class PublishTest : public ::testing::Test {
+ protected:
+  PublishTest() { WriteFile(Served(), kServed); }
+  std::string Served() const { return dir_.Path() + "/PublicData.txt"; }
+  std::string Candidate(const std::string& bytes) const {
+    const std::string path = dir_.Path() + "/candidate.txt";
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  static constexpr const char* kServed =
+      "\xEF\xBB\xBF"
+      "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
+  TempDir dir_;
+};
+
+TEST_F(PublishTest, ANewerValidDatabaseReplacesTheServedOneAndIsServed) {
+  const std::string newer =
+      "\xEF\xBB\xBF"
+      "160901\r\nad|cls|1*1|x.exe|0|0|0|0\r\n新广告|||y.exe|1|0|0|0\r\n";
+  ServerOptions options;
+  options.DataDir = dir_.Path();
+  RunningServer server(options);
+  auto client = server.Client();
+  const std::string oldTag = client.Get("/PublicData.txt")->get_header_value("ETag");
+
+  EXPECT_EQ(PublishDatabase(dir_.Path(), Candidate(newer)), std::nullopt);
+  EXPECT_EQ(ReadAll(Served()), newer);
+  const auto served = client.Get("/PublicData.txt", {{"If-None-Match", oldTag}});
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  EXPECT_EQ(served->body, newer);
+  EXPECT_EQ(client.Get("/checknew.php?act=chklib&builddate=160801")->body,
+            "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData.txt;");
+  // No part-written copy is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".PublicData")) << entry.path();
+  }
+}
+
+TEST_F(PublishTest, WithNothingServedYetAnyValidDatabaseIsTaken) {
+  std::filesystem::remove(Served());
+  EXPECT_EQ(PublishDatabase(dir_.Path(), Candidate("1\r\n")), std::nullopt);
+  EXPECT_EQ(ReadAll(Served()), "1\r\n");
+}
+
+struct BadCandidate {
+  const char* Name;
+  std::string Bytes;
+  const char* Reason;  // a part of the refusal
+};
+
+class BadCandidateTest : public PublishTest, public ::testing::WithParamInterface<BadCandidate> {};
+
+TEST_P(BadCandidateTest, IsRefusedWithItsReasonAndTheServedFileStays) {
+  const auto refusal = PublishDatabase(dir_.Path(), Candidate(GetParam().Bytes));
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find(GetParam().Reason), std::string::npos) << *refusal;
+  EXPECT_EQ(ReadAll(Served()), kServed);
+}
+
+std::string Big() {
+  std::string text = "160901\r\n";
+  while (text.size() < 999001) {
+    text += "ad|cls|1*1|x.exe|0|0|0|0\r\n";
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, BadCandidateTest,
+    ::testing::Values(BadCandidate{"TooLarge", Big(), "under 999001 bytes"},
+                      BadCandidate{"HeaderNotADate", "2016-09-01\r\nad|cls|1*1|x.exe|0|0|0|0\r\n", "rule database"},
+                      BadCandidate{"HeaderTooBig", "99999999999\r\n", "rule database"},
+                      BadCandidate{"BadRuleLine", "160901\r\nnot a rule line\r\n", "rule database"},
+                      BadCandidate{"HtmlPage", "<html>160901</html>\r\n", "rule database"},
+                      BadCandidate{"Empty", "", "rule database"},
+                      BadCandidate{"SameDate", "160801\r\nb|||y.exe|0|0|0|0\r\n", "not newer"},
+                      BadCandidate{"OlderDate", "160701\r\n", "not newer"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PublishTest, AMissingCandidateIsRefused) {
+  const auto refusal = PublishDatabase(dir_.Path(), dir_.Path() + "/nothing.txt");
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find("cannot read"), std::string::npos);
+  EXPECT_EQ(ReadAll(Served()), kServed);
+}
+
+}  // namespace
+}  // namespace quellox::server
