@@ -1,0 +1,146 @@
+// Uploads in one PostgreSQL database shared by two server instances. Runs under
+// server/tests/with-postgres, which starts the database server; skipped without it.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include "ServerFixture.h"
+
+namespace quellox::server {
+namespace {
+
+using Connection = std::unique_ptr<PGconn, void (*)(PGconn*)>;
+
+Connection Connect(const std::string& connInfo) { return Connection(PQconnectdb(connInfo.c_str()), PQfinish); }
+
+bool Exec(PGconn* db, const std::string& sql) {
+  const std::unique_ptr<PGresult, void (*)(PGresult*)> result(PQexec(db, sql.c_str()), PQclear);
+  return PQresultStatus(result.get()) == PGRES_COMMAND_OK || PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+}
+
+// A database of its own for each test, on the server that with-postgres started.
+class PostgresStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* maintenance = std::getenv("QUELLOX_TEST_POSTGRES");
+    if (maintenance == nullptr) {
+      GTEST_SKIP() << "no PostgreSQL server; run under server/tests/with-postgres";
+    }
+    static std::atomic<int> counter{0};
+    name_ = "quellox_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    admin_ = Connect(maintenance);
+    ASSERT_EQ(PQstatus(admin_.get()), CONNECTION_OK) << PQerrorMessage(admin_.get());
+    ASSERT_TRUE(Exec(admin_.get(), "CREATE DATABASE " + name_)) << PQerrorMessage(admin_.get());
+    connInfo_ = std::string(maintenance) + " dbname=" + name_;
+  }
+  void TearDown() override {
+    if (admin_) {
+      Exec(admin_.get(), "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    }
+  }
+
+  ServerOptions Options(const TempDir& dir) const {
+    ServerOptions options;
+    options.DataDir = dir.Path();
+    options.Postgres = connInfo_;
+    options.TrustedProxy = "127.0.0.1";
+    options.UploadsPerHour = 3;
+    return options;
+  }
+
+  static int Upload(RunningServer& server, const std::string& rule, const std::string& client) {
+    auto http = server.Client();
+    const auto result = http.Get(("/checknew.php?act=uploadrule&ruleinfo=" + rule).c_str(), {{"X-Real-IP", client}});
+    return result ? result->status : 0;
+  }
+
+  std::string name_;
+  std::string connInfo_;
+  Connection admin_{nullptr, PQfinish};
+  TempDir first_;
+  TempDir second_;
+};
+
+TEST_F(PostgresStoreTest, AnUploadThroughOneInstanceIsListedByTheOtherAndCountedOnce) {
+  RunningServer one(Options(first_));
+  RunningServer two(Options(second_));
+  const std::string longRule(kMaxRuleInfoBytes, 'x');  // longer than a B-tree entry may be
+  EXPECT_EQ(Upload(one, "%E5%B9%BF%E5%91%8A", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(two, "%E5%B9%BF%E5%91%8A", "10.0.0.2"), 200);
+  EXPECT_EQ(Upload(two, "%E5%B9%BF%E5%91%8A", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(one, longRule, "10.0.0.3"), 200);
+  EXPECT_EQ(Upload(two, longRule, "10.0.0.3"), 200);
+
+  for (RunningServer* server : {&one, &two}) {
+    const auto stored = ListOf(server->Uploads());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].RuleInfo, "广告");
+    EXPECT_EQ(stored[0].Reports, 3);
+    EXPECT_EQ(stored[0].Clients, 2);
+    EXPECT_LE(stored[0].FirstSeenUtc, stored[0].LastSeenUtc);
+    EXPECT_EQ(stored[1].RuleInfo, longRule);
+    EXPECT_EQ(stored[1].Reports, 2);
+    EXPECT_EQ(stored[1].Clients, 1);
+  }
+  // The hourly limit counts a client's uploads through every instance.
+  EXPECT_EQ(Upload(one, "more", "10.0.0.3"), 200);
+  EXPECT_EQ(Upload(two, "more", "10.0.0.3"), 429);
+}
+
+TEST_F(PostgresStoreTest, ParallelUploadsOfOneRuleThroughBothInstancesAddUp) {
+  ServerOptions options = Options(first_);
+  options.UploadsPerHour = 1000;
+  RunningServer one(options);
+  options.DataDir = second_.Path();
+  RunningServer two(options);
+  std::vector<std::future<int>> uploads;
+  for (int i = 0; i < 40; ++i) {
+    uploads.push_back(std::async(std::launch::async, [&, i] {
+      int status = 0;
+      for (int attempt = 0; attempt < 100 && (status == 0 || status == 503); ++attempt) {
+        status = Upload(i % 2 == 0 ? one : two, "same", "10.0.1." + std::to_string(i % 5));
+      }
+      return status;
+    }));
+  }
+  for (auto& upload : uploads) {
+    EXPECT_EQ(upload.get(), 200);
+  }
+  const auto stored = ListOf(two.Uploads());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Reports, 40);
+  EXPECT_EQ(stored[0].Clients, 5);
+}
+
+TEST_F(PostgresStoreTest, ALockedStoreAnswersUploads503WhileChecksGoOn) {
+  WriteFile(first_.Path() + "/PublicData.txt", "160801\r\n");
+  RunningServer server(Options(first_));
+  const Connection locker = Connect(connInfo_);
+  ASSERT_TRUE(Exec(locker.get(), "BEGIN"));
+  ASSERT_TRUE(Exec(locker.get(), "LOCK TABLE rules, upload_clients IN ACCESS EXCLUSIVE MODE"));
+
+  auto upload = std::async(std::launch::async, [&server] {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = Upload(server, "rule", "10.0.0.1");
+    return std::make_pair(status, std::chrono::steady_clock::now() - start);
+  });
+  while (upload.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    auto client = server.Client();
+    const auto check = client.Get("/checknew.php?act=chklib&builddate=1");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, 200);
+  }
+  const auto [status, took] = upload.get();
+  EXPECT_EQ(status, 503);
+  EXPECT_LT(took, std::chrono::milliseconds(2000));  // see LockedStoreTest
+  ASSERT_TRUE(Exec(locker.get(), "ROLLBACK"));
+  EXPECT_EQ(Upload(server, "rule", "10.0.0.1"), 200);
+}
+
+}  // namespace
+}  // namespace quellox::server
