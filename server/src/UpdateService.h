@@ -26,6 +26,13 @@ inline constexpr int kWorkerThreads = 16;
 // uploads waiting for a slow store never hold every worker.
 inline constexpr int kMaxUploadsInFlight = kWorkerThreads / 4;
 
+// Connections waiting to be accepted at most; the library itself asks for only 5, which
+// turns a burst of connections from a reverse proxy into SYN retries of 1 s and more.
+inline constexpr int kAcceptQueue = 1024;
+
+// Widens the accept queue of this process's listening socket on port to kAcceptQueue.
+bool WidenAcceptQueue(int port);
+
 // Adds the routes and the connection limits to server. options and uploads must outlive
 // it; options.Port is read per request, so a caller that binds to port 0 sets it after.
 void RegisterUpdateService(httplib::Server& server, const ServerOptions& options, UploadStore& uploads);

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   served.Port = port;
+  if (!WidenAcceptQueue(port)) {
+    std::fprintf(stderr, "quellox-server: cannot widen the accept queue; bursts of connections may wait\n");
+  }
   std::printf("quellox-server listening on http://%s:%d/\n", options->Address.c_str(), port);
   std::fflush(stdout);
 

@@ -102,7 +102,11 @@ TEST_F(PostgresStoreTest, ParallelUploadsOfOneRuleThroughBothInstancesAddUp) {
   for (int i = 0; i < 40; ++i) {
     uploads.push_back(std::async(std::launch::async, [&, i] {
       int status = 0;
+      // 503 asks the client to come again, as a busy store does.
       for (int attempt = 0; attempt < 100 && (status == 0 || status == 503); ++attempt) {
+        if (attempt > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         status = Upload(i % 2 == 0 ? one : two, "same", "10.0.1." + std::to_string(i % 5));
       }
       return status;

@@ -94,7 +94,6 @@ http {{
   include {DEPLOY}/quellox-edge.conf;
   upstream quellox {{
     server 127.0.0.1:{self.server_port};
-    keepalive 16;
   }}
   server {{
     listen 127.0.0.1:{self.nginx_port};
