@@ -1,5 +1,7 @@
 #include "engine/CheckCycle.h"
 
+#include "engine/SystemProcesses.h"
+
 namespace quellox {
 namespace {
 
@@ -61,16 +63,18 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
         if (!rule.ClassName.empty() && facts_.GetWindowClass(window) != rule.ClassName) continue;
         if (!rule.SizeText.empty() && !facts_.SizeMatches(window, rule.SizeText)) continue;
       }
-      // A rule naming our own image must not make us end ourselves.
-      if (match.Terminate && context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId) {
+      // A rule naming our own image must not make us end ourselves, nor one naming a
+      // process the system needs end that; such a window is left alone.
+      if (match.Terminate &&
+          (IsSystemProcessName(rule.ProcName) ||
+           (context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId))) {
         continue;
       }
-      if (window == lastClosedWnd_ && rule.MouseClk && !ClickCloseButton(window, rule.OffsetX, rule.OffsetY)) {
-        return RecordFailure();
-      }
-      if (!CloseMatchedWindow(window, match.Terminate)) {
-        return RecordFailure();
-      }
+      Outcome outcome = Outcome::Unchanged;
+      if (window == lastClosedWnd_ && rule.MouseClk) outcome = ClickCloseButton(window, rule.OffsetX, rule.OffsetY);
+      // A window the click got rid of is recorded once, and its handle gets nothing more.
+      if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(window, match.Terminate);
+      if (outcome == Outcome::RecordFailed) return RecordFailure();
       lastClosedWnd_ = window;
     }
   }
@@ -80,22 +84,23 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   return {};
 }
 
-bool CheckCycle::CloseMatchedWindow(WindowHandle window, bool terminate) {
+CheckCycle::Outcome CheckCycle::CloseMatchedWindow(WindowHandle window, bool terminate) {
   const std::string caption = facts_.GetWindowCaption(window);
   const std::string processName = facts_.GetWindowProcessName(window);
-  if (terminate) facts_.KillWindowProcess(window);
+  const WindowState before = StateOf(window);
+  if (terminate && !IsSystemProcessName(processName)) facts_.KillWindowProcess(window);
   facts_.SendToWindow(window, kWmClose, 0, 0);
   loop_.Sleep(kWaitStepMs);
   loop_.PumpPending();
   loop_.Sleep(kWaitStepMs);
-  WaitWhileVisible(window);
-  if (desktop_.IsVisible(window)) return true;
-  return recorder_.RecordBlock(caption, processName);
+  WaitForChange(window, before);
+  return Finish(window, before, caption, processName);
 }
 
-bool CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY) {
+CheckCycle::Outcome CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY) {
   const std::string caption = facts_.GetWindowCaption(window);
   const std::string processName = facts_.GetWindowProcessName(window);
+  const WindowState before = StateOf(window);
   if (const std::optional<Rect> rect = desktop_.WindowRect(window)) {
     const std::optional<Point> saved = desktop_.CursorPos();
     desktop_.SetCursorPos(Point{rect->Right - offsetX, rect->Top + offsetY});
@@ -104,13 +109,31 @@ bool CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY)
     desktop_.MouseLeftUp();
     if (saved) desktop_.SetCursorPos(*saved);
   }
-  WaitWhileVisible(window);
-  if (desktop_.IsVisible(window)) return true;
-  return recorder_.RecordBlock(caption, processName);
+  WaitForChange(window, before);
+  return Finish(window, before, caption, processName);
 }
 
-void CheckCycle::WaitWhileVisible(WindowHandle window) {
-  for (int pass = 0; pass < kWaitPasses && desktop_.IsVisible(window); ++pass) {
+CheckCycle::Outcome CheckCycle::Finish(WindowHandle window, const WindowState& before, const std::string& caption,
+                                       const std::string& processName) {
+  if (!Changed(window, before)) return Outcome::Unchanged;
+  return recorder_.RecordBlock(caption, processName) ? Outcome::Blocked : Outcome::RecordFailed;
+}
+
+CheckCycle::WindowState CheckCycle::StateOf(WindowHandle window) {
+  return {desktop_.IsWindow(window), desktop_.IsVisible(window)};
+}
+
+// A window that was already hidden counts only once it is gone; one that was already
+// gone was not closed by us.
+bool CheckCycle::Changed(WindowHandle window, const WindowState& before) {
+  if (!before.Exists) return false;
+  if (!desktop_.IsWindow(window)) return true;
+  return before.Visible && !desktop_.IsVisible(window);
+}
+
+void CheckCycle::WaitForChange(WindowHandle window, const WindowState& before) {
+  if (!before.Exists) return;
+  for (int pass = 0; pass < kWaitPasses && !Changed(window, before); ++pass) {
     loop_.PumpPending();
     loop_.Sleep(kWaitStepMs);
   }

@@ -37,10 +37,20 @@ class CheckCycle {
   bool Running() const { return running_; }
 
  private:
-  // Each returns false when a record could not be written.
-  bool CloseMatchedWindow(WindowHandle window, bool terminate);
-  bool ClickCloseButton(WindowHandle window, int offsetX, int offsetY);
-  void WaitWhileVisible(WindowHandle window);
+  enum class Outcome { Unchanged, Blocked, RecordFailed };
+  struct WindowState {
+    bool Exists = false;
+    bool Visible = false;
+  };
+
+  Outcome CloseMatchedWindow(WindowHandle window, bool terminate);
+  Outcome ClickCloseButton(WindowHandle window, int offsetX, int offsetY);
+  // Records the window when the action made it go or hid it.
+  Outcome Finish(WindowHandle window, const WindowState& before, const std::string& caption,
+                 const std::string& processName);
+  WindowState StateOf(WindowHandle window);
+  bool Changed(WindowHandle window, const WindowState& before);
+  void WaitForChange(WindowHandle window, const WindowState& before);
   void CancelInstallerWizard();
   void CloseChatBrowser();
 

@@ -37,7 +37,10 @@ std::string WindowSnapshot::ProcessName(WindowHandle window) {
   const auto key = std::pair{window, pid};
   const auto found = processNames_.find(key);
   if (found != processNames_.end()) return found->second;
-  return processNames_.emplace(key, facts_.ProcessNameOf(pid)).first->second;
+  std::string name = facts_.ProcessNameOf(pid);
+  // A process that could not be read this time may be readable on the next tick.
+  if (!name.empty()) processNames_.emplace(key, name);
+  return name;
 }
 
 }  // namespace quellox

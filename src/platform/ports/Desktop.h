@@ -29,6 +29,8 @@ class Desktop {
   virtual std::string ClassName(WindowHandle window, int maxChars) = 0;
   // GetWindowRect in screen coordinates; nullopt when the window is gone.
   virtual std::optional<Rect> WindowRect(WindowHandle window) = 0;
+  // IsWindow: false once the window is destroyed.
+  virtual bool IsWindow(WindowHandle window) = 0;
   // IsWindowVisible: a window that no longer exists is not visible.
   virtual bool IsVisible(WindowHandle window) = 0;
   virtual bool IsEnabled(WindowHandle window) = 0;

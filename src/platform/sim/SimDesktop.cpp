@@ -142,6 +142,8 @@ std::optional<Rect> SimDesktop::WindowRect(WindowHandle window) {
   return found->Options.Bounds;
 }
 
+bool SimDesktop::IsWindow(WindowHandle window) { return Exists(window); }
+
 bool SimDesktop::IsVisible(WindowHandle window) {
   const Window* found = Find(window);
   return found && found->Options.Visible;

@@ -158,6 +158,8 @@ TEST_F(BlockingTest, ClickRuleClosesAStubbornWindowAndPutsTheCursorBack) {
   EXPECT_TRUE(PollUntil(Millis{1000}, parkedAgain)) << "cursor at " << CursorPos().x << "," << CursorPos().y;
   EXPECT_TRUE(HoldsFor(Millis{500}, parkedAgain)) << "cursor moved to " << CursorPos().x << "," << CursorPos().y;
   EXPECT_TRUE(WaitForRecordStartingWith("顽固窗口|quellox_popup.exe|").has_value());
+  // Recorded once: the dead handle gets no close request and no second line.
+  EXPECT_TRUE(HoldsFor(Millis{800}, [&] { return NewLogLines().size() == 1; })) << NewLogLines().size() << " new lines";
 }
 
 TEST_F(BlockingTest, MainWindowIsNeverClosed) {

@@ -113,6 +113,47 @@ TEST_F(CheckCycleTest, OwnProcessIsNeverTerminatedNorSentAnything) {
   EXPECT_TRUE(recorder.Records.empty());
 }
 
+// The system's own processes are never ended, whatever a rule says; a rule that finds
+// their window only through the name does nothing, as with our own.
+class SystemProcessTable : public EngineFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SystemProcessTable, IsNeverTerminatedAndOnlyClosedByCaption) {
+  constexpr ProcessId kSystemPid = 60;
+  const std::string image = GetParam();
+  desktop.AddProcess(kSystemPid, {"\\Device\\HarddiskVolume2\\Windows\\System32\\" + image});
+  const WindowHandle window = AddAd("system window", {.Process = kSystemPid, .OnClose = CloseReaction::Ignore});
+  const WindowHandle byCaption = AddAd("广告 from the shell", {.Process = kSystemPid});
+
+  Run({WithProcess(CaptionRule("nothing"), image, true), WithProcess(ClassRule("X", "1*1"), image, true)});
+  EXPECT_TRUE(desktop.ProcessAlive(kSystemPid));
+  EXPECT_TRUE(desktop.Messages().empty());
+  EXPECT_TRUE(recorder.Records.empty());
+  EXPECT_EQ(cycle.LastClosedWnd(), 0u);
+
+  Run({WithProcess(CaptionRule("广告"), image, true)});
+  EXPECT_TRUE(desktop.ProcessAlive(kSystemPid));
+  EXPECT_FALSE(desktop.Exists(byCaption));
+  EXPECT_TRUE(desktop.Exists(window));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"广告 from the shell", image}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SystemProcessTable,
+                         ::testing::Values("csrss.exe", "smss.exe", "wininit.exe", "winlogon.exe", "services.exe",
+                                           "lsass.exe", "svchost.exe", "dwm.exe", "explorer.exe", "fontdrvhost.exe",
+                                           "sihost.exe", "ctfmon.exe", "SVCHOST.EXE", "Explorer.EXE"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+TEST_F(CheckCycleTest, ANameThatOnlyResemblesASystemProcessIsTerminated) {
+  desktop.AddProcess(61, {"\\Device\\HarddiskVolume2\\Ads\\svchost32.exe"});
+  AddAd("pop", {.Process = 61});
+  Run({WithProcess(CaptionRule("nothing"), "svchost32.exe", true)});
+  EXPECT_FALSE(desktop.ProcessAlive(61));
+}
+
 TEST_F(CheckCycleTest, TerminateEndsTheProcessWithAllItsWindows) {
   const WindowHandle first = AddAd("one", {.OnClose = CloseReaction::Ignore});
   const WindowHandle second = AddAd("two", {.OnClose = CloseReaction::Ignore});
@@ -148,8 +189,25 @@ TEST_F(CheckCycleTest, WindowThatIgnoresCloseGetsTheClickOnTheNextCycle) {
   EXPECT_FALSE(desktop.Exists(ad));
   EXPECT_EQ(desktop.ClickPoints(), (std::vector<Point>{{480, 110}}));
   EXPECT_EQ(desktop.CursorPos(), cursor);
-  // Once by the click with its texts, once by the close request that follows it.
-  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Stubborn ad", "adpop.exe"}, {"", ""}}));
+  // The click made it disappear: one record, and no close request to the dead handle.
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Stubborn ad", "adpop.exe"}}));
+  EXPECT_EQ(desktop.CloseSends(), 1);
+  EXPECT_EQ(cycle.LastClosedWnd(), ad);
+}
+
+TEST_F(CheckCycleTest, ClickThatChangesNothingIsFollowedByTheCloseRequest) {
+  const WindowHandle ad = AddAd("Stubborn ad", {.OnClose = CloseReaction::Hide});
+  TRuleInfo rule = CaptionRule("Stubborn");
+  rule.MouseClk = true;
+  Run({rule});
+  ASSERT_EQ(recorder.Records.size(), 1u);
+  // Shown again, then found by the next cycle: the click misses, the close request hides it.
+  desktop.SetVisible(ad, true);
+  RunAgain();
+  EXPECT_EQ(desktop.Clicks(), 1);
+  EXPECT_EQ(desktop.CloseSends(), 2);
+  EXPECT_FALSE(desktop.IsVisible(ad));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Stubborn ad", "adpop.exe"}, {"Stubborn ad", "adpop.exe"}}));
 }
 
 TEST_F(CheckCycleTest, ClickWaitsForTheSameWindowAgain) {
@@ -165,27 +223,64 @@ TEST_F(CheckCycleTest, ClickWaitsForTheSameWindowAgain) {
   EXPECT_TRUE(desktop.Exists(ad));
 }
 
-TEST_F(CheckCycleTest, HiddenWindowIsRecordedEveryCycle) {
-  AddAd("Hidden 广告", {.Visible = false, .OnClose = CloseReaction::Ignore});
-  for (int i = 0; i < 3; ++i) Run({CaptionRule("广告")});
-  EXPECT_EQ(recorder.Records.size(), 3u);
+// A block is recorded when the action changed the window: it is gone, or it was visible
+// and is not any more. Three cycles each.
+struct RecordCase {
+  const char* Name;
+  bool Visible;
+  CloseReaction OnClose;
+  int CloseDelayMs;
+  std::size_t Records;
+  friend void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+const RecordCase kRecordCases[] = {
+    {"VisibleClosed", true, CloseReaction::Close, 0, 1},   {"VisibleClosedLater", true, CloseReaction::Close, 40, 1},
+    {"VisibleHidden", true, CloseReaction::Hide, 0, 1},    {"VisibleIgnores", true, CloseReaction::Ignore, 0, 0},
+    {"HiddenClosed", false, CloseReaction::Close, 0, 1},   {"HiddenClosedLater", false, CloseReaction::Close, 40, 1},
+    {"HiddenIgnores", false, CloseReaction::Ignore, 0, 0}, {"HiddenHides", false, CloseReaction::Hide, 0, 0},
+};
+
+class RecordTable : public EngineFixture, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordTable, RecordsOnlyWhatTheActionChanged) {
+  const RecordCase& c = GetParam();
+  AddAd("广告 window", {.Visible = c.Visible, .OnClose = c.OnClose, .CloseDelayMs = c.CloseDelayMs});
+  for (int i = 0; i < 3; ++i) {
+    Run({CaptionRule("广告")});
+    loop.RunFor(360);
+  }
+  EXPECT_EQ(recorder.Records.size(), c.Records);
 }
 
-TEST_F(CheckCycleTest, WindowThatHidesCountsAsClosed) {
-  const WindowHandle ad = AddAd("Hides", {.OnClose = CloseReaction::Hide});
-  Run({CaptionRule("Hides")});
-  EXPECT_TRUE(desktop.Exists(ad));
-  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Hides", "adpop.exe"}}));
-}
+INSTANTIATE_TEST_SUITE_P(Windows, RecordTable, ::testing::ValuesIn(kRecordCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(CheckCycleTest, DelayedCloseIsWaitedForAndSlowCloseIsNot) {
-  const WindowHandle quick = AddAd("quick", {.OnClose = CloseReaction::Close, .CloseDelayMs = 40});
-  const WindowHandle slow = AddAd("slow", {.OnClose = CloseReaction::Close, .CloseDelayMs = 200});
-  Run({CaptionRule("quick"), CaptionRule("slow")});
-  EXPECT_FALSE(desktop.Exists(quick));
-  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"quick", "adpop.exe"}}));
-  loop.RunFor(300);
+TEST_F(CheckCycleTest, WindowGoneBeforeTheActionIsNotRecorded) {
+  const WindowHandle slow = AddAd("slow", {.CloseDelayMs = 30});
+  const WindowHandle gone = AddAd("gone");
+  // Destroyed by its owner while the cycle waits for the first window.
+  loop.PostAfter(6, [&] { desktop.Destroy(gone); });
+  Run({CaptionRule("slow"), CaptionRule("gone")});
   EXPECT_FALSE(desktop.Exists(slow));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"slow", "adpop.exe"}}));
+}
+
+// After the close request: 5 ms, a pump, 5 ms, then at most 11 passes of a pump and 5 ms.
+// The last pump runs 60 ms after the request, so a window that closes at 60 ms is
+// recorded and one that closes at 61 ms is not (10 passes would miss 56-60 ms).
+TEST_F(CheckCycleTest, CloseRequestIsWaitedForElevenPassesAndNoLonger) {
+  const WindowHandle edge = AddAd("edge", {.OnClose = CloseReaction::Close, .CloseDelayMs = 60});
+  const WindowHandle late = AddAd("late", {.OnClose = CloseReaction::Close, .CloseDelayMs = 61});
+  const std::int64_t start = loop.NowMs();
+  Run({CaptionRule("edge")});
+  EXPECT_FALSE(desktop.Exists(edge));
+  EXPECT_EQ(loop.NowMs() - start, 65);
+  Run({CaptionRule("late")});
+  EXPECT_TRUE(desktop.Exists(late));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"edge", "adpop.exe"}}));
+  loop.RunFor(10);
+  EXPECT_FALSE(desktop.Exists(late));
 }
 
 TEST_F(CheckCycleTest, HungWindowCostsAboutOneSecond) {

@@ -47,6 +47,16 @@ TEST_F(SnapshotTest, ProcessesAreOpenedOncePerWindow) {
   EXPECT_EQ(desktop.ProcessOpens(), first + 1);
 }
 
+TEST_F(SnapshotTest, ProcessNameThatCouldNotBeReadIsReadAgain) {
+  desktop.AddProcess(50, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\late.exe", .CanOpen = false});
+  const WindowHandle window = AddAd("late", {.Process = 50});
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"late", "", window}));
+  desktop.AddProcess(50, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\late.exe"});
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"late", "late.exe", window}));
+}
+
 // Windows come and go, change captions, move and change processes; the cached snapshot
 // must always list exactly what a fresh one does.
 TEST_F(SnapshotTest, CachedEqualsUncachedWhileTheDesktopChanges) {

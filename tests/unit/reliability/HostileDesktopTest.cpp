@@ -95,14 +95,12 @@ TEST_F(HostileDesktopTest, WindowGoneBetweenSnapshotAndActionEndsNoProcessAndBre
 
   EXPECT_TRUE(world.desktop.ProcessAlive(kVictimPid));
   EXPECT_EQ(world.desktop.Terminations(), 0);
-  // A handle that no longer exists counts as closed; its texts read empty by then.
-  ASSERT_EQ(Rows().size(), 2u);
+  // A handle that was gone before the action is not a block of ours: nothing is recorded for it.
+  ASSERT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0].Caption, "slow one");
-  EXPECT_EQ(Rows()[1].Caption, "");
-  EXPECT_EQ(Rows()[1].ProcessName, "");
   EXPECT_EQ(world.frm->Cycle().LastClosedWnd(), victim);
   world.loop.RunFor(3 * kCheckIntervalMs);
-  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(Rows().size(), 1u);
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
 }
 

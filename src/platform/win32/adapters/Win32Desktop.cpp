@@ -91,6 +91,8 @@ std::optional<Rect> Win32Desktop::WindowRect(WindowHandle window) {
   return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+bool Win32Desktop::IsWindow(WindowHandle window) { return ::IsWindow(ToHwnd(window)) != FALSE; }
+
 bool Win32Desktop::IsVisible(WindowHandle window) { return ::IsWindowVisible(ToHwnd(window)) != FALSE; }
 
 bool Win32Desktop::IsEnabled(WindowHandle window) { return ::IsWindowEnabled(ToHwnd(window)) != FALSE; }

@@ -18,6 +18,7 @@ class Win32Desktop final : public Desktop {
   std::string TextByMessage(WindowHandle window, int maxChars) override;
   std::string ClassName(WindowHandle window, int maxChars) override;
   std::optional<Rect> WindowRect(WindowHandle window) override;
+  bool IsWindow(WindowHandle window) override;
   bool IsVisible(WindowHandle window) override;
   bool IsEnabled(WindowHandle window) override;
   ProcessId WindowProcessId(WindowHandle window) override;

@@ -1,0 +1,12 @@
+// Processes that a rule may never end: ending them takes down the session or the shell.
+#pragma once
+
+#include <string_view>
+
+namespace quellox {
+
+// Whether fileName (an image file name such as "svchost.exe") is one of them; letter
+// case does not count, as in file names on Windows.
+bool IsSystemProcessName(std::string_view fileName);
+
+}  // namespace quellox
