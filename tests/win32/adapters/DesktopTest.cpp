@@ -30,6 +30,17 @@ bool WaitUntilGone(WindowHandle window, int timeoutMs = 3000) {
   return !WindowExists(window);
 }
 
+// Moves the pointer and waits until the desktop reports it there, moving it again while
+// another process still hands the desktop pointer motion from before.
+bool MovePointer(Win32Desktop& desktop, Point point, int timeoutMs = 3000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (!desktop.SetCursorPos(point)) return false;
+    ::Sleep(10);
+    if (desktop.CursorPos() == point) return true;
+  }
+  return false;
+}
+
 std::ptrdiff_t IndexOf(const std::vector<WindowHandle>& windows, WindowHandle window) {
   const auto found = std::find(windows.begin(), windows.end(), window);
   return found == windows.end() ? -1 : found - windows.begin();
@@ -55,12 +66,14 @@ TEST_F(DesktopTest, ReadsCaptionClassRectVisibilityAndProcessOfRealWindows) {
   EXPECT_EQ(desktop.WindowText(shown, 249), kAdCaption);
   EXPECT_EQ(desktop.ClassName(shown, 249), "QuelloxAdClass");
   EXPECT_EQ(desktop.WindowRect(shown), (Rect{120, 130, 520, 430}));
+  EXPECT_TRUE(desktop.IsWindow(shown));
   EXPECT_TRUE(desktop.IsVisible(shown));
   EXPECT_TRUE(desktop.IsEnabled(shown));
   EXPECT_EQ(desktop.WindowProcessId(shown), popup.Pid());
 
   EXPECT_EQ(desktop.WindowText(hidden, 249), "Hidden one");
   EXPECT_EQ(desktop.ClassName(hidden, 249), "QuelloxHidden");
+  EXPECT_TRUE(desktop.IsWindow(hidden));
   EXPECT_FALSE(desktop.IsVisible(hidden));
   EXPECT_EQ(desktop.WindowProcessId(hidden), popup.Pid());
 }
@@ -87,6 +100,7 @@ TEST_F(DesktopTest, GoneWindowHasNoFacts) {
   EXPECT_EQ(desktop.WindowText(window, 249), "");
   EXPECT_EQ(desktop.ClassName(window, 249), "");
   EXPECT_EQ(desktop.WindowRect(window), std::nullopt);
+  EXPECT_FALSE(desktop.IsWindow(window));
   EXPECT_FALSE(desktop.IsVisible(window));
   EXPECT_EQ(desktop.WindowProcessId(window), 0u);
 }
@@ -213,15 +227,20 @@ TEST_F(DesktopTest, FindsWindowsByClassCaptionChildTextAndPoint) {
 }
 
 TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
+  // A window shown under the pointer gets a pointer-enter at that spot, which its process
+  // may hand on after the test moved the pointer, putting it back. So the pointer stays
+  // off the window until the helper has settled.
+  ASSERT_TRUE(MovePointer(desktop, Point{1200, 760}));
   PopupProcess popup({"--window", "--caption", "Click me", "--behaviour", "click-close", "--pos", "300,200"});
   ASSERT_TRUE(popup.Ready());
+  ASSERT_TRUE(popup.WaitUntilIdle());
   const WindowHandle window = popup.Window(0);
   const std::optional<Rect> rect = desktop.WindowRect(window);
   ASSERT_TRUE(rect.has_value());
 
   auto clickAt = [&](Point point) {
-    ASSERT_TRUE(desktop.SetCursorPos(point));
-    EXPECT_EQ(desktop.CursorPos(), point);
+    ASSERT_TRUE(MovePointer(desktop, point))
+        << "pointer stays at " << desktop.CursorPos()->X << "," << desktop.CursorPos()->Y;
     desktop.MouseLeftDown();
     ::Sleep(10);
     desktop.MouseLeftUp();
@@ -232,7 +251,7 @@ TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
   EXPECT_TRUE(WindowExists(window)) << "only the close spot closes it";
 
   clickAt(Point{rect->Right - 12, rect->Top + 12});
-  EXPECT_TRUE(WaitUntilGone(window));
+  EXPECT_TRUE(WaitUntilGone(window)) << "pointer at " << desktop.CursorPos()->X << "," << desktop.CursorPos()->Y;
 }
 
 TEST_F(DesktopTest, TerminateProcessEndsTheOwnerWithExitCodeZero) {

@@ -135,6 +135,10 @@ PopupProcess::~PopupProcess() {
   ::DeleteFileW(reportFile_.c_str());
 }
 
+bool PopupProcess::WaitUntilIdle(unsigned timeoutMs) {
+  return process_ && ::WaitForInputIdle(process_.Get(), timeoutMs) == 0;
+}
+
 bool PopupProcess::WaitForExit(unsigned timeoutMs, unsigned long* exitCode) {
   if (!process_ || ::WaitForSingleObject(process_.Get(), timeoutMs) != WAIT_OBJECT_0) {
     return false;

@@ -31,6 +31,8 @@ class PopupProcess {
   ProcessId Pid() const { return pid_; }
   WindowHandle Window(std::size_t index) const { return windows_.at(index); }
   WindowHandle Child(std::size_t window, std::size_t child) const { return children_.at(window).at(child); }
+  // True once the helper waits for input with none pending (WaitForInputIdle).
+  bool WaitUntilIdle(unsigned timeoutMs = 5000);
   // True when the helper ended within timeoutMs; exitCode receives its exit code.
   bool WaitForExit(unsigned timeoutMs, unsigned long* exitCode = nullptr);
 
