@@ -34,7 +34,11 @@ Popup StartPopup(ProcessGroup& group, const std::vector<PopupWindow>& windows, c
   Popup popup;
   Process* process = group.Start(exe, arguments);
   if (!process) return popup;
-  const auto text = PollUntil(Millis{5000}, [&] { return process->IsRunning() ? ReadBytes(report) : std::nullopt; });
+  // A rule may end the helper before it has reported its windows: it then has none.
+  const auto text = PollUntil(Millis{5000}, [&]() -> std::optional<std::string> {
+    if (process->IsRunning()) return ReadBytes(report);
+    return ReadBytes(report).value_or(std::string());
+  });
   if (!text) return popup;
   std::istringstream lines(*text);
   std::string kind;

@@ -137,9 +137,17 @@ TEST_F(BlockingTest, ClassAndSizeRuleClosesOnlyTheWindowOfThatSize) {
 TEST_F(BlockingTest, ForceTerminateRuleEndsTheOwningProcess) {
   const Popup popup =
       Session().StartPopup({At({.Caption = "ignores close", .Behaviour = "ignore-close"})}, "adware_popup.exe");
-  ASSERT_TRUE(popup);
+  // The rule finds the helper through any captioned window of it (Wine gives each process
+  // a hidden "Default IME" window), so it may end before it has reported its windows.
+  ASSERT_NE(popup.Owner, nullptr);
   EXPECT_TRUE(popup.Owner->WaitForExit(Millis{2000}).has_value()) << "the process still runs";
-  EXPECT_TRUE(WaitForRecordStartingWith("ignores close|adware_popup.exe|").has_value());
+  const auto record = PollUntil(Millis{3000}, [&]() -> std::optional<std::string> {
+    for (const std::string& line : NewLogLines()) {
+      if (line.find("|adware_popup.exe|") != std::string::npos) return line;
+    }
+    return std::nullopt;
+  });
+  EXPECT_TRUE(record.has_value()) << "not in the block log";
 }
 
 TEST_F(BlockingTest, ClickRuleClosesAStubbornWindowAndPutsTheCursorBack) {
