@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "Publish.h"
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv) {
   using namespace quellox::server;
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(ServerUsage().c_str(), stdout);
+    return 0;
+  }
   std::string error;
   const auto options = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
