@@ -73,6 +73,9 @@ class PostgresConnection final : public SqlConnection {
   std::string RuleMatch() const override { return "md5(ruleinfo) = md5(?1) AND ruleinfo = ?1"; }
   std::string RuleConflict() const override { return "(md5(ruleinfo))"; }
   std::string BeginWrite() const override { return "BEGIN"; }
+  void AllowLongStatements(bool allow) override {
+    Run(allow ? "SET statement_timeout = 0" : "SET statement_timeout = 400", {}, nullptr);
+  }
   PGconn* Raw() const { return db_; }
 
   // A slow or locked database ends a statement instead of holding the upload.

@@ -67,6 +67,11 @@ class SqliteConnection final : public SqlConnection {
   std::string RuleMatch() const override { return "ruleinfo = ?1"; }
   std::string RuleConflict() const override { return "(ruleinfo)"; }
   std::string BeginWrite() const override { return "BEGIN IMMEDIATE"; }
+  // Another process holding the file is waited for only briefly when an upload waits: it
+  // holds a worker, and its client can try again.
+  void AllowLongStatements(bool allow) override {
+    sqlite3_busy_timeout(db_, allow ? 10000 : static_cast<int>(UploadStore::kMaxWait.count()));
+  }
 
  private:
   static Status StatusOf(int code) {
@@ -86,9 +91,7 @@ std::unique_ptr<UploadStore> UploadStore::OpenSqlite(const std::string& path, st
     error = raw == nullptr ? "out of memory" : sqlite3_errmsg(raw);
     return nullptr;
   }
-  // Another process holding the file is waited for only briefly: a waiting upload holds
-  // a worker, and its client can try again.
-  sqlite3_busy_timeout(raw, static_cast<int>(kMaxWait.count()));
+  connection->AllowLongStatements(false);
   return OpenStore(std::move(connection), error);
 }
 

@@ -198,6 +198,11 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
       rows.size() != 1) {
     return abandon(Outcome::Busy);
   }
+  // Clients whose hour has passed need no row; without this the table keeps every
+  // address that ever uploaded.
+  if (++adds_ % 256 == 0 && db.Run("DELETE FROM upload_clients WHERE window_start < ?1", {windowStart}) != Status::Ok) {
+    return abandon(Outcome::Busy);
+  }
   if (db.Run("INSERT INTO rule_clients (rule_id, client) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
              {rows[0][0], sender}) != Status::Ok ||
       db.Run("COMMIT", {}) != Status::Ok) {
@@ -208,10 +213,14 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
 
 std::optional<std::vector<RuleReport>> UploadStore::List() {
   const std::lock_guard lock(mutex_);
+  db_->AllowLongStatements(true);
   SqlConnection::Rows rows;
-  if (db_->Run("SELECT r.ruleinfo, r.reports, (SELECT count(*) FROM rule_clients c WHERE c.rule_id = r.id) AS clients, "
-               "r.first_seen, r.last_seen FROM rules r ORDER BY r.reports DESC, clients DESC, r.first_seen, r.id",
-               {}, &rows) != Status::Ok) {
+  const Status status = db_->Run(
+      "SELECT r.ruleinfo, r.reports, (SELECT count(*) FROM rule_clients c WHERE c.rule_id = r.id) AS clients, "
+      "r.first_seen, r.last_seen FROM rules r ORDER BY r.reports DESC, clients DESC, r.first_seen, r.id",
+      {}, &rows);
+  db_->AllowLongStatements(false);
+  if (status != Status::Ok) {
     return std::nullopt;
   }
   std::vector<RuleReport> reports;

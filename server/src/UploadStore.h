@@ -42,6 +42,8 @@ class SqlConnection {
   // The conflict target of that index.
   virtual std::string RuleConflict() const = 0;
   virtual std::string BeginWrite() const = 0;
+  // Whether statements may take long: an operator's listing may, an upload may not.
+  virtual void AllowLongStatements(bool allow) = 0;
 };
 
 struct UploadLimits {
@@ -74,6 +76,7 @@ class UploadStore {
   std::unique_ptr<SqlConnection> db_;
   UploadLimits limits_;
   std::timed_mutex mutex_;
+  unsigned adds_ = 0;
 };
 
 // Creates the tables on db; nullptr with error set when that fails.
