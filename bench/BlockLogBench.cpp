@@ -25,7 +25,8 @@ class LogScene {
     path_ = directory_ + "/拦截记录.txt";
     std::vector<std::string> earlier;
     earlier.reserve(static_cast<std::size_t>(lines));
-    for (int i = 0; i < lines; ++i) earlier.push_back("免费游戏广告窗口 " + std::to_string(i) + "|ad.exe|2016/7/6 9:05:05");
+    for (int i = 0; i < lines; ++i)
+      earlier.push_back("免费游戏广告窗口 " + std::to_string(i) + "|ad.exe|2016/7/6 9:05:05");
     files.Replace(path_, EncodeBlockLog(locale, earlier));
     log.emplace(files, locale, loop, view, path_);
     log->LoadBlockLog(nullptr);

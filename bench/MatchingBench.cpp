@@ -1,4 +1,5 @@
-// One cycle's matching over 500 windows: the compiled matcher against the plain walk.
+// One cycle's matching over 500 windows, the compiled matcher against the plain walk: on a steady
+// desktop (the captions of the cycle before) and on one whose windows are all new.
 #include <memory>
 #include <random>
 
@@ -13,8 +14,8 @@ const char* const kHanzi[] = {"广", "告", "免", "费", "游", "戏", "新", "
                               "推", "荐", "中", "奖", "领", "取", "红", "包", "网", "页", "弹", "窗", "资", "讯",
                               "天", "气", "股", "票", "购", "物", "商", "城", "直", "播", "音", "乐", "小", "说",
                               "阅", "读", "安", "全", "助", "手", "升", "级", "提", "示", "消", "息", "通", "知"};
-const char* const kWords[] = {"Player", "Update", "Online", "Game",  "News", "Music", "Video", "Tool",
-                              "Center", "Setup",  "Pro",    "Lite",  " ",    "-",     "2016",  "QQ",
+const char* const kWords[] = {"Player", "Update", "Online", "Game",  "News",  "Music", "Video", "Tool",
+                              "Center", "Setup",  "Pro",    "Lite",  " ",     "-",     "2016",  "QQ",
                               "Box",    "Live",   "Cloud",  "Share", "Flash", "Mini",  "Win",   "Pop"};
 
 class Scene {
@@ -24,8 +25,8 @@ class Scene {
       const WindowHandle handle = 0x1000 + i;
       const std::string proc = "app" + std::to_string(i % 60) + ".exe";
       capList.push_back({Text(20 + static_cast<int>(random_() % 61)), proc, handle});
-      clsList.push_back({"Class" + std::to_string(i % 40), std::to_string(200 + i % 7) + "*" + std::to_string(150 + i % 5),
-                         proc, handle});
+      clsList.push_back({"Class" + std::to_string(i % 40),
+                         std::to_string(200 + i % 7) + "*" + std::to_string(150 + i % 5), proc, handle});
     }
     auto list = std::make_shared<std::vector<TRuleInfo>>();
     while (static_cast<int>(list->size()) < ruleCount) {
@@ -90,6 +91,24 @@ void BM_CompiledMatch(benchmark::State& state) {
   }
 }
 
+// Every cycle meets windows it has not seen: no caption is known from the cycle before.
+void BM_CompiledMatchNewWindows(benchmark::State& state) {
+  const Scene scene(static_cast<int>(state.range(0)));
+  std::vector<TWinCap> otherCapList = scene.capList;
+  std::vector<TWinCls> otherClsList = scene.clsList;
+  for (TWinCap& entry : otherCapList) entry.Handle += 0x100000;
+  for (TWinCls& entry : otherClsList) entry.Handle += 0x100000;
+  RuleMatcher matcher;
+  matcher.MatchRules(scene.rules, scene.capList, scene.clsList);
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    benchmark::DoNotOptimize(
+        matcher.MatchRules(scene.rules, other ? otherCapList : scene.capList, other ? otherClsList : scene.clsList)
+            .data());
+  }
+}
+
 void BM_CompileRules(benchmark::State& state) {
   const Scene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -100,6 +119,7 @@ void BM_CompileRules(benchmark::State& state) {
 
 BENCHMARK(BM_ReferenceMatch)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompiledMatch)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompiledMatchNewWindows)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileRules)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -109,5 +129,7 @@ int main(int argc, char** argv) {
   return quellox::bench::RunWithRatios(
       argc, argv,
       {{"matching_500_windows_2000_rules", "BM_ReferenceMatch/2000", "BM_CompiledMatch/2000"},
-       {"matching_500_windows_10_rules", "BM_ReferenceMatch/10", "BM_CompiledMatch/10"}});
+       {"matching_500_windows_10_rules", "BM_ReferenceMatch/10", "BM_CompiledMatch/10"},
+       {"matching_500_new_windows_2000_rules", "BM_ReferenceMatch/2000", "BM_CompiledMatchNewWindows/2000"},
+       {"matching_500_new_windows_10_rules", "BM_ReferenceMatch/10", "BM_CompiledMatchNewWindows/10"}});
 }

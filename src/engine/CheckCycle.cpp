@@ -49,7 +49,8 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   // pointer, and this cycle must go on walking the rules it started with.
   const std::shared_ptr<const std::vector<TRuleInfo>> ownRules = rules;
 
-  snapshot_.SnapshotWindows(context.MainWindow);
+  static const ClassNameSet kNoClasses;
+  snapshot_.SnapshotWindows(context.MainWindow, ownRules ? &matcher_.SizeClasses(ownRules) : &kNoClasses);
   if (ownRules) {
     // Nothing below rebuilds the snapshot, so every rule's match can be found up front.
     const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, snapshot_.CapList(), snapshot_.ClsList());

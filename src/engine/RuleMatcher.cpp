@@ -70,6 +70,13 @@ void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& r
   compiled_.clear();
   classKeys_.clear();
   procKeys_.clear();
+  memos_.clear();
+  sizeClasses_.clear();
+  if (rules) {
+    for (const TRuleInfo& rule : *rules) {
+      if (rule.Caption == "*") sizeClasses_.insert(rule.ClassName);
+    }
+  }
   plainWalk_ = !rules || rules->size() <= kPlainWalkRules;
   if (plainWalk_) {
     captions_ = CaptionAutomaton();
@@ -91,12 +98,38 @@ void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& r
   for (auto& [caption, key] : captionKeys) patterns[key] = caption;
   captionCount_ = static_cast<std::int32_t>(patterns.size());
   captions_ = CaptionAutomaton(patterns);
+  patternStamp_.assign(patterns.size(), 0);
+}
+
+const ClassNameSet& RuleMatcher::SizeClasses(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {
+  if (Stale(rules)) Compile(rules);
+  return sizeClasses_;
+}
+
+const std::vector<std::int32_t>& RuleMatcher::PatternsIn(const TWinCap& entry) {
+  const auto [found, added] = memos_.try_emplace(entry.Handle);
+  CaptionMemo& memo = found->second;
+  if (added || memo.Caption != entry.Caption) {
+    memo.Caption = entry.Caption;
+    memo.Patterns.clear();
+    const std::uint64_t scan = ++scans_;
+    captions_.Scan(entry.Caption, [&](std::int32_t pattern) {
+      if (patternStamp_[pattern] == scan) return;
+      patternStamp_[pattern] = scan;
+      memo.Patterns.push_back(pattern);
+    });
+  }
+  if (memo.Seen != cycle_) {
+    memo.Seen = cycle_;
+    ++seenThisCycle_;
+  }
+  return memo.Patterns;
 }
 
 const std::vector<MatchResult>& RuleMatcher::MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
                                                         const std::vector<TWinCap>& capList,
                                                         const std::vector<TWinCls>& clsList) {
-  if (rules != compiledFor_ || !compiledFor_) Compile(rules);
+  if (Stale(rules)) Compile(rules);
   if (plainWalk_) {
     results_ = rules ? ReferenceMatchRules(*rules, capList, clsList) : std::vector<MatchResult>();
     return results_;
@@ -106,17 +139,23 @@ const std::vector<MatchResult>& RuleMatcher::MatchRules(const std::shared_ptr<co
   firstClass_.assign(classKeys_.size(), kNone);
   firstProcInCap_.assign(procKeys_.size(), kNone);
   firstProcInCls_.assign(procKeys_.size(), kNone);
+  ++cycle_;
+  seenThisCycle_ = 0;
   for (std::size_t i = 0; i < capList.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
-    captions_.Scan(capList[i].Caption, [&](std::int32_t pattern) {
+    for (const std::int32_t pattern : PatternsIn(capList[i])) {
       if (firstCaption_[pattern] == kNone) firstCaption_[pattern] = index;
-    });
+    }
     if (!procKeys_.empty()) {
       const auto proc = procKeys_.find(capList[i].ProcName);
       if (proc != procKeys_.end() && firstProcInCap_[proc->second] == kNone) firstProcInCap_[proc->second] = index;
     }
   }
-  std::string key;
+  // Windows that have gone take their memos with them.
+  if (memos_.size() > seenThisCycle_) {
+    std::erase_if(memos_, [this](const auto& entry) { return entry.second.Seen != cycle_; });
+  }
+  std::string& key = key_;
   for (std::size_t i = 0; i < clsList.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     if (!classKeys_.empty()) {

@@ -39,6 +39,9 @@ class RuleMatcher {
   // kept for as long as the same rule vector comes back.
   const std::vector<MatchResult>& MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
                                              const std::vector<TWinCap>& capList, const std::vector<TWinCls>& clsList);
+  // The class names of the rules that match by class and size: only windows of these
+  // classes need their size read.
+  const ClassNameSet& SizeClasses(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);
 
  private:
   struct CompiledRule {
@@ -47,7 +50,19 @@ class RuleMatcher {
     std::int32_t ProcKey = -1;  // process name, -1 when the rule has none
   };
 
+  // The caption patterns found in one window's caption, kept while its caption stays the
+  // same: most captions do not change between two cycles.
+  struct CaptionMemo {
+    std::string Caption;
+    std::vector<std::int32_t> Patterns;  // each once
+    std::uint64_t Seen = 0;
+  };
+
   void Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);
+  bool Stale(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) const {
+    return rules != compiledFor_ || !compiledFor_;
+  }
+  const std::vector<std::int32_t>& PatternsIn(const TWinCap& entry);
 
   std::shared_ptr<const std::vector<TRuleInfo>> compiledFor_;
   bool plainWalk_ = true;
@@ -56,6 +71,13 @@ class RuleMatcher {
   std::unordered_map<std::string, std::int32_t> classKeys_;  // class + '\0' + size
   std::unordered_map<std::string, std::int32_t> procKeys_;
   std::int32_t captionCount_ = 0;
+  ClassNameSet sizeClasses_;
+
+  std::unordered_map<WindowHandle, CaptionMemo> memos_;
+  std::uint64_t cycle_ = 0;
+  std::size_t seenThisCycle_ = 0;
+  std::vector<std::uint64_t> patternStamp_;  // per pattern: the last scan that reported it
+  std::uint64_t scans_ = 0;
 
   // Per cycle: the first CapList / ClsList index at which each key is met.
   std::vector<std::int32_t> firstCaption_;
@@ -63,6 +85,7 @@ class RuleMatcher {
   std::vector<std::int32_t> firstProcInCap_;
   std::vector<std::int32_t> firstProcInCls_;
   std::vector<MatchResult> results_;
+  std::string key_;
 };
 
 }  // namespace quellox

@@ -1,9 +1,10 @@
 // The desktop's captioned top-level windows, as the check cycle matches them.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
-#include <utility>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/WindowFacts.h"
@@ -26,29 +27,46 @@ struct TWinCls {
   friend bool operator==(const TWinCls&, const TWinCls&) = default;
 };
 
-enum class ProcessNameCache { On, Off };
+// On: a window's class and process are read once while it exists. Off: every fact of
+// every window is read on every snapshot (the plain form, for comparison).
+enum class SnapshotCache { On, Off };
+
+using ClassNameSet = std::unordered_set<std::string>;
 
 class WindowSnapshot {
  public:
-  WindowSnapshot(Desktop& desktop, WindowFacts& facts, ProcessNameCache cache = ProcessNameCache::On);
+  WindowSnapshot(Desktop& desktop, WindowFacts& facts, SnapshotCache cache = SnapshotCache::On);
 
   // Rebuilds both lists in Z order, topmost first, leaving out mainWindow and every
-  // window without a caption.
-  void SnapshotWindows(WindowHandle mainWindow);
+  // window without a caption. Only a rule that matches by class and size looks at
+  // SizeText, so it is read only for windows whose class is in sizeClasses (for every
+  // window when sizeClasses is null) and left empty for the others.
+  void SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
 
  private:
-  std::string ProcessName(WindowHandle window);
+  // What never changes while a window exists: its class and its process.
+  struct Known {
+    std::string ClassName;
+    ProcessId Pid = 0;
+    std::string ProcName;
+    bool ProcNameRead = false;
+    std::uint64_t Seen = 0;
+  };
+
+  Known& Know(WindowHandle window);
+  void Append(WindowHandle window, std::string caption, const std::string& className, const std::string& procName,
+              const ClassNameSet* sizeClasses);
 
   Desktop& desktop_;
   WindowFacts& facts_;
-  ProcessNameCache cache_;
+  SnapshotCache cache_;
   std::vector<TWinCap> capList_;
   std::vector<TWinCls> clsList_;
-  // A process's image never changes, so its name is read once per window and process
-  // rather than opening the process on every tick.
-  std::map<std::pair<WindowHandle, ProcessId>, std::string> processNames_;
+  // Per window while it is on the desktop; a window missing from a snapshot is forgotten.
+  std::unordered_map<WindowHandle, Known> known_;
+  std::uint64_t snapshots_ = 0;
 };
 
 }  // namespace quellox

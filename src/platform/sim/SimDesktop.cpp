@@ -110,56 +110,77 @@ std::vector<WindowHandle> SimDesktop::WindowsOf(ProcessId pid) const {
 }
 
 void SimDesktop::ResetCounters() {
-  processOpens_ = closeSends_ = clicks_ = terminations_ = 0;
+  processOpens_ = closeSends_ = clicks_ = terminations_ = portCalls_ = 0;
   clickPoints_.clear();
   messages_.clear();
 }
 
-std::vector<WindowHandle> SimDesktop::TopLevelWindowsInZOrder() { return zOrder_; }
+std::vector<WindowHandle> SimDesktop::TopLevelWindowsInZOrder() {
+  ++portCalls_;
+  return zOrder_;
+}
 
-std::vector<WindowHandle> SimDesktop::EnumTopLevelWindows() { return zOrder_; }
+std::vector<WindowHandle> SimDesktop::EnumTopLevelWindows() {
+  ++portCalls_;
+  return zOrder_;
+}
 
 std::string SimDesktop::WindowText(WindowHandle window, int maxChars) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found ? TruncateUtf16Units(found->Options.Caption, maxChars) : std::string();
 }
 
 long SimDesktop::TextLengthByMessage(WindowHandle window) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found ? Utf16Length(found->Options.Caption) : 0;
 }
 
-std::string SimDesktop::TextByMessage(WindowHandle window, int maxChars) { return WindowText(window, maxChars); }
+std::string SimDesktop::TextByMessage(WindowHandle window, int maxChars) {
+  ++portCalls_;
+  const Window* found = Find(window);
+  return found ? TruncateUtf16Units(found->Options.Caption, maxChars) : std::string();
+}
 
 std::string SimDesktop::ClassName(WindowHandle window, int maxChars) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found ? TruncateUtf16Units(found->Options.ClassName, maxChars) : std::string();
 }
 
 std::optional<Rect> SimDesktop::WindowRect(WindowHandle window) {
+  ++portCalls_;
   const Window* found = Find(window);
   if (!found) return std::nullopt;
   return found->Options.Bounds;
 }
 
-bool SimDesktop::IsWindow(WindowHandle window) { return Exists(window); }
+bool SimDesktop::IsWindow(WindowHandle window) {
+  ++portCalls_;
+  return Exists(window);
+}
 
 bool SimDesktop::IsVisible(WindowHandle window) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found && found->Options.Visible;
 }
 
 bool SimDesktop::IsEnabled(WindowHandle window) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found && found->Options.Enabled;
 }
 
 ProcessId SimDesktop::WindowProcessId(WindowHandle window) {
+  ++portCalls_;
   const Window* found = Find(window);
   return found ? found->Options.Process : 0;
 }
 
 std::string SimDesktop::ProcessImageDevicePath(ProcessId pid) {
+  ++portCalls_;
   ++processOpens_;
   const auto found = processes_.find(pid);
   if (found == processes_.end() || !found->second.CanOpen) return {};
@@ -167,11 +188,13 @@ std::string SimDesktop::ProcessImageDevicePath(ProcessId pid) {
 }
 
 std::string SimDesktop::DosDeviceName(char driveLetter) {
+  ++portCalls_;
   const auto found = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(driveLetter))));
   return found == drives_.end() ? std::string() : found->second;
 }
 
 bool SimDesktop::TerminateProcess(ProcessId pid) {
+  ++portCalls_;
   const auto found = processes_.find(pid);
   if (found == processes_.end() || !found->second.CanTerminate) return false;
   processes_.erase(found);
@@ -182,6 +205,7 @@ bool SimDesktop::TerminateProcess(ProcessId pid) {
 
 std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t /*wParam*/,
                                              std::intptr_t /*lParam*/) {
+  ++portCalls_;
   Window* found = Find(window);
   if (!found) return 0;
   messages_.push_back({window, message, loop_.NowMs(), false});
@@ -198,6 +222,7 @@ std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned messa
 
 bool SimDesktop::PostMessage(WindowHandle window, unsigned message, std::uintptr_t /*wParam*/,
                              std::intptr_t /*lParam*/) {
+  ++portCalls_;
   if (!Find(window)) return false;
   messages_.push_back({window, message, loop_.NowMs(), true});
   if (message == kWmClose) {
@@ -230,6 +255,7 @@ void SimDesktop::DeliverClose(WindowHandle window) {
 }
 
 WindowHandle SimDesktop::FindTopLevelWindow(const std::string& className, const std::string& caption) {
+  ++portCalls_;
   for (const WindowHandle handle : zOrder_) {
     const Window* window = Find(handle);
     if (EqualNoCase(window->Options.ClassName, className) && window->Options.Caption == caption) return handle;
@@ -238,6 +264,7 @@ WindowHandle SimDesktop::FindTopLevelWindow(const std::string& className, const 
 }
 
 WindowHandle SimDesktop::FindTopLevelWindowByClass(const std::string& className) {
+  ++portCalls_;
   for (const WindowHandle handle : zOrder_) {
     if (EqualNoCase(Find(handle)->Options.ClassName, className)) return handle;
   }
@@ -245,6 +272,7 @@ WindowHandle SimDesktop::FindTopLevelWindowByClass(const std::string& className)
 }
 
 WindowHandle SimDesktop::FindChildWindow(WindowHandle parent, const std::string& text) {
+  ++portCalls_;
   const Window* found = Find(parent);
   if (!found) return 0;
   for (const WindowHandle child : found->Children) {
@@ -254,6 +282,11 @@ WindowHandle SimDesktop::FindChildWindow(WindowHandle parent, const std::string&
 }
 
 WindowHandle SimDesktop::WindowFromPoint(Point screenPoint) {
+  ++portCalls_;
+  return WindowAt(screenPoint);
+}
+
+WindowHandle SimDesktop::WindowAt(Point screenPoint) const {
   for (const WindowHandle handle : zOrder_) {
     const Window* window = Find(handle);
     if (!window->Options.Visible || !Contains(window->Options.Bounds, screenPoint)) continue;
@@ -266,30 +299,44 @@ WindowHandle SimDesktop::WindowFromPoint(Point screenPoint) {
   return 0;
 }
 
-std::optional<Point> SimDesktop::CursorPos() { return cursor_; }
+std::optional<Point> SimDesktop::CursorPos() {
+  ++portCalls_;
+  return cursor_;
+}
 
 bool SimDesktop::SetCursorPos(Point screenPoint) {
+  ++portCalls_;
   cursor_ = screenPoint;
   return true;
 }
 
-void SimDesktop::MouseLeftDown() { pressedAt_ = cursor_; }
+void SimDesktop::MouseLeftDown() {
+  ++portCalls_;
+  pressedAt_ = cursor_;
+}
 
 void SimDesktop::MouseLeftUp() {
+  ++portCalls_;
   ++clicks_;
   clickPoints_.push_back(cursor_);
   const std::optional<Point> pressed = pressedAt_;
   pressedAt_.reset();
   if (!pressed) return;
-  const WindowHandle target = WindowFromPoint(cursor_);
+  const WindowHandle target = WindowAt(cursor_);
   const Window* window = Find(target);
   if (!window || window->Options.OnClose != CloseReaction::CloseOnClick) return;
   if (Contains(window->Options.ClickArea, *pressed) && Contains(window->Options.ClickArea, cursor_)) Destroy(target);
 }
 
-void SimDesktop::SetSystemPointerFromResource(const std::string& cursorResource) { systemPointer_ = cursorResource; }
+void SimDesktop::SetSystemPointerFromResource(const std::string& cursorResource) {
+  ++portCalls_;
+  systemPointer_ = cursorResource;
+}
 
-void SimDesktop::RestoreSystemPointers() { systemPointer_.clear(); }
+void SimDesktop::RestoreSystemPointers() {
+  ++portCalls_;
+  systemPointer_.clear();
+}
 
 SimDesktop::Window* SimDesktop::Find(WindowHandle window) {
   const auto found = windows_.find(window);

@@ -70,6 +70,8 @@ class SimDesktop : public Desktop {
   WindowHandle FindByCaption(const std::string& caption) const;
   std::vector<WindowHandle> WindowsOf(ProcessId pid) const;
   std::int64_t ProcessOpens() const { return processOpens_; }
+  // Calls made through the Desktop port, each a system call or more on Windows.
+  std::int64_t PortCalls() const { return portCalls_; }
   std::int64_t CloseSends() const { return closeSends_; }
   std::int64_t Clicks() const { return clicks_; }
   std::int64_t Terminations() const { return terminations_; }
@@ -117,6 +119,7 @@ class SimDesktop : public Desktop {
   Window* Find(WindowHandle window);
   const Window* Find(WindowHandle window) const;
   void DeliverClose(WindowHandle window);
+  WindowHandle WindowAt(Point screenPoint) const;
 
   SimEventLoop& loop_;
   std::map<WindowHandle, Window> windows_;
@@ -128,6 +131,7 @@ class SimDesktop : public Desktop {
   std::optional<Point> pressedAt_;
   std::string systemPointer_;
   std::int64_t processOpens_ = 0;
+  std::int64_t portCalls_ = 0;
   std::int64_t closeSends_ = 0;
   std::int64_t clicks_ = 0;
   std::int64_t terminations_ = 0;

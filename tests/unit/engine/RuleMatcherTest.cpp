@@ -82,8 +82,11 @@ TEST(RuleMatcherTest, EqualsTheReferenceWalkOnRandomDesktops) {
     // Several snapshots against the same compiled rules.
     for (int round = 0; round < 3; ++round) {
       scene.FillDesktop(capList, clsList, static_cast<int>(seed % 25));
-      ASSERT_EQ(matcher.MatchRules(rules, capList, clsList), ReferenceMatchRules(*rules, capList, clsList))
-          << "seed " << seed << " round " << round;
+      // The same windows with new captions, then once more unchanged.
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        ASSERT_EQ(matcher.MatchRules(rules, capList, clsList), ReferenceMatchRules(*rules, capList, clsList))
+            << "seed " << seed << " round " << round << " repeat " << repeat;
+      }
     }
   }
 }

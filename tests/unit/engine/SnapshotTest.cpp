@@ -3,6 +3,7 @@
 #include <random>
 
 #include "EngineFixture.h"
+#include "engine/RuleMatcher.h"
 
 namespace quellox::testing {
 namespace {
@@ -57,10 +58,83 @@ TEST_F(SnapshotTest, ProcessNameThatCouldNotBeReadIsReadAgain) {
   EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"late", "late.exe", window}));
 }
 
+// After the first sight of a window, a snapshot reads only the Z-order walk and the
+// captions, and the sizes of windows whose class it is asked about.
+TEST_F(SnapshotTest, SteadySnapshotReadsOnlyTheWalkTheCaptionsAndTheSizesAskedFor) {
+  for (int i = 0; i < 20; ++i) AddAd("ad " + std::to_string(i), {.ClassName = i % 10 ? "Plain" : "Sized"});
+  const ClassNameSet sized{"Sized"};
+  snapshot.SnapshotWindows(context.MainWindow, &sized);
+  desktop.ResetCounters();
+  snapshot.SnapshotWindows(context.MainWindow, &sized);
+  // The walk, 21 captions (the main window's is not read), 2 rectangles.
+  EXPECT_EQ(desktop.PortCalls(), 1 + 21 + 2);
+  for (const TWinCls& entry : snapshot.ClsList()) {
+    EXPECT_EQ(entry.SizeText, entry.ClassName == "Sized" ? "400*300" : "") << entry.ClassName;
+  }
+
+  // A new window: its class, process id and image once.
+  AddAd("new one");
+  desktop.ResetCounters();
+  snapshot.SnapshotWindows(context.MainWindow, &sized);
+  EXPECT_EQ(desktop.PortCalls(), 1 + 22 + 2 + 3);
+}
+
+// Rules against a desktop that keeps changing: what the cheap snapshot and the compiled
+// matcher find is what the plain walk finds over a snapshot that reads everything.
+TEST_F(SnapshotTest, CheapSnapshotFindsWhatTheFullOneFinds) {
+  WindowSnapshot full(desktop, facts, SnapshotCache::Off);
+  std::mt19937 random(777);
+  const char* const kClasses[] = {"A", "B", "TFrmNewItem"};
+  const char* const kWords[] = {"广告", "ad", "pop", "w"};
+  auto rules = std::make_shared<std::vector<TRuleInfo>>();
+  for (int i = 0; i < 60; ++i) {
+    TRuleInfo rule;
+    if (i % 3 == 0) {
+      rule.Caption = "*";
+      rule.ClassName = kClasses[random() % 3];
+      rule.SizeText = random() % 2 ? "400*300" : "10*10";
+    } else {
+      rule.Caption = std::string(kWords[random() % 4]) + std::to_string(random() % 10);
+    }
+    if (i % 5 == 0) {
+      rule.ProcName = random() % 2 ? "adpop.exe" : "notepad.exe";
+      rule.ForceTerminate = true;
+    }
+    rules->push_back(rule);
+  }
+  const std::shared_ptr<const std::vector<TRuleInfo>> ruleSet = rules;
+  RuleMatcher matcher;
+  std::vector<WindowHandle> live;
+  for (int step = 0; step < 300; ++step) {
+    const int action = static_cast<int>(random() % 6);
+    if (action <= 1 || live.empty()) {
+      live.push_back(AddAd(std::string(kWords[random() % 4]) + std::to_string(random() % 10),
+                           {.ClassName = kClasses[random() % 3], .Process = random() % 2 ? kAdPid : kOtherPid}));
+    } else {
+      const WindowHandle window = live[random() % live.size()];
+      if (action == 2) {
+        desktop.Destroy(window);
+        std::erase(live, window);
+      } else if (action == 3) {
+        desktop.SetCaption(window, std::string(kWords[random() % 4]) + std::to_string(random() % 10));
+      } else if (action == 4) {
+        desktop.SetBounds(window, random() % 2 ? Rect{0, 0, 10, 10} : Rect{100, 100, 500, 400});
+      } else {
+        desktop.BringToTop(window);
+      }
+    }
+    snapshot.SnapshotWindows(context.MainWindow, &matcher.SizeClasses(ruleSet));
+    full.SnapshotWindows(context.MainWindow);
+    ASSERT_EQ(matcher.MatchRules(ruleSet, snapshot.CapList(), snapshot.ClsList()),
+              ReferenceMatchRules(*ruleSet, full.CapList(), full.ClsList()))
+        << "step " << step;
+  }
+}
+
 // Windows come and go, change captions, move and change processes; the cached snapshot
 // must always list exactly what a fresh one does.
 TEST_F(SnapshotTest, CachedEqualsUncachedWhileTheDesktopChanges) {
-  WindowSnapshot uncached(desktop, facts, ProcessNameCache::Off);
+  WindowSnapshot uncached(desktop, facts, SnapshotCache::Off);
   std::mt19937 random(12345);
   std::vector<WindowHandle> live;
   for (int step = 0; step < 300; ++step) {
