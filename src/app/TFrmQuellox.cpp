@@ -69,6 +69,24 @@ BlockLog& TFrmQuellox::Log() { return engine_->Log; }
 const CheckCycle& TFrmQuellox::Cycle() const { return engine_->Cycle; }
 
 void TFrmQuellox::FormCreate() {
+  {
+    // An exit asked for while a start-up box is open waits until creation is over:
+    // ending in the middle would free what the next step uses.
+    struct CreationScope {
+      bool& creating;
+      explicit CreationScope(bool& flag) : creating(flag) { creating = true; }
+      ~CreationScope() { creating = false; }
+    } scope(creating_);
+    CreateSteps();
+  }
+  if (exitRequested_) {
+    showOnStart_ = false;
+    view_.EnableCheckTimer(false);
+    FinishExit();
+  }
+}
+
+void TFrmQuellox::CreateSteps() {
   platform_.shell.SetCurrentDirectory(GetProgramDir(platform_.shell.ExecutablePath()));
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
@@ -76,6 +94,8 @@ void TFrmQuellox::FormCreate() {
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
+  trayWanted_ = true;
+  TryAddTrayIcon();
 
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
   view_.SetControlVisible(MainControl::btnStartOn, autoStart);
@@ -99,7 +119,9 @@ void TFrmQuellox::FormCreate() {
       platform_.dialogs.Error("'" + header + "' is not a valid integer value");
     }
   }
+  if (exitRequested_) return;
   LoadRuleFile(kPrivateDataFile, false, nullptr);
+  if (exitRequested_) return;
 
   std::string logError;
   if (!engine_->Log.LoadBlockLog(&logError)) {
@@ -111,6 +133,7 @@ void TFrmQuellox::FormCreate() {
     btnStartOffClick();
     settings_->WriteBool("FirstTimeRun", false);
     platform_.dialogs.Message(DialogOwner::Main, kMsgFirstRun);
+    if (exitRequested_) return;
     showOnStart_ = true;
   }
   view_.EnableCheckTimer(true);
@@ -149,7 +172,9 @@ void TFrmQuellox::FormShow() { view_.SetControlVisible(MainControl::ImgBtn1, tru
 void TFrmQuellox::FormClose() {
   if (closed_) return;
   closed_ = true;
+  trayWanted_ = false;
   view_.EnableCheckTimer(false);
+  view_.EnableTrayRetryTimer(false);
   ClearRules();
   settings_.reset();
 }
@@ -163,16 +188,97 @@ void TFrmQuellox::OnShowMainMessage() { ShowMainWindow(); }
 
 void TFrmQuellox::OnRulesChangedMessage() { SavePrivateRules(); }
 
+void TFrmQuellox::OnCloseMessage() { RequestExit(); }
+
+bool TFrmQuellox::OnQueryEndSession() {
+  // The user wants the session to end; what must be kept is written at WM_ENDSESSION.
+  return true;
+}
+
+void TFrmQuellox::OnEndSession(bool ending) {
+  if (!ending || closed_) return;
+  // The process may be ended as soon as this returns, wherever the thread is (even
+  // inside a check cycle's pump or the editor's modal loop): write now, without a box
+  // that nobody would answer.
+  sessionEnding_ = true;
+  WritePendingRules(false);
+  RequestExit();
+}
+
+void TFrmQuellox::RequestExit() {
+  if (closed_) return;
+  exitRequested_ = true;
+  if (!Busy()) FinishExit();
+}
+
+void TFrmQuellox::FinishExit() {
+  if (closed_) return;
+  deferred_.clear();
+  WritePendingRules(!sessionEnding_);
+  FormClose();
+  view_.CloseWindow();
+}
+
+void TFrmQuellox::OnTrayEvent(TrayEvent event) {
+  switch (event) {
+    case TrayEvent::LeftButtonDown:
+      rztrycn1LButtonDown();
+      break;
+    case TrayEvent::LeftDoubleClick:
+      ShowMainWindow();
+      break;
+    case TrayEvent::RightButtonUp:
+      OpenTrayMenu();
+      break;
+  }
+}
+
+void TFrmQuellox::OpenTrayMenu() {
+  if (closed_ || exitRequested_) return;
+  // A menu's modal loop opened inside a cycle's pump would hold that cycle, and all
+  // blocking, until the menu closes; it opens once the cycle has returned.
+  if (CycleRunning()) {
+    trayMenuWanted_ = true;
+    return;
+  }
+  TrayMenuItem chosen = TrayMenuItem::None;
+  {
+    // An exit that arrives while the menu is open waits for it.
+    CommandScope scope(commandDepth_);
+    chosen = view_.TrackTrayMenu();
+  }
+  switch (chosen) {
+    case TrayMenuItem::mniN1:
+      mniN1Click();
+      break;
+    case TrayMenuItem::mniN3:
+      mniN3Click();
+      break;
+    case TrayMenuItem::None:
+      break;
+  }
+  RunDeferredCommands();
+}
+
+void TFrmQuellox::OnTaskbarCreated() {
+  // A new notification area holds none of the old icons.
+  trayPresent_ = false;
+  TryAddTrayIcon();
+}
+
+void TFrmQuellox::OnTrayRetryTimer() { TryAddTrayIcon(); }
+
+void TFrmQuellox::TryAddTrayIcon() {
+  if (trayWanted_ && !closed_ && !trayPresent_) trayPresent_ = view_.AddTrayIcon();
+  view_.EnableTrayRetryTimer(trayWanted_ && !closed_ && !trayPresent_);
+}
+
 void TFrmQuellox::imgbtnCloseClick() { OnCloseSystemCommand(); }
 void TFrmQuellox::ImgBtn1Click() { view_.MinimizeToTray(); }
 void TFrmQuellox::rztrycn1LButtonDown() { ShowMainWindow(); }
 void TFrmQuellox::mniN1Click() { ShowMainWindow(); }
 
-void TFrmQuellox::mniN3Click() {
-  if (DeferWhileBusy([this] { mniN3Click(); })) return;
-  if (closed_) return;
-  view_.CloseWindow();
-}
+void TFrmQuellox::mniN3Click() { RequestExit(); }
 
 void TFrmQuellox::ShowMainWindow() { view_.ShowMain(); }
 
@@ -195,15 +301,21 @@ void TFrmQuellox::tmrCheckTimer() {
   }
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
-  if (result.RecordFailed && !showingRecordError_) {
+  if (result.RecordFailed && !showingRecordError_ && !exitRequested_) {
     showingRecordError_ = true;
     platform_.dialogs.Error(result.Error);
     showingRecordError_ = false;
   }
+  if (trayMenuWanted_) {
+    trayMenuWanted_ = false;
+    OpenTrayMenu();
+  }
   RunDeferredCommands();
 }
 
-bool TFrmQuellox::Busy() const { return commandDepth_ > 0 || (engine_ && engine_->Cycle.Running()); }
+bool TFrmQuellox::CycleRunning() const { return engine_ && engine_->Cycle.Running(); }
+
+bool TFrmQuellox::Busy() const { return creating_ || commandDepth_ > 0 || CycleRunning(); }
 
 bool TFrmQuellox::DeferWhileBusy(std::function<void()> command) {
   if (!Busy()) return false;
@@ -212,11 +324,17 @@ bool TFrmQuellox::DeferWhileBusy(std::function<void()> command) {
 }
 
 void TFrmQuellox::RunDeferredCommands() {
-  while (!deferred_.empty() && !Busy() && !closed_) {
+  if (Busy()) return;
+  if (exitRequested_) {
+    FinishExit();
+    return;
+  }
+  while (!deferred_.empty() && !Busy() && !closed_ && !exitRequested_) {
     std::function<void()> command = std::move(deferred_.front());
     deferred_.pop_front();
     command();
   }
+  if (exitRequested_ && !Busy()) FinishExit();
   if (closed_) deferred_.clear();
 }
 
@@ -263,6 +381,7 @@ void TFrmQuellox::btnDeleteItemClick() {
         std::lock_guard lock(RuleLock);
         rules_.Delete(row);
         view_.DeleteRuleRow(row);
+        rulesUnsaved_ = true;
       }
       view_.PostRulesChanged();
     }
@@ -275,7 +394,12 @@ void TFrmQuellox::btnProtectClick() {
   if (closed_) return;
   {
     CommandScope scope(commandDepth_);
-    UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_);
+    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_) ==
+        DatabaseUpdateOutcome::Restarting) {
+      // The icon was taken away for the new copy; a new notification area must not bring it back.
+      trayWanted_ = false;
+      view_.EnableTrayRetryTimer(false);
+    }
   }
   RunDeferredCommands();
 }
@@ -333,6 +457,7 @@ void TFrmQuellox::AddRuleItem(const TRuleInfo& fields) {
   rule.IsPublic = false;
   rules_.Add(rule);
   view_.AddRuleRow(std::to_string(rules_.Count()), rule.Caption, rule.ClassName, rule.SizeText, false);
+  rulesUnsaved_ = true;
 }
 
 void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
@@ -340,19 +465,30 @@ void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
   if (!rules_.IsValidIndex(index)) return;
   rules_.Update(index, fields);
   view_.SetRuleRowTexts(index, fields.Caption, fields.ClassName, fields.SizeText);
+  rulesUnsaved_ = true;
 }
 
-bool TFrmQuellox::SavePrivateRules() {
+bool TFrmQuellox::SavePrivateRules() { return WritePrivateRules(true); }
+
+void TFrmQuellox::WritePendingRules(bool tellFailure) {
+  if (rulesUnsaved_) WritePrivateRules(tellFailure);
+}
+
+bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
   // A file that this run did not read whole may hold rules that memory does not: the
-  // user's rules must not vanish and then be replaced by the next save.
-  if (!privateFileReadable_) return false;
+  // user's rules must not vanish and then be replaced by the next save. Once closed,
+  // memory holds no rules at all.
+  if (!privateFileReadable_ || closed_) return false;
   std::shared_ptr<const RuleList::Rules> rules;
   {
     std::lock_guard lock(RuleLock);
     rules = rules_.Snapshot();
+    // Cleared before writing: a change made while the file is written stays pending.
+    rulesUnsaved_ = false;
   }
   if (SavePrivateRuleFile(platform_.files, kPrivateDataFile, TodayStamp(platform_.loop.Now()), *rules)) return true;
-  platform_.dialogs.Error(std::string("Cannot create file \"") + kPrivateDataFile + "\".");
+  rulesUnsaved_ = true;
+  if (tellFailure) platform_.dialogs.Error(std::string("Cannot create file \"") + kPrivateDataFile + "\".");
   return false;
 }
 

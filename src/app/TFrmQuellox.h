@@ -42,9 +42,21 @@ class TFrmQuellox {
   bool ShowOnStart() const { return showOnStart_; }
 
   // Window procedure.
-  void OnCloseSystemCommand();   // SC_CLOSE: hide to the tray, balloon once
-  void OnShowMainMessage();      // UM_SHOWMAIN
-  void OnRulesChangedMessage();  // UM_RULESCHANGED
+  void OnCloseSystemCommand();     // SC_CLOSE: hide to the tray, balloon once
+  void OnShowMainMessage();        // UM_SHOWMAIN
+  void OnRulesChangedMessage();    // UM_RULESCHANGED
+  void OnCloseMessage();           // WM_CLOSE from another program (taskkill, a logoff)
+  bool OnQueryEndSession();        // WM_QUERYENDSESSION: true lets the session end
+  void OnEndSession(bool ending);  // WM_ENDSESSION
+  void OnTaskbarCreated();         // the shell's notification area was (re)made
+  void OnTrayRetryTimer();
+  void OnTrayEvent(TrayEvent event);
+
+  // Every way of ending comes here: "退出", WM_CLOSE from outside, the end of the
+  // session. The program ends once no check cycle, command or creation step is
+  // running, after the rule changes the user confirmed are written.
+  void RequestExit();
+  bool ExitRequested() const { return exitRequested_; }
 
   // Title bar and tray.
   void imgbtnCloseClick();
@@ -54,6 +66,7 @@ class TFrmQuellox {
   void mniN3Click();
   void ShowMainWindow();
   void ShowTrayBalloonOnce();
+  bool TrayIconPresent() const { return trayPresent_; }
 
   // Check timer.
   void tmrCheckTimer();
@@ -105,8 +118,16 @@ class TFrmQuellox {
   // user command can arrive in the middle of a cycle or of another command. Such a
   // command is queued and runs once nothing is in progress.
   bool Busy() const;
+  bool CycleRunning() const;
   bool DeferWhileBusy(std::function<void()> command);
   void RunDeferredCommands();
+  void CreateSteps();
+  void FinishExit();
+  // Writes the user's rules if a confirmed change is not on disk yet.
+  void WritePendingRules(bool tellFailure);
+  bool WritePrivateRules(bool tellFailure);
+  void OpenTrayMenu();
+  void TryAddTrayIcon();
 
   Platform& platform_;
   MainView& view_;
@@ -119,6 +140,15 @@ class TFrmQuellox {
   bool showOnStart_ = false;
   bool closed_ = false;
   bool showingRecordError_ = false;
+  bool creating_ = false;
+  bool exitRequested_ = false;
+  bool sessionEnding_ = false;  // nobody is there to answer a box
+  bool rulesUnsaved_ = false;   // a confirmed change that PrivateData.txt does not hold yet
+  // The icon is wanted from creation until the program ends; it is present only once
+  // the shell took it, which at logon may take a while.
+  bool trayWanted_ = false;
+  bool trayPresent_ = false;
+  bool trayMenuWanted_ = false;       // asked for during a check cycle; opens after it
   bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
   int commandDepth_ = 0;
 

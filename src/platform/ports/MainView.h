@@ -9,7 +9,7 @@ namespace quellox {
 
 // Controls whose visibility or text the app changes.
 enum class MainControl {
-  ImgBtn1,          // minimize picture button
+  ImgBtn1,  // minimize picture button
   btnStartOn,
   btnStartOff,
   btnAutoBlockOn,
@@ -22,6 +22,12 @@ enum class MainControl {
 };
 
 enum class MainPage { tsMain, tsHistory, tsTellAd, tsAbout };
+
+// What the user did at the tray icon rztrycn1.
+enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp };
+
+// The items of the tray menu pm1; None when the menu closed without a choice.
+enum class TrayMenuItem { None, mniN1, mniN3 };
 
 class MainView {
  public:
@@ -64,7 +70,14 @@ class MainView {
   virtual void SetWindowEnabled(bool enabled) = 0;
 
   virtual void ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) = 0;
+  // Puts the icon into the notification area; false when the shell did not take it
+  // (at logon the notification area may not exist yet).
+  virtual bool AddTrayIcon() = 0;
   virtual void RemoveTrayIcon() = 0;
+  // A short repeating timer whose ticks go to TFrmQuellox::OnTrayRetryTimer.
+  virtual void EnableTrayRetryTimer(bool enabled) = 0;
+  // Opens the tray menu at the pointer and returns when it closes.
+  virtual TrayMenuItem TrackTrayMenu() = 0;
 
   // Posts UM_RULESCHANGED to the main window.
   virtual void PostRulesChanged() = 0;

@@ -4,7 +4,8 @@ namespace quellox {
 
 namespace {
 constexpr int kCheckIntervalMs = 360;
-}
+constexpr int kTrayRetryMs = 2000;
+}  // namespace
 
 SimMainView::SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid) : desktop_(desktop), loop_(loop) {
   SimWindowOptions options;
@@ -87,8 +88,9 @@ void SimMainView::ShowTrayBalloon(const std::string& title, const std::string& t
 
 void SimMainView::PostRulesChanged() {
   ++PostedRulesChanged;
+  // As on Windows, a message posted to a window that is gone by then is dropped.
   loop_.Post([this] {
-    if (OnRulesChanged) OnRulesChanged();
+    if (OnRulesChanged && !WindowClosed) OnRulesChanged();
   });
 }
 
@@ -100,6 +102,57 @@ void SimMainView::CloseWindow() {
   desktop_.Destroy(handle_);
   handle_ = 0;
   loop_.PostQuit(0);
+}
+
+bool SimMainView::AddTrayIcon() {
+  ++TrayAddCalls;
+  if (TrayAddFailures > 0) {
+    --TrayAddFailures;
+    TrayIcon = false;
+    return false;
+  }
+  TrayIcon = true;
+  return true;
+}
+
+void SimMainView::EnableTrayRetryTimer(bool enabled) {
+  if (enabled && trayTimerId_ == 0) {
+    trayTimerId_ = loop_.StartTimer(kTrayRetryMs, [this] {
+      if (OnTrayRetryTimer) OnTrayRetryTimer();
+    });
+  } else if (!enabled && trayTimerId_ != 0) {
+    loop_.StopTimer(trayTimerId_);
+    trayTimerId_ = 0;
+  }
+}
+
+TrayMenuItem SimMainView::TrackTrayMenu() {
+  ++TrayMenusOpened;
+  return OnTrayMenu ? OnTrayMenu() : TrayMenuItem::None;
+}
+
+void SimMainView::PostCloseMessage() {
+  loop_.Post([this] {
+    if (OnCloseMessage && !WindowClosed) OnCloseMessage();
+  });
+}
+
+bool SimMainView::SendQueryEndSession() { return OnQueryEndSession ? OnQueryEndSession() : true; }
+
+void SimMainView::SendEndSession(bool ending) {
+  if (OnEndSession) OnEndSession(ending);
+}
+
+void SimMainView::PostTaskbarCreated() {
+  loop_.Post([this] {
+    if (OnTaskbarCreated && !WindowClosed) OnTaskbarCreated();
+  });
+}
+
+void SimMainView::PostTrayEvent(TrayEvent event) {
+  loop_.Post([this, event] {
+    if (OnTrayEvent && !WindowClosed) OnTrayEvent(event);
+  });
 }
 
 }  // namespace quellox

@@ -36,7 +36,30 @@ class SimMainView : public MainView {
   // Where the view's events go; the test wires them to the app's handlers.
   std::function<void()> OnCheckTimer;
   std::function<void()> OnRulesChanged;
-  std::function<void()> OnClose;
+  std::function<void()> OnClose;  // WM_DESTROY
+  // Lifecycle messages, wired as the real window forwards them.
+  std::function<void()> OnCloseMessage;  // WM_CLOSE
+  std::function<bool()> OnQueryEndSession;
+  std::function<void(bool)> OnEndSession;
+  std::function<void()> OnTaskbarCreated;
+  std::function<void()> OnTrayRetryTimer;
+  std::function<void(TrayEvent)> OnTrayEvent;
+  // Plays the user while the tray menu is open (the loop may run meanwhile); returns
+  // the chosen item. None when unset.
+  std::function<TrayMenuItem()> OnTrayMenu;
+
+  // What other programs and the system do to the window. Posted messages wait in the
+  // queue, so a check cycle's pump can take them; sent ones run at once.
+  void PostCloseMessage();
+  bool SendQueryEndSession();
+  void SendEndSession(bool ending);
+  void PostTaskbarCreated();
+  void PostTrayEvent(TrayEvent event);
+  // The shell refuses the next so many adds of the tray icon.
+  int TrayAddFailures = 0;
+  int TrayAddCalls = 0;
+  int TrayMenusOpened = 0;
+  bool TrayRetryTimerOn() const { return trayTimerId_ != 0; }
 
   // Inspection and scripting.
   std::vector<SimRuleRow> RuleRows;
@@ -49,6 +72,8 @@ class SimMainView : public MainView {
   bool Shown = false;
   bool Minimized = false;
   bool WindowEnabled = true;
+  // Present from the start for tests that drive the view without the app; the app's
+  // own add decides it.
   bool TrayIcon = true;
   bool WindowClosed = false;
   int PostedRulesChanged = 0;
@@ -77,7 +102,10 @@ class SimMainView : public MainView {
   bool IsShown() override { return Shown; }
   void SetWindowEnabled(bool enabled) override { WindowEnabled = enabled; }
   void ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) override;
+  bool AddTrayIcon() override;
   void RemoveTrayIcon() override { TrayIcon = false; }
+  void EnableTrayRetryTimer(bool enabled) override;
+  TrayMenuItem TrackTrayMenu() override;
   void PostRulesChanged() override;
   void CloseWindow() override;
 
@@ -86,6 +114,7 @@ class SimMainView : public MainView {
   SimEventLoop& loop_;
   WindowHandle handle_ = 0;
   int timerId_ = 0;
+  int trayTimerId_ = 0;
 };
 
 }  // namespace quellox

@@ -34,6 +34,12 @@ class AppWorld : public SimPlatform {
     view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
     view.OnRulesChanged = [this] { frm->OnRulesChangedMessage(); };
     view.OnClose = [this] { frm->FormClose(); };
+    view.OnCloseMessage = [this] { frm->OnCloseMessage(); };
+    view.OnQueryEndSession = [this] { return frm->OnQueryEndSession(); };
+    view.OnEndSession = [this](bool ending) { frm->OnEndSession(ending); };
+    view.OnTaskbarCreated = [this] { frm->OnTaskbarCreated(); };
+    view.OnTrayRetryTimer = [this] { frm->OnTrayRetryTimer(); };
+    view.OnTrayEvent = [this](TrayEvent event) { frm->OnTrayEvent(event); };
     frm->FormCreate();
     editor = std::make_unique<TFrmNewItem>(platform, editorView, *frm, frm->Facts());
     editor->FormCreate();

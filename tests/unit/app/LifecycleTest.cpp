@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppWorld.h"
+#include "engine/CheckCycle.h"
 
 namespace quellox::testing {
 namespace {
@@ -46,6 +47,59 @@ TEST_F(LifecycleTest, MinimizeShowsNoBalloon) {
 TEST_F(LifecycleTest, ShowMainMessageBringsTheWindowBack) {
   world.frm->OnShowMainMessage();
   EXPECT_TRUE(world.view.Shown);
+}
+
+TEST_F(LifecycleTest, TrayButtonsShowTheWindowAndTheMenuChoosesShowOrExit) {
+  world.view.PostTrayEvent(TrayEvent::LeftButtonDown);
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.view.Shown);
+  world.frm->ImgBtn1Click();
+  world.view.PostTrayEvent(TrayEvent::LeftDoubleClick);
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.view.Shown);
+  world.frm->ImgBtn1Click();
+
+  world.view.OnTrayMenu = [] { return TrayMenuItem::mniN1; };
+  world.view.PostTrayEvent(TrayEvent::RightButtonUp);
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.view.Shown);
+  world.view.OnTrayMenu = [] { return TrayMenuItem::None; };
+  world.view.PostTrayEvent(TrayEvent::RightButtonUp);
+  world.loop.RunFor(1);
+  EXPECT_EQ(world.view.TrayMenusOpened, 2);
+  EXPECT_FALSE(world.frm->Closed());
+  world.view.OnTrayMenu = [] { return TrayMenuItem::mniN3; };
+  world.view.PostTrayEvent(TrayEvent::RightButtonUp);
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.frm->Closed());
+}
+
+TEST_F(LifecycleTest, TheTrayMenuOpensAfterTheCycleAndBlockingGoesOnWhileItIsOpen) {
+  // A window that hangs in its WM_CLOSE keeps the cycle waiting for a second.
+  world.desktop.AddProcess(7, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
+  world.desktop.AddWindow({.Caption = "mine hung", .Process = 7, .OnClose = CloseReaction::Hang});
+  bool openedInsideCycle = true;
+  WindowHandle popup = 0;
+  world.view.OnTrayMenu = [&] {
+    openedInsideCycle = world.frm->Cycle().Running();
+    // The user takes their time with the menu; a new pop-up comes meanwhile.
+    popup = world.desktop.AddWindow({.Caption = "xx广告 new", .Process = 7});
+    world.loop.RunFor(1500);
+    return TrayMenuItem::None;
+  };
+  int menusDuringCycle = -1;
+  world.loop.PostAfter(400, [&] {
+    ASSERT_TRUE(world.frm->Cycle().Running());
+    world.view.PostTrayEvent(TrayEvent::RightButtonUp);
+    world.loop.PumpPending();
+    menusDuringCycle = world.view.TrayMenusOpened;
+  });
+  world.loop.RunFor(3000);
+  EXPECT_EQ(menusDuringCycle, 0);
+  EXPECT_EQ(world.view.TrayMenusOpened, 1);
+  EXPECT_FALSE(openedInsideCycle);
+  ASSERT_NE(popup, 0u);
+  EXPECT_FALSE(world.desktop.Exists(popup));
 }
 
 TEST_F(LifecycleTest, ExitEndsTheProgramAndWritesNothing) {
@@ -102,6 +156,60 @@ TEST_F(LifecycleTest, LinksAndShareButtonsOpenTheirPages) {
   EXPECT_EQ(world.shell.OpenedUrls[3], QUELLOX_AUTHOR_PAGE);
   world.frm->TextImageButton1Click();
   EXPECT_EQ(world.view.Page, MainPage::tsTellAd);
+}
+
+// At logon the shell may refuse the icon until its notification area exists.
+class TrayIconTest : public ::testing::Test {
+ protected:
+  void Start(int refusedAdds) {
+    world.MarkStartedBefore();
+    world.PutPublic("160706\r\nxx广告||||0|0|12|12\r\n");
+    world.view.TrayAddFailures = refusedAdds;
+    world.Start();
+  }
+  AppWorld world;
+};
+
+TEST_F(TrayIconTest, ARefusedAddIsTriedAgainUntilTheIconIsThere) {
+  Start(3);
+  EXPECT_FALSE(world.view.TrayIcon);
+  EXPECT_FALSE(world.frm->TrayIconPresent());
+  EXPECT_TRUE(world.view.TrayRetryTimerOn());
+  world.loop.RunFor(10000);
+  EXPECT_TRUE(world.view.TrayIcon);
+  EXPECT_TRUE(world.frm->TrayIconPresent());
+  EXPECT_EQ(world.view.TrayAddCalls, 4);
+  EXPECT_FALSE(world.view.TrayRetryTimerOn());
+}
+
+TEST_F(TrayIconTest, TaskbarCreatedAddsAnIconThatTheFirstAddCouldNotPut) {
+  Start(1);
+  ASSERT_FALSE(world.view.TrayIcon);
+  world.view.PostTaskbarCreated();
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.view.TrayIcon);
+  EXPECT_FALSE(world.view.TrayRetryTimerOn());
+}
+
+TEST_F(TrayIconTest, TaskbarCreatedAddsTheIconAgainAfterTheShellLostIt) {
+  Start(0);
+  ASSERT_TRUE(world.view.TrayIcon);
+  world.view.TrayIcon = false;  // Explorer restarted
+  world.view.PostTaskbarCreated();
+  world.loop.RunFor(1);
+  EXPECT_TRUE(world.view.TrayIcon);
+  EXPECT_EQ(world.view.TrayAddCalls, 2);
+}
+
+TEST_F(TrayIconTest, NothingIsAddedOnceTheProgramHasEnded) {
+  Start(5);
+  world.frm->mniN3Click();
+  ASSERT_TRUE(world.frm->Closed());
+  const int calls = world.view.TrayAddCalls;
+  world.view.PostTaskbarCreated();
+  world.loop.RunFor(10000);
+  EXPECT_EQ(world.view.TrayAddCalls, calls);
+  EXPECT_FALSE(world.view.TrayRetryTimerOn());
 }
 
 }  // namespace

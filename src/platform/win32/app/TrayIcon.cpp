@@ -16,7 +16,7 @@ NOTIFYICONDATAW TrayIcon::Data() const {
   return data;
 }
 
-void TrayIcon::Add(HWND owner, HICON icon, const std::wstring& tip) {
+bool TrayIcon::Add(HWND owner, HICON icon, const std::wstring& tip) {
   owner_ = owner;
   icon_ = icon;
   tip_ = tip;
@@ -25,17 +25,17 @@ void TrayIcon::Add(HWND owner, HICON icon, const std::wstring& tip) {
   data.uCallbackMessage = kTrayMessage;
   data.hIcon = icon_;
   std::wcsncpy(data.szTip, tip_.c_str(), std::size(data.szTip) - 1);
-  added_ = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
-}
-
-void TrayIcon::AddAgain() {
-  if (added_) Add(owner_, icon_, tip_);
+  // After the shell restarted its notification area, an icon of ours that it still
+  // knows makes NIM_ADD fail: take it out first, so the add is a fresh one.
+  if (added_) notify_(NIM_DELETE, &data);
+  added_ = notify_(NIM_ADD, &data) != FALSE;
+  return added_;
 }
 
 void TrayIcon::Remove() {
   if (!added_) return;
   NOTIFYICONDATAW data = Data();
-  ::Shell_NotifyIconW(NIM_DELETE, &data);
+  notify_(NIM_DELETE, &data);
   added_ = false;
 }
 
@@ -47,7 +47,7 @@ void TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, 
   data.uTimeout = static_cast<UINT>(timeoutSeconds) * 1000;
   std::wcsncpy(data.szInfoTitle, title.c_str(), std::size(data.szInfoTitle) - 1);
   std::wcsncpy(data.szInfo, text.c_str(), std::size(data.szInfo) - 1);
-  ::Shell_NotifyIconW(NIM_MODIFY, &data);
+  notify_(NIM_MODIFY, &data);
 }
 
 }  // namespace quellox

@@ -10,22 +10,27 @@ namespace quellox {
 
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 
+// The shell call, Shell_NotifyIconW unless a test puts a failing one in its place.
+using NotifyIconCall = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
+
 class TrayIcon {
  public:
-  TrayIcon() = default;
+  explicit TrayIcon(NotifyIconCall notify = &::Shell_NotifyIconW) : notify_(notify) {}
   ~TrayIcon() { Remove(); }
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  void Add(HWND owner, HICON icon, const std::wstring& tip);
-  // After Explorer restarts ("TaskbarCreated"), unless the icon was removed on purpose.
-  void AddAgain();
+  // True once the shell holds the icon. It refuses while its notification area does
+  // not exist yet (autostart at logon); whoever wants the icon tries again later.
+  bool Add(HWND owner, HICON icon, const std::wstring& tip);
+  bool Present() const { return added_; }
   void Remove();
   void ShowBalloon(const std::wstring& title, const std::wstring& text, int timeoutSeconds);
 
  private:
   NOTIFYICONDATAW Data() const;
 
+  NotifyIconCall notify_;
   HWND owner_ = nullptr;
   HICON icon_ = nullptr;
   std::wstring tip_;

@@ -25,6 +25,9 @@ namespace {
 constexpr int kClientWidth = 652;
 constexpr int kClientHeight = 435;
 constexpr UINT_PTR kCheckTimerId = 1;
+constexpr UINT_PTR kTrayRetryTimerId = 2;
+// Often enough that the icon appears soon after the shell's notification area does.
+constexpr UINT kTrayRetryMs = 2000;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kColumnText = RGB(85, 85, 85);
 constexpr COLORREF kLinkText = RGB(88, 88, 88);
@@ -162,7 +165,6 @@ bool Win32MainWindow::Create() {
   ::AppendMenuW(trayMenu_.Get(), MF_STRING, mainid::mniN1, L"显示");
   ::AppendMenuW(trayMenu_.Get(), MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(trayMenu_.Get(), MF_STRING, mainid::mniN3, L"退出");
-  tray_.Add(hwnd_, smallIcon_.Get(), L"Quellox已最小化");
   return true;
 }
 
@@ -474,6 +476,10 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         Guard([](TFrmQuellox& app) { app.tmrCheckTimer(); });
         return 0;
       }
+      if (wParam == kTrayRetryTimerId) {
+        Guard([](TFrmQuellox& app) { app.OnTrayRetryTimer(); });
+        return 0;
+      }
       break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -485,10 +491,21 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnTrayMessage(static_cast<UINT>(lParam));
       return 0;
     case WM_CLOSE:
-      ::DestroyWindow(hwnd_);
+      // Only other programs send it (taskkill, a logoff); the app decides when to end.
+      if (!app_) break;
+      Guard([](TFrmQuellox& app) { app.OnCloseMessage(); });
+      return 0;
+    case WM_QUERYENDSESSION: {
+      bool mayEnd = true;
+      Guard([&mayEnd](TFrmQuellox& app) { mayEnd = app.OnQueryEndSession(); });
+      return mayEnd ? TRUE : FALSE;
+    }
+    case WM_ENDSESSION:
+      Guard([wParam](TFrmQuellox& app) { app.OnEndSession(wParam != FALSE); });
       return 0;
     case WM_DESTROY:
       EnableCheckTimer(false);
+      EnableTrayRetryTimer(false);
       Guard([](TFrmQuellox& app) { app.FormClose(); });
       tray_.Remove();
       ::PostQuitMessage(0);
@@ -510,7 +527,7 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-        tray_.AddAgain();
+        Guard([](TFrmQuellox& app) { app.OnTaskbarCreated(); });
         return 0;
       }
       break;
@@ -520,12 +537,6 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Win32MainWindow::OnCommand(int id, int code) {
   switch (id) {
-    case mainid::mniN1:
-      Guard([](TFrmQuellox& app) { app.mniN1Click(); });
-      break;
-    case mainid::mniN3:
-      Guard([](TFrmQuellox& app) { app.mniN3Click(); });
-      break;
     case mainid::btnNewItem:
       if (code == BN_CLICKED) Guard([](TFrmQuellox& app) { app.btnNewItemClick(); });
       break;
@@ -552,24 +563,50 @@ void Win32MainWindow::OnNotify(const NMHDR& header) {
 }
 
 void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
+  TrayEvent event{};
   switch (mouseMessage) {
     case WM_LBUTTONDOWN:
-      Guard([](TFrmQuellox& app) { app.rztrycn1LButtonDown(); });
+      event = TrayEvent::LeftButtonDown;
       break;
     case WM_LBUTTONDBLCLK:
-      Guard([](TFrmQuellox& app) { app.ShowMainWindow(); });
+      event = TrayEvent::LeftDoubleClick;
       break;
-    case WM_RBUTTONUP: {
-      POINT at{};
-      ::GetCursorPos(&at);
-      // The menu closes when the user clicks elsewhere only if the window is in the foreground.
-      ::SetForegroundWindow(hwnd_);
-      ::TrackPopupMenu(trayMenu_.Get(), TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
-      ::PostMessageW(hwnd_, WM_NULL, 0, 0);
+    case WM_RBUTTONUP:
+      event = TrayEvent::RightButtonUp;
       break;
-    }
     default:
-      break;
+      return;
+  }
+  Guard([event](TFrmQuellox& app) { app.OnTrayEvent(event); });
+}
+
+TrayMenuItem Win32MainWindow::TrackTrayMenu() {
+  if (!hwnd_) return TrayMenuItem::None;
+  POINT at{};
+  ::GetCursorPos(&at);
+  // The menu closes when the user clicks elsewhere only if the window is in the foreground.
+  ::SetForegroundWindow(hwnd_);
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(trayMenu_.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
+  ::PostMessageW(hwnd_, WM_NULL, 0, 0);
+  switch (chosen) {
+    case mainid::mniN1:
+      return TrayMenuItem::mniN1;
+    case mainid::mniN3:
+      return TrayMenuItem::mniN3;
+    default:
+      return TrayMenuItem::None;
+  }
+}
+
+bool Win32MainWindow::AddTrayIcon() { return hwnd_ && tray_.Add(hwnd_, smallIcon_.Get(), L"Quellox已最小化"); }
+
+void Win32MainWindow::EnableTrayRetryTimer(bool enabled) {
+  if (!hwnd_) return;
+  if (enabled) {
+    ::SetTimer(hwnd_, kTrayRetryTimerId, kTrayRetryMs, nullptr);
+  } else {
+    ::KillTimer(hwnd_, kTrayRetryTimerId);
   }
 }
 

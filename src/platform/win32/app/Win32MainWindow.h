@@ -67,7 +67,10 @@ class Win32MainWindow final : public MainView {
   bool IsShown() override;
   void SetWindowEnabled(bool enabled) override;
   void ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) override;
+  bool AddTrayIcon() override;
   void RemoveTrayIcon() override;
+  void EnableTrayRetryTimer(bool enabled) override;
+  TrayMenuItem TrackTrayMenu() override;
   void PostRulesChanged() override;
   void CloseWindow() override;
 
