@@ -2,28 +2,10 @@
 
 #include <windowsx.h>
 
-#include <set>
-
 #include "platform/win32/app/GdiHandles.h"
 #include "ui/DragRules.h"
 
 namespace quellox {
-
-namespace {
-
-void RegisterKind(const wchar_t* kind, WNDPROC proc) {
-  static std::set<std::wstring> registered;
-  if (!registered.insert(kind).second) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = proc;
-  wc.hInstance = ::GetModuleHandleW(nullptr);
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kind;
-  ::RegisterClassExW(&wc);
-}
-
-}  // namespace
 
 void PaintParentBackground(HWND child, HDC dc) {
   HWND parent = ::GetParent(child);
@@ -43,43 +25,18 @@ bool PointInClient(HWND hwnd, LPARAM lParam) {
   return ::PtInRect(&client, p) != FALSE;
 }
 
-ChildWindow::~ChildWindow() {
-  if (hwnd_) {
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    ::DestroyWindow(hwnd_);
-  }
-}
-
 void ChildWindow::CreateChild(HWND parent, const std::wstring& text, int id, RECT bounds, DWORD style, DWORD exStyle) {
-  RegisterKind(KindName(), &ChildWindow::Proc);
-  ::CreateWindowExW(exStyle, KindName(), text.c_str(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style,
-                    bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), this);
+  CreateWindowOf(WindowClass{KindName()}, exStyle, text, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style, bounds,
+                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
 }
 
 void ChildWindow::Invalidate() const {
-  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-LRESULT CALLBACK ChildWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ChildWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ChildWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->Handle(message, wParam, lParam);
+  if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, FALSE);
 }
 
 void ChildWindow::PaintBuffered(HDC target) {
   RECT client{};
-  ::GetClientRect(hwnd_, &client);
+  ::GetClientRect(Hwnd(), &client);
   if (client.right <= 0 || client.bottom <= 0) return;
   UniqueMemoryDc memory(::CreateCompatibleDC(target));
   UniqueBitmap buffer(::CreateCompatibleBitmap(target, client.right, client.bottom));
@@ -89,20 +46,18 @@ void ChildWindow::PaintBuffered(HDC target) {
   ::BitBlt(target, 0, 0, client.right, client.bottom, memory.Get(), 0, 0, SRCCOPY);
 }
 
-LRESULT ChildWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ChildWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = ::BeginPaint(hwnd_, &ps);
-      PaintBuffered(dc);
-      ::EndPaint(hwnd_, &ps);
+      PaintScope paint(Hwnd());
+      PaintBuffered(paint.Dc());
       return 0;
     }
     case WM_PRINTCLIENT: {
       RECT client{};
-      ::GetClientRect(hwnd_, &client);
+      ::GetClientRect(Hwnd(), &client);
       PaintBackground(reinterpret_cast<HDC>(wParam), client);
       Paint(reinterpret_cast<HDC>(wParam), client);
       return 0;
@@ -118,14 +73,14 @@ LRESULT ChildWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
       if (movesForm_) {
         ::ReleaseCapture();
-        ::SendMessageW(::GetAncestor(hwnd_, GA_ROOT), WM_SYSCOMMAND, kScDragMove, 0);
+        ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_SYSCOMMAND, kScDragMove, 0);
         return 0;
       }
       break;
     default:
       break;
   }
-  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+  return ::DefWindowProcW(Hwnd(), message, wParam, lParam);
 }
 
 bool HoverTracker::OnMove(HWND hwnd, LPARAM lParam) {

@@ -7,20 +7,15 @@
 #include <string>
 
 #include "platform/win32/adapters/WindowsApi.h"
+#include "platform/win32/app/Window.h"
 
 namespace quellox {
 
 // Paints what the parent shows behind child (its background, without its children).
 void PaintParentBackground(HWND child, HDC dc);
 
-class ChildWindow {
+class ChildWindow : public Window {
  public:
-  ChildWindow() = default;
-  virtual ~ChildWindow();
-  ChildWindow(const ChildWindow&) = delete;
-  ChildWindow& operator=(const ChildWindow&) = delete;
-
-  HWND Hwnd() const { return hwnd_; }
   void CreateChild(HWND parent, const std::wstring& text, int id, RECT bounds, DWORD style = 0, DWORD exStyle = 0);
 
   // The toolkit kind this control stands for; also its window class name.
@@ -34,21 +29,19 @@ class ChildWindow {
   void Invalidate() const;
 
  protected:
-  virtual LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Draws the control over the background that PaintBackground left.
   virtual void Paint(HDC /*dc*/, const RECT& /*client*/) {}
   // Transparent by default: shows the parent through.
-  virtual void PaintBackground(HDC dc, const RECT& /*client*/) { PaintParentBackground(hwnd_, dc); }
-  // Runs a click or event handler; the owner catches what it throws.
+  virtual void PaintBackground(HDC dc, const RECT& /*client*/) { PaintParentBackground(Hwnd(), dc); }
+  // Runs a click or event handler; what it throws reaches the guard of the window base.
   static void Fire(const std::function<void()>& handler) {
     if (handler) handler();
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void PaintBuffered(HDC target);
 
-  HWND hwnd_ = nullptr;
   HCURSOR cursor_ = nullptr;
   bool movesForm_ = false;
 };

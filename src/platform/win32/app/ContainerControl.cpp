@@ -53,7 +53,7 @@ void ContainerControl::Paint(HDC dc, const RECT& client) {
   ::TextOutW(dc, 10, 0, text.data(), static_cast<int>(text.size()) - 1);
 }
 
-LRESULT ContainerControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ContainerControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     // The form handles its controls' notifications wherever they sit.
     case WM_COMMAND:
@@ -67,7 +67,7 @@ LRESULT ContainerControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return ChildWindow::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

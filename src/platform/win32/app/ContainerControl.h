@@ -23,7 +23,7 @@ class ContainerControl : public ChildWindow {
  protected:
   void PaintBackground(HDC dc, const RECT& client) override;
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   ContainerKind kind_;

@@ -16,9 +16,8 @@ bool FaceInstalled(const wchar_t* face) {
   query.lfCharSet = DEFAULT_CHARSET;
   std::wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
   bool found = false;
-  HDC screen = ::GetDC(nullptr);
-  ::EnumFontFamiliesExW(screen, &query, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
-  ::ReleaseDC(nullptr, screen);
+  WindowDc screen(nullptr);
+  ::EnumFontFamiliesExW(screen.Get(), &query, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 
@@ -37,9 +36,7 @@ std::wstring YaHeiOrFallback() {
 }
 
 UniqueFont MakeFont(const std::wstring& face, int points, unsigned style) {
-  HDC screen = ::GetDC(nullptr);
-  const int height = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ::ReleaseDC(nullptr, screen);
+  const int height = -::MulDiv(points, ::GetDeviceCaps(WindowDc(nullptr).Get(), LOGPIXELSY), 72);
   return UniqueFont(::CreateFontW(height, 0, 0, 0, (style & kBold) ? FW_BOLD : FW_NORMAL, FALSE,
                                   (style & kUnderline) ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));

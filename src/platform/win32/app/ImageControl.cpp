@@ -21,7 +21,7 @@ void ImageControl::Paint(HDC dc, const RECT& client) {
   picture_->Draw(dc, RECT{r.Left, r.Top, r.Right, r.Bottom});
 }
 
-LRESULT ImageControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ImageControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (OnMouse) {
     switch (message) {
       case WM_LBUTTONDOWN:
@@ -37,7 +37,7 @@ LRESULT ImageControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return ChildWindow::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

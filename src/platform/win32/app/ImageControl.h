@@ -23,7 +23,7 @@ class ImageControl : public ChildWindow {
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   std::shared_ptr<const Picture> picture_;

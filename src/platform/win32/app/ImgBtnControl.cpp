@@ -65,40 +65,8 @@ void ImgBtnControl::Paint(HDC dc, const RECT& /*client*/) {
   if (const auto& picture = ShownPicture()) picture->Draw(dc, 0, 0);
 }
 
-LRESULT ImgBtnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ImgBtnControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_MOUSEMOVE:
-      if (hover_.OnMove(Hwnd(), lParam)) {
-        hover_.Inside() ? state_.MouseEnter() : state_.MouseLeave();
-        ShowLook();
-      }
-      return 0;
-    case WM_MOUSELEAVE:
-      if (hover_.OnLeave()) {
-        state_.MouseLeave();
-        ShowLook();
-      }
-      return 0;
-    case WM_LBUTTONDOWN:
-      if (MovesForm()) break;
-      captured_ = true;
-      ::SetCapture(Hwnd());
-      state_.LeftButtonDown();
-      ShowLook();
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!captured_) return 0;
-      captured_ = false;
-      ::ReleaseCapture();
-      // The click comes first; the hover look returns after it, even on a hidden button.
-      if (PointInClient(Hwnd(), lParam)) Fire(OnClick);
-      state_.LeftButtonUp();
-      ShowLook();
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      captured_ = false;
-      return 0;
     case WM_TIMER:
       if (wParam == kFlashTimer) {
         state_.FlashTick();
@@ -109,7 +77,7 @@ LRESULT ImgBtnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return PictureButton::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

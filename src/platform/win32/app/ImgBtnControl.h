@@ -2,11 +2,10 @@
 // ImgBtnState; this window only paints the shown look and forwards the mouse.
 #pragma once
 
-#include <functional>
 #include <memory>
 
-#include "platform/win32/app/ChildWindow.h"
 #include "platform/win32/app/Picture.h"
+#include "platform/win32/app/PictureButton.h"
 #include "ui/ImgBtnState.h"
 
 namespace quellox {
@@ -18,32 +17,30 @@ struct ImgBtnLooks {
   std::shared_ptr<const Picture> PicDisabled;
 };
 
-class ImgBtnControl : public ChildWindow {
+class ImgBtnControl final : public PictureButton {
  public:
   explicit ImgBtnControl(ImgBtnLooks looks);
   const wchar_t* KindName() const override { return L"TImgBtn"; }
-  bool HasClickHandler() const override { return static_cast<bool>(OnClick); }
 
   void Create(HWND parent, int id, int x, int y, const std::wstring& name, bool visible);
   void SetEnabled(bool enabled);
   void SetFlashed(bool flashed);
   ImgBtnState& State() { return state_; }
 
-  std::function<void()> OnClick;
-
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Hover(bool inside) override { inside ? state_.MouseEnter() : state_.MouseLeave(); }
+  void Press() override { state_.LeftButtonDown(); }
+  void Release() override { state_.LeftButtonUp(); }
+  // AutoSize: the control takes the size of the look it shows.
+  void ShowLook() override;
 
  private:
   const std::shared_ptr<const Picture>& ShownPicture() const;
-  // AutoSize: the control takes the size of the look it shows.
-  void ShowLook();
 
   ImgBtnLooks looks_;
   ImgBtnState state_;
-  HoverTracker hover_;
-  bool captured_ = false;
 };
 
 }  // namespace quellox

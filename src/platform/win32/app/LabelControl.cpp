@@ -28,13 +28,12 @@ void LabelControl::AutoSize() {
   HWND hwnd = Hwnd();
   if (!hwnd) return;
   const std::wstring text = WindowText(hwnd);
-  HDC dc = ::GetDC(hwnd);
   RECT r{0, 0, wrapWidth_ > 0 ? wrapWidth_ : 0, 0};
   {
-    SelectedObject font(dc, font_);
-    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r, DrawFlags() | DT_CALCRECT);
+    WindowDc dc(hwnd);
+    SelectedObject font(dc.Get(), font_);
+    ::DrawTextW(dc.Get(), text.empty() ? L" " : text.c_str(), -1, &r, DrawFlags() | DT_CALCRECT);
   }
-  ::ReleaseDC(hwnd, dc);
   const int width = wrapWidth_ > 0 ? wrapWidth_ : (text.empty() ? 0 : r.right);
   const int height = fixedHeight_ > 0 ? fixedHeight_ : r.bottom;
   // What the old, larger text covered must be repainted by the parent.
@@ -61,7 +60,7 @@ void LabelControl::Paint(HDC dc, const RECT& client) {
   ::DrawTextW(dc, text.c_str(), -1, &r, DrawFlags());
 }
 
-LRESULT LabelControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LabelControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:
       if (OnHover && hover_.OnMove(Hwnd(), lParam)) OnHover(hover_.Inside());
@@ -87,7 +86,7 @@ LRESULT LabelControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return ChildWindow::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

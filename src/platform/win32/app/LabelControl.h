@@ -24,7 +24,7 @@ class LabelControl : public ChildWindow {
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void AutoSize();

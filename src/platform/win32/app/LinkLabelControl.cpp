@@ -25,7 +25,7 @@ void LinkLabelControl::Paint(HDC dc, const RECT& client) {
   ::DrawTextW(dc, text.data(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP);
 }
 
-LRESULT LinkLabelControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LinkLabelControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:
       if (hover_.OnMove(Hwnd(), lParam)) Invalidate();
@@ -47,7 +47,7 @@ LRESULT LinkLabelControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return ChildWindow::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

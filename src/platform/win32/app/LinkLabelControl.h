@@ -20,7 +20,7 @@ class LinkLabelControl : public ChildWindow {
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   HFONT font_ = nullptr;

@@ -97,38 +97,8 @@ void TextImageButtonControl::Paint(HDC dc, const RECT& client) {
   }
 }
 
-LRESULT TextImageButtonControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TextImageButtonControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_MOUSEMOVE:
-      if (hover_.OnMove(Hwnd(), lParam)) {
-        hover_.Inside() ? state_.MouseEnter() : state_.MouseLeave();
-        ShowLook();
-      }
-      return 0;
-    case WM_MOUSELEAVE:
-      if (hover_.OnLeave()) {
-        state_.MouseLeave();
-        ShowLook();
-      }
-      return 0;
-    case WM_LBUTTONDOWN:
-      captured_ = true;
-      ::SetCapture(Hwnd());
-      state_.MouseDown(MouseButton::Left);
-      ShowLook();
-      return 0;
-    case WM_LBUTTONUP:
-      if (!captured_) return 0;
-      captured_ = false;
-      ::ReleaseCapture();
-      // The click handler runs before the hover look comes back.
-      if (PointInClient(Hwnd(), lParam) && state_.Click()) Fire(OnClick);
-      state_.MouseUp(MouseButton::Left);
-      ShowLook();
-      return 0;
-    case WM_CAPTURECHANGED:
-      captured_ = false;
-      return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
@@ -137,7 +107,7 @@ LRESULT TextImageButtonControl::Handle(UINT message, WPARAM wParam, LPARAM lPara
     default:
       break;
   }
-  return ChildWindow::Handle(message, wParam, lParam);
+  return PictureButton::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/app/ChildWindow.h"
 #include "platform/win32/app/Picture.h"
+#include "platform/win32/app/PictureButton.h"
 #include "ui/TextImageButtonState.h"
 
 namespace quellox {
@@ -20,11 +20,10 @@ struct TextImageLooks {
   std::shared_ptr<const Picture> SmallIcon;
 };
 
-class TextImageButtonControl : public ChildWindow {
+class TextImageButtonControl final : public PictureButton {
  public:
   explicit TextImageButtonControl(TextImageLooks looks);
   const wchar_t* KindName() const override { return L"TTextImageButton"; }
-  bool HasClickHandler() const override { return static_cast<bool>(OnClick); }
 
   // text: the caption, or for a picture-only button its name (not drawn).
   void Create(HWND parent, int id, RECT bounds, const std::wstring& text, bool drawCaption, bool visible,
@@ -34,24 +33,25 @@ class TextImageButtonControl : public ChildWindow {
 
   bool Stretch = false;
   bool Proportional = false;
-  std::function<void()> OnClick;
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Hover(bool inside) override { inside ? state_.MouseEnter() : state_.MouseLeave(); }
+  void Press() override { state_.MouseDown(MouseButton::Left); }
+  bool Clickable() override { return state_.Click(); }
+  void Release() override { state_.MouseUp(MouseButton::Left); }
+  // The control takes the size of the look it shows, and repaints at once.
+  void ShowLook() override;
 
  private:
   const std::shared_ptr<const Picture>& CurrentPicture() const;
-  // The control takes the size of the look it shows, and repaints at once.
-  void ShowLook();
 
   TextImageLooks looks_;
   TextImageButtonState state_;
-  HoverTracker hover_;
   bool drawCaption_ = false;
   HFONT font_ = nullptr;
   COLORREF fontColor_ = 0;
-  bool captured_ = false;
 };
 
 }  // namespace quellox

@@ -24,57 +24,30 @@ RECT Bounds(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
 Win32EditorDialog::Win32EditorDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
 
-Win32EditorDialog::~Win32EditorDialog() {
-  editor_ = nullptr;
-  if (hwnd_) ::DestroyWindow(hwnd_);
-}
+Win32EditorDialog::~Win32EditorDialog() { editor_ = nullptr; }
 
-void Win32EditorDialog::Guard(const std::function<void(TFrmNewItem&)>& call) {
-  if (!editor_) return;
-  try {
-    call(*editor_);
-  } catch (const std::exception& e) {
-    dialogs_.Error(e.what());
-  } catch (...) {
-    dialogs_.Error("未知错误");
-  }
-}
-
-bool Win32EditorDialog::Create(HWND owner) {
-  HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &Win32EditorDialog::Proc;
-  wc.hInstance = instance;
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kEditorWindowClassName;
-  ::RegisterClassExW(&wc);
-
+void Win32EditorDialog::Create(HWND owner) {
   RECT frame{0, 0, kClientWidth, kClientHeight};
   ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   RECT work{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kEditorWindowClassName, L"添加/修改内容", kDialogStyle,
-                    work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
-                    width, height, owner, nullptr, instance, this);
-  if (!hwnd_) return false;
+  const int x = work.left + (work.right - work.left - width) / 2;
+  const int y = work.top + (work.bottom - work.top - height) / 2;
+  CreateWindowOf(WindowClass{kEditorWindowClassName, nullptr, nullptr, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
+                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, L"添加/修改内容", kDialogStyle, Bounds(x, y, width, height),
+                 owner, nullptr);
   // Only the close box: no icon in the caption.
-  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, 0);
+  ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, 0);
   font_ = MakeFont(L"Tahoma", 8);
-  hints_.Create(hwnd_);
+  hints_.Create(Hwnd());
   BuildControls();
-  return true;
 }
 
 HWND Win32EditorDialog::AddControl(HWND parent, const wchar_t* className, int id, const std::wstring& text, RECT bounds,
                                    DWORD style, DWORD exStyle) {
-  HWND control =
-      ::CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
-                        bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  HWND control = CreateControl(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, bounds, parent, id);
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   return control;
 }
@@ -82,13 +55,12 @@ HWND Win32EditorDialog::AddControl(HWND parent, const wchar_t* className, int id
 HWND Win32EditorDialog::AddStatic(HWND parent, int id, int x, int y, const std::wstring& text, bool enabled,
                                   int width) {
   // Labels size themselves to their text.
-  HDC dc = ::GetDC(hwnd_);
   SIZE extent{0, 13};
   {
-    SelectedObject font(dc, font_.Get());
-    if (!text.empty()) ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    WindowDc dc(Hwnd());
+    SelectedObject font(dc.Get(), font_.Get());
+    if (!text.empty()) ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
   }
-  ::ReleaseDC(hwnd_, dc);
   HWND label = AddControl(parent, WC_STATICW, id, text,
                           Bounds(x, y, width > 0 ? width : static_cast<int>(extent.cx), static_cast<int>(extent.cy)),
                           SS_LEFT | SS_NOPREFIX);
@@ -98,7 +70,7 @@ HWND Win32EditorDialog::AddStatic(HWND parent, int id, int x, int y, const std::
 
 void Win32EditorDialog::BuildControls() {
   using namespace editorid;
-  group_.Create(hwnd_, grp1, Bounds(8, 11, 353, 214), L"屏蔽窗口内容", ::GetSysColor(COLOR_BTNFACE), false,
+  group_.Create(Hwnd(), grp1, Bounds(8, 11, 353, 214), L"屏蔽窗口内容", ::GetSysColor(COLOR_BTNFACE), false,
                 font_.Get());
   HWND g = group_.Hwnd();
   const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
@@ -138,18 +110,18 @@ void Win32EditorDialog::BuildControls() {
   controls_[EditorControl::btnTest] =
       AddControl(g, WC_BUTTONW, btnTest, L"测试", Bounds(293, 177, 33, 21), BS_PUSHBUTTON | WS_DISABLED);
 
-  HWND ok = AddControl(hwnd_, WC_BUTTONW, btn1, L"确定", Bounds(136, 231, 92, 25), WS_TABSTOP | BS_PUSHBUTTON);
-  panel_.Create(hwnd_, pnl1, Bounds(378, 54, 84, 78), L"pnl1", ::GetSysColor(COLOR_BTNFACE), true);
+  HWND ok = AddControl(Hwnd(), WC_BUTTONW, btn1, L"确定", Bounds(136, 231, 92, 25), WS_TABSTOP | BS_PUSHBUTTON);
+  panel_.Create(Hwnd(), pnl1, Bounds(378, 54, 84, 78), L"pnl1", ::GetSysColor(COLOR_BTNFACE), true);
   ::SetWindowLongPtrW(panel_.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(panel_.Hwnd(), GWL_STYLE) | WS_TABSTOP);
   focusImage_.Center = true;
   focusImage_.OnMouse = [this](UINT message) { OnFocusMouse(message); };
   focusImage_.CreateChild(panel_.Hwnd(), L"imgFocus", imgFocus, Bounds(26, 22, 32, 32), WS_VISIBLE);
-  HWND upload =
-      AddControl(hwnd_, WC_BUTTONW, btnUploadRule, L"上报该广告", Bounds(378, 139, 84, 25), WS_TABSTOP | BS_PUSHBUTTON);
-  AddStatic(hwnd_, Label1, 371, 30, L"拖动这里获取窗口");
+  HWND upload = AddControl(Hwnd(), WC_BUTTONW, btnUploadRule, L"上报该广告", Bounds(378, 139, 84, 25),
+                           WS_TABSTOP | BS_PUSHBUTTON);
+  AddStatic(Hwnd(), Label1, 371, 30, L"拖动这里获取窗口");
   // The pick position labels lie behind the upload button, as in the design.
-  controls_[EditorControl::lblX] = AddStatic(hwnd_, editorid::lblX, 384, 144, L"", true, 80);
-  controls_[EditorControl::lblY] = AddStatic(hwnd_, editorid::lblY, 384, 163, L"", true, 80);
+  controls_[EditorControl::lblX] = AddStatic(Hwnd(), editorid::lblX, 384, 144, L"", true, 80);
+  controls_[EditorControl::lblY] = AddStatic(Hwnd(), editorid::lblY, 384, 163, L"", true, 80);
   for (EditorControl label : {EditorControl::lblX, EditorControl::lblY}) {
     ::SetWindowPos(controls_[label], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
@@ -208,22 +180,22 @@ void Win32EditorDialog::ShowFocusBitmap(const std::string& bitmapResource) {
 }
 
 void Win32EditorDialog::EnableFocusTimer(bool enabled) {
-  if (!hwnd_) return;
+  if (!Hwnd()) return;
   if (enabled) {
-    ::SetTimer(hwnd_, kFocusTimerId, kFocusIntervalMs, nullptr);
+    focusTimerOn_ = ::SetTimer(Hwnd(), kFocusTimerId, kFocusIntervalMs, nullptr) != 0;
   } else {
-    ::KillTimer(hwnd_, kFocusTimerId);
+    ::KillTimer(Hwnd(), kFocusTimerId);
+    focusTimerOn_ = false;
   }
-  focusTimerOn_ = enabled;
 }
 
 bool Win32EditorDialog::ShowModal() {
-  if (!hwnd_ || modalRunning_) return false;
-  HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+  if (!Hwnd() || modalRunning_) return false;
+  HWND owner = ::GetWindow(Hwnd(), GW_OWNER);
   modalRunning_ = true;
   modalOk_ = false;
-  ::ShowWindow(hwnd_, SW_SHOW);
-  ::SetForegroundWindow(hwnd_);
+  ::ShowWindow(Hwnd(), SW_SHOW);
+  ::SetForegroundWindow(Hwnd());
   if (owner) ::EnableWindow(owner, FALSE);
   MSG msg{};
   while (modalRunning_) {
@@ -234,7 +206,7 @@ bool Win32EditorDialog::ShowModal() {
       break;
     }
     if (got == -1) break;
-    if (!hwnd_ || !::IsDialogMessageW(hwnd_, &msg)) {
+    if (!Hwnd() || !::IsDialogMessageW(Hwnd(), &msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
@@ -242,7 +214,7 @@ bool Win32EditorDialog::ShowModal() {
   modalRunning_ = false;
   // The owner comes back before the dialog hides, so it gets the activation.
   if (owner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
-  if (hwnd_) ::ShowWindow(hwnd_, SW_HIDE);
+  if (Hwnd()) ::ShowWindow(Hwnd(), SW_HIDE);
   return modalOk_;
 }
 
@@ -309,24 +281,7 @@ void Win32EditorDialog::OnCommand(int id, int code) {
   }
 }
 
-LRESULT CALLBACK Win32EditorDialog::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32EditorDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<Win32EditorDialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    self->modalRunning_ = false;
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->Handle(message, wParam, lParam);
-}
-
-LRESULT Win32EditorDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -347,7 +302,7 @@ LRESULT Win32EditorDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+  return ::DefWindowProcW(Hwnd(), message, wParam, lParam);
 }
 
 }  // namespace quellox

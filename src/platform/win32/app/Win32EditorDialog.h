@@ -2,7 +2,6 @@
 // It shows what TFrmNewItem tells it and forwards every event to TFrmNewItem's handlers.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/win32/app/GdiHandles.h"
 #include "platform/win32/app/Hints.h"
 #include "platform/win32/app/ImageControl.h"
+#include "platform/win32/app/Window.h"
 
 namespace quellox {
 
@@ -21,19 +21,20 @@ class TFrmNewItem;
 
 inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
 
-class Win32EditorDialog final : public EditorView {
+class Win32EditorDialog final : public Window, public EditorView {
  public:
   explicit Win32EditorDialog(Dialogs& dialogs);
   ~Win32EditorDialog() override;
   Win32EditorDialog(const Win32EditorDialog&) = delete;
   Win32EditorDialog& operator=(const Win32EditorDialog&) = delete;
 
-  // Creates the hidden dialog owned by the main window.
-  bool Create(HWND owner);
+  // Creates the hidden dialog owned by the main window; throws with the reason when it
+  // cannot be made.
+  void Create(HWND owner);
   void Bind(TFrmNewItem* editor) { editor_ = editor; }
 
   // EditorView.
-  WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(hwnd_); }
+  WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(Hwnd()); }
   std::string Text(EditorControl control) override;
   void SetText(EditorControl control, const std::string& text) override;
   bool IsChecked(EditorControl control) override;
@@ -47,20 +48,23 @@ class Win32EditorDialog final : public EditorView {
   void EndModalOk() override;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ShowError(const std::string& text) override { dialogs_.Error(text); }
+  void Destroyed() override { modalRunning_ = false; }
   void BuildControls();
   HWND AddControl(HWND parent, const wchar_t* className, int id, const std::wstring& text, RECT bounds, DWORD style,
                   DWORD exStyle = 0);
   HWND AddStatic(HWND parent, int id, int x, int y, const std::wstring& text, bool enabled = true, int width = 0);
   void OnFocusMouse(UINT message);
   void OnCommand(int id, int code);
-  void Guard(const std::function<void(TFrmNewItem&)>& call);
+  template <typename Call>
+  void Guard(Call&& call) {
+    if (editor_) Guarded([&] { call(*editor_); });
+  }
   HWND ControlWindow(EditorControl control) const;
 
   Dialogs& dialogs_;
   TFrmNewItem* editor_ = nullptr;
-  HWND hwnd_ = nullptr;
   UniqueFont font_;
   ContainerControl group_{ContainerKind::GroupBox};
   ContainerControl panel_{ContainerKind::Panel};

@@ -78,11 +78,10 @@ void SetCell(HWND list, int row, int sub, const std::string& text) {
 }
 
 HWND CreateList(HWND parent, int id, const wchar_t* name, RECT r, HFONT font) {
-  HWND list = ::CreateWindowExW(
+  HWND list = CreateControl(
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, name,
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, r.left,
-      r.top, r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      ::GetModuleHandleW(nullptr), nullptr);
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, r, parent,
+      id);
   ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   return list;
@@ -95,7 +94,6 @@ Win32MainWindow::Win32MainWindow(Dialogs& dialogs) : dialogs_(dialogs) {}
 Win32MainWindow::~Win32MainWindow() {
   app_ = nullptr;
   tray_.Remove();
-  if (hwnd_) ::DestroyWindow(hwnd_);
 }
 
 std::shared_ptr<const Picture> Win32MainWindow::Png(const std::wstring& name) {
@@ -104,52 +102,30 @@ std::shared_ptr<const Picture> Win32MainWindow::Png(const std::wstring& name) {
   return slot;
 }
 
-void Win32MainWindow::Guard(const std::function<void(TFrmQuellox&)>& call) {
-  if (!app_) return;
-  try {
-    call(*app_);
-  } catch (const std::exception& e) {
-    dialogs_.Error(e.what());
-  } catch (...) {
-    dialogs_.Error("未知错误");
-  }
-}
-
 std::function<void()> Win32MainWindow::On(void (TFrmQuellox::*handler)()) {
   return [this, handler] { Guard([handler](TFrmQuellox& app) { (app.*handler)(); }); };
 }
 
-bool Win32MainWindow::Create() {
+void Win32MainWindow::Create() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   bigIcon_.Reset(static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
                                                  ::GetSystemMetrics(SM_CYICON), 0)));
   smallIcon_.Reset(static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
                                                    ::GetSystemMetrics(SM_CYSMICON), 0)));
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &Win32MainWindow::Proc;
-  wc.hInstance = instance;
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.hIcon = bigIcon_.Get();
-  wc.hIconSm = smallIcon_.Get();
-  wc.lpszClassName = kMainWindowClassName;
-  ::RegisterClassExW(&wc);
-
   // Centred on the work area when first shown.
   RECT work{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - kClientWidth) / 2;
   const int y = work.top + (work.bottom - work.top - kClientHeight) / 2;
-  ::CreateWindowExW(0, kMainWindowClassName, ToUtf16(kWindowCaption).c_str(),
-                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kClientWidth, kClientHeight,
-                    nullptr, nullptr, instance, this);
-  if (!hwnd_) return false;
+  CreateWindowOf(WindowClass{kMainWindowClassName, bigIcon_.Get(), smallIcon_.Get()}, 0, ToUtf16(kWindowCaption),
+                 WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, Bounds(x, y, kClientWidth, kClientHeight),
+                 nullptr, nullptr);
 
   taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
   background_ = Png(L"BACKGROUND");
   grid_ = Png(L"GRID");
   CreateFonts();
-  hints_.Create(hwnd_);
+  hints_.Create(Hwnd());
   BuildTopBar();
   BuildRightColumn();
   BuildBottomBar();
@@ -165,7 +141,6 @@ bool Win32MainWindow::Create() {
   ::AppendMenuW(trayMenu_.Get(), MF_STRING, mainid::mniN1, L"显示");
   ::AppendMenuW(trayMenu_.Get(), MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(trayMenu_.Get(), MF_STRING, mainid::mniN3, L"退出");
-  return true;
 }
 
 void Win32MainWindow::CreateFonts() {
@@ -197,29 +172,29 @@ LabelControl& Win32MainWindow::AddLabel(HWND parent, int id, int x, int y, const
 }
 
 void Win32MainWindow::BuildTopBar() {
-  backgroundImage_ = AddImage(hwnd_, mainid::imgMain, L"imgMain", Bounds(0, 0, 652, 435), L"BACKGROUND", true).Hwnd();
-  AddImage(hwnd_, mainid::imgLogo, L"imgLogo", Bounds(8, 8, 24, 24), L"LOGO");
-  AddLabel(hwnd_, mainid::lbl6, 44, 8, L"Quellox", yaHei10Bold_.Get(), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  backgroundImage_ = AddImage(Hwnd(), mainid::imgMain, L"imgMain", Bounds(0, 0, 652, 435), L"BACKGROUND", true).Hwnd();
+  AddImage(Hwnd(), mainid::imgLogo, L"imgLogo", Bounds(8, 8, 24, 24), L"LOGO");
+  AddLabel(Hwnd(), mainid::lbl6, 44, 8, L"Quellox", yaHei10Bold_.Get(), ::GetSysColor(COLOR_BTNHIGHLIGHT));
   labels_[MainControl::lblSoftVersion] =
-      &AddLabel(hwnd_, mainid::lblSoftVersion, 143, 10, ToUtf16(kSoftVersion), yaHei9_.Get(), kWhite);
+      &AddLabel(Hwnd(), mainid::lblSoftVersion, 143, 10, ToUtf16(kSoftVersion), yaHei9_.Get(), kWhite);
 
   auto& minimize =
       Own<ImgBtnControl>(ImgBtnLooks{Png(L"BTN_MIN_NORMAL"), Png(L"BTN_MIN_HOVER"), Png(L"BTN_MIN_PRESSED"), nullptr});
   minimize.OnClick = On(&TFrmQuellox::ImgBtn1Click);
-  minimize.Create(hwnd_, mainid::ImgBtn1, 592, 0, L"ImgBtn1", false);
+  minimize.Create(Hwnd(), mainid::ImgBtn1, 592, 0, L"ImgBtn1", false);
   named_[MainControl::ImgBtn1] = minimize.Hwnd();
   auto& close = Own<ImgBtnControl>(
       ImgBtnLooks{Png(L"BTN_CLOSE_NORMAL"), Png(L"BTN_CLOSE_HOVER"), Png(L"BTN_CLOSE_PRESSED"), nullptr});
   close.OnClick = On(&TFrmQuellox::imgbtnCloseClick);
-  close.Create(hwnd_, mainid::imgbtnClose, 625, 0, L"imgbtnClose", true);
+  close.Create(Hwnd(), mainid::imgbtnClose, 625, 0, L"imgbtnClose", true);
 
-  AddImage(hwnd_, mainid::imgMainIcon, L"imgMainIcon", Bounds(24, 48, 52, 48), L"BIGICON");
-  AddImage(hwnd_, mainid::imgBigTitle, L"imgBigTitle", Bounds(106, 64, 302, 25), L"TITLE");
+  AddImage(Hwnd(), mainid::imgMainIcon, L"imgMainIcon", Bounds(24, 48, 52, 48), L"BIGICON");
+  AddImage(Hwnd(), mainid::imgBigTitle, L"imgBigTitle", Bounds(106, 64, 302, 25), L"TITLE");
 }
 
 void Win32MainWindow::BuildRightColumn() {
-  AddLabel(hwnd_, mainid::Label1, 461, 70, L"已拦截:", yaHei10Bold_.Get(), kWhite);
-  gridImage_ = AddImage(hwnd_, mainid::imgGrid, L"imgGrid", Bounds(522, 64, 112, 29), L"GRID").Hwnd();
+  AddLabel(Hwnd(), mainid::Label1, 461, 70, L"已拦截:", yaHei10Bold_.Get(), kWhite);
+  gridImage_ = AddImage(Hwnd(), mainid::imgGrid, L"imgGrid", Bounds(522, 64, 112, 29), L"GRID").Hwnd();
   const std::array<std::pair<int, const wchar_t*>, 4> digitIds = {{{mainid::imgNum1, L"imgNum1"},
                                                                    {mainid::imgNum2, L"imgNum2"},
                                                                    {mainid::imgNum3, L"imgNum3"},
@@ -227,9 +202,9 @@ void Win32MainWindow::BuildRightColumn() {
   for (int place = 4; place >= 1; --place) {
     const int x = 526 + (4 - place) * 28;
     const auto& [id, name] = digitIds[static_cast<size_t>(place - 1)];
-    digits_[static_cast<size_t>(place - 1)] = &AddImage(hwnd_, id, name, Bounds(x, 69, 18, 20), nullptr);
+    digits_[static_cast<size_t>(place - 1)] = &AddImage(Hwnd(), id, name, Bounds(x, 69, 18, 20), nullptr);
   }
-  AddImage(hwnd_, mainid::img4, L"img4", Bounds(439, 106, 2, 338), L"DIVIDER_V");
+  AddImage(Hwnd(), mainid::img4, L"img4", Bounds(439, 106, 2, 338), L"DIVIDER_V");
 
   auto addSwitch = [this](int id, const wchar_t* name, bool on, int x, int y, bool visible,
                           void (TFrmQuellox::*handler)(), MainControl control) {
@@ -237,21 +212,21 @@ void Win32MainWindow::BuildRightColumn() {
     auto& button = Own<TextImageButtonControl>(
         TextImageLooks{Png(prefix + L"NORMAL"), Png(prefix + L"HOVER"), Png(prefix + L"PRESSED"), nullptr, nullptr});
     button.OnClick = On(handler);
-    button.Create(hwnd_, id, Bounds(x, y, 70, 25), name, false, visible);
+    button.Create(Hwnd(), id, Bounds(x, y, 70, 25), name, false, visible);
     named_[control] = button.Hwnd();
   };
-  AddLabel(hwnd_, mainid::lbl1, 461, 128, L"开机运行", yaHei9Bold_.Get(), kColumnText);
+  AddLabel(Hwnd(), mainid::lbl1, 461, 128, L"开机运行", yaHei9Bold_.Get(), kColumnText);
   addSwitch(mainid::btnStartOn, L"btnStartOn", true, 535, 122, true, &TFrmQuellox::btnStartOnClick,
             MainControl::btnStartOn);
   addSwitch(mainid::btnStartOff, L"btnStartOff", false, 535, 122, false, &TFrmQuellox::btnStartOffClick,
             MainControl::btnStartOff);
-  AddLabel(hwnd_, mainid::Label5, 461, 168, L"自动拦截", yaHei9Bold_.Get(), kColumnText);
+  AddLabel(Hwnd(), mainid::Label5, 461, 168, L"自动拦截", yaHei9Bold_.Get(), kColumnText);
   addSwitch(mainid::btnAutoBlockOn, L"btnAutoBlockOn", true, 535, 165, true, &TFrmQuellox::btnAutoBlockOnClick,
             MainControl::btnAutoBlockOn);
   addSwitch(mainid::btnAutoBlockOff, L"btnAutoBlockOff", false, 535, 165, false, &TFrmQuellox::btnAutoBlockOffClick,
             MainControl::btnAutoBlockOff);
-  AddImage(hwnd_, mainid::img5, L"img5", Bounds(449, 204, 209, 2), L"DIVIDER_H");
-  AddLabel(hwnd_, mainid::Label3, 461, 214, L"支持与反馈", yaHei9Bold_.Get(), kColumnText);
+  AddImage(Hwnd(), mainid::img5, L"img5", Bounds(449, 204, 209, 2), L"DIVIDER_H");
+  AddLabel(Hwnd(), mainid::Label3, 461, 214, L"支持与反馈", yaHei9Bold_.Get(), kColumnText);
 
   HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
   auto addShare = [&](int id, const wchar_t* name, const std::wstring& service, int y, void (TFrmQuellox::*handler)(),
@@ -260,7 +235,7 @@ void Win32MainWindow::BuildRightColumn() {
                                                               Png(service + L"_PRESSED"), nullptr, nullptr});
     button.SetCursor(hand);
     button.OnClick = On(handler);
-    button.Create(hwnd_, id, Bounds(454, y, 190, 44), name, false, true);
+    button.Create(Hwnd(), id, Bounds(454, y, 190, 44), name, false, true);
     hints_.Add(button.Hwnd(), hint);
   };
   addShare(mainid::TextImageButton4, L"TextImageButton4", L"SHARE_WEIBO", 239, &TFrmQuellox::TextImageButton4Click,
@@ -274,15 +249,15 @@ void Win32MainWindow::BuildRightColumn() {
         Own<TextImageButtonControl>(TextImageLooks{Png(L"UPDATE_NORMAL"), Png(L"UPDATE_HOVER"), Png(L"UPDATE_PRESSED"),
                                                    Png(L"UPDATE_DISABLED"), Png(L"UPDATE_ICON")});
     button.OnClick = On(handler);
-    button.Create(hwnd_, id, Bounds(x, y, 172, 34), caption, true, visible, arial9_.Get(), kWhite);
+    button.Create(Hwnd(), id, Bounds(x, y, 172, 34), caption, true, visible, arial9_.Get(), kWhite);
   };
   addCaptionButton(mainid::btnProtect, L"更新数据库", 459, 345, true, &TFrmQuellox::btnProtectClick);
-  AddLabel(hwnd_, mainid::lbl4, 476, 382, L"保持随时更新的好习惯哦!", tahoma8_.Get(), kSilver);
+  AddLabel(Hwnd(), mainid::lbl4, 476, 382, L"保持随时更新的好习惯哦!", tahoma8_.Get(), kSilver);
   addCaptionButton(mainid::TextImageButton1, L"举报弹窗", 349, 361, false, &TFrmQuellox::TextImageButton1Click);
 }
 
 void Win32MainWindow::BuildBottomBar() {
-  AddImage(hwnd_, mainid::Image1, L"Image1", Bounds(11, 408, 660, 2), L"DIVIDER_BOTTOM");
+  AddImage(Hwnd(), mainid::Image1, L"Image1", Bounds(11, 408, 660, 2), L"DIVIDER_BOTTOM");
   auto addLink = [&](HWND parent, int id, RECT bounds, const std::wstring& text, void (TFrmQuellox::*handler)()) {
     auto& link = Own<LinkLabelControl>();
     if (handler) link.OnClick = On(handler);
@@ -290,20 +265,19 @@ void Win32MainWindow::BuildBottomBar() {
     return link.Hwnd();
   };
   HWND update =
-      addLink(hwnd_, mainid::lblCheckUpdate, Bounds(16, 414, 54, 17), L"软件更新", &TFrmQuellox::lblCheckUpdateClick);
+      addLink(Hwnd(), mainid::lblCheckUpdate, Bounds(16, 414, 54, 17), L"软件更新", &TFrmQuellox::lblCheckUpdateClick);
   hints_.Add(update, L"检查软件新版本");
-  addLink(hwnd_, mainid::lblwebsite, Bounds(87, 414, 54, 17), L"官方网站", &TFrmQuellox::lblwebsiteClick);
-  addLink(hwnd_, mainid::bsSkinLinkLabel2, Bounds(553, 414, 83, 17), ToUtf16(QUELLOX_AUTHOR_CREDIT),
+  addLink(Hwnd(), mainid::lblwebsite, Bounds(87, 414, 54, 17), L"官方网站", &TFrmQuellox::lblwebsiteClick);
+  addLink(Hwnd(), mainid::bsSkinLinkLabel2, Bounds(553, 414, 83, 17), ToUtf16(QUELLOX_AUTHOR_CREDIT),
           &TFrmQuellox::bsSkinLinkLabel2Click);
 }
 
 void Win32MainWindow::BuildPageArea() {
   auto& panel = Own<ContainerControl>(ContainerKind::Panel);
-  panel.Create(hwnd_, mainid::pnl1, Bounds(0, 108, 439, 300), L"pnl1", kWhite);
-  pgcMain_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"pgcMain",
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 4, 8, 433, 293,
-                               panel.Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(mainid::pgcMain)),
-                               ::GetModuleHandleW(nullptr), nullptr);
+  panel.Create(Hwnd(), mainid::pnl1, Bounds(0, 108, 439, 300), L"pnl1", kWhite);
+  pgcMain_ = CreateControl(0, WC_TABCONTROLW, L"pgcMain",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                           Bounds(4, 8, 433, 293), panel.Hwnd(), mainid::pgcMain);
   ::SendMessageW(pgcMain_, WM_SETFONT, reinterpret_cast<WPARAM>(tahoma8_.Get()), FALSE);
   const std::array<const wchar_t*, 4> tabs = {L"广告拦截", L"拦截记录", L"举报弹窗", L"关于"};
   for (size_t i = 0; i < tabs.size(); ++i) {
@@ -350,9 +324,8 @@ void Win32MainWindow::BuildRulePage(HWND page) {
   for (const Tool& tool : {Tool{mainid::btnNewItem, L"btnNewItem", L"GLYPH_ADD", L"添加", 12},
                            Tool{mainid::btnDeleteItem, L"btnDeleteItem", L"GLYPH_DELETE", L"删除", 44},
                            Tool{mainid::btnModifyItem, L"btnModifyItem", L"GLYPH_MODIFY", L"修改", 76}}) {
-    HWND button = ::CreateWindowExW(0, WC_BUTTONW, tool.name, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON | BS_FLAT,
-                                    tool.x, 239, 26, 25, page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(tool.id)),
-                                    ::GetModuleHandleW(nullptr), nullptr);
+    HWND button = CreateControl(0, WC_BUTTONW, tool.name, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON | BS_FLAT,
+                                Bounds(tool.x, 239, 26, 25), page, tool.id);
     UniqueIcon glyph(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), tool.glyph, IMAGE_ICON, 16, 16, 0)));
     ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph.Get()));
     glyphs_.push_back(std::move(glyph));
@@ -408,7 +381,7 @@ void Win32MainWindow::SetMouseDownToMoveClient(bool on) {
 
 void Win32MainWindow::PaintBackground(HDC dc) {
   RECT client{};
-  ::GetClientRect(hwnd_, &client);
+  ::GetClientRect(Hwnd(), &client);
   background_->Draw(dc, client);
   // The counter digits are transparent over the grid.
   grid_->Draw(dc, 522, 64);
@@ -420,31 +393,13 @@ void Win32MainWindow::ShowPage(int index) {
   }
 }
 
-LRESULT CALLBACK Win32MainWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<Win32MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->Handle(message, wParam, lParam);
-}
-
-LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = ::BeginPaint(hwnd_, &ps);
-      PaintBackground(dc);
-      ::EndPaint(hwnd_, &ps);
+      PaintScope paint(Hwnd());
+      PaintBackground(paint.Dc());
       return 0;
     }
     case WM_PRINTCLIENT:
@@ -455,7 +410,7 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
       if (moveClient_) {
         ::ReleaseCapture();
-        ::SendMessageW(hwnd_, WM_SYSCOMMAND, kScDragMove, 0);
+        ::SendMessageW(Hwnd(), WM_SYSCOMMAND, kScDragMove, 0);
       }
       return 0;
     case WM_SYSCOMMAND:
@@ -466,7 +421,7 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SIZE:
       // Minimized means in the tray: no taskbar button.
-      if (wParam == SIZE_MINIMIZED) ::ShowWindow(hwnd_, SW_HIDE);
+      if (wParam == SIZE_MINIMIZED) ::ShowWindow(Hwnd(), SW_HIDE);
       break;
     case WM_SHOWWINDOW:
       if (wParam) Guard([](TFrmQuellox& app) { app.FormShow(); });
@@ -516,7 +471,7 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // icon waits on the shell and lets sent messages in); nobody would handle it yet, so
         // it waits in the queue for the message loop.
         if (!app_) {
-          ::PostMessageW(hwnd_, UM_SHOWMAIN, 0, 0);
+          ::PostMessageW(Hwnd(), UM_SHOWMAIN, 0, 0);
           return 0;
         }
         Guard([](TFrmQuellox& app) { app.OnShowMainMessage(); });
@@ -532,7 +487,7 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+  return ::DefWindowProcW(Hwnd(), message, wParam, lParam);
 }
 
 void Win32MainWindow::OnCommand(int id, int code) {
@@ -581,14 +536,14 @@ void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
 }
 
 TrayMenuItem Win32MainWindow::TrackTrayMenu() {
-  if (!hwnd_) return TrayMenuItem::None;
+  if (!Hwnd()) return TrayMenuItem::None;
   POINT at{};
   ::GetCursorPos(&at);
   // The menu closes when the user clicks elsewhere only if the window is in the foreground.
-  ::SetForegroundWindow(hwnd_);
-  const UINT chosen = static_cast<UINT>(
-      ::TrackPopupMenu(trayMenu_.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
-  ::PostMessageW(hwnd_, WM_NULL, 0, 0);
+  ::SetForegroundWindow(Hwnd());
+  const UINT chosen = static_cast<UINT>(::TrackPopupMenu(
+      trayMenu_.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Hwnd(), nullptr));
+  ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
   switch (chosen) {
     case mainid::mniN1:
       return TrayMenuItem::mniN1;
@@ -599,18 +554,18 @@ TrayMenuItem Win32MainWindow::TrackTrayMenu() {
   }
 }
 
-bool Win32MainWindow::AddTrayIcon() { return hwnd_ && tray_.Add(hwnd_, smallIcon_.Get(), L"Quellox已最小化"); }
+bool Win32MainWindow::AddTrayIcon() { return Hwnd() && tray_.Add(Hwnd(), smallIcon_.Get(), L"Quellox已最小化"); }
 
 void Win32MainWindow::EnableTrayRetryTimer(bool enabled) {
-  if (!hwnd_) return;
+  if (!Hwnd()) return;
   if (enabled) {
-    ::SetTimer(hwnd_, kTrayRetryTimerId, kTrayRetryMs, nullptr);
+    ::SetTimer(Hwnd(), kTrayRetryTimerId, kTrayRetryMs, nullptr);
   } else {
-    ::KillTimer(hwnd_, kTrayRetryTimerId);
+    ::KillTimer(Hwnd(), kTrayRetryTimerId);
   }
 }
 
-WindowHandle Win32MainWindow::Handle() { return reinterpret_cast<WindowHandle>(hwnd_); }
+WindowHandle Win32MainWindow::Handle() { return reinterpret_cast<WindowHandle>(Hwnd()); }
 
 void Win32MainWindow::AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
                                  const std::string& sizeText, bool isPublic) {
@@ -670,29 +625,30 @@ void Win32MainWindow::SelectPage(MainPage page) {
 }
 
 void Win32MainWindow::EnableCheckTimer(bool enabled) {
-  if (!hwnd_) return;
+  if (!Hwnd()) return;
+  // The timer counts as on only when the system gave it.
   if (enabled) {
-    ::SetTimer(hwnd_, kCheckTimerId, kCheckIntervalMs, nullptr);
+    checkTimerOn_ = ::SetTimer(Hwnd(), kCheckTimerId, kCheckIntervalMs, nullptr) != 0;
   } else {
-    ::KillTimer(hwnd_, kCheckTimerId);
+    ::KillTimer(Hwnd(), kCheckTimerId);
+    checkTimerOn_ = false;
   }
-  checkTimerOn_ = enabled;
 }
 
 void Win32MainWindow::ShowMain() {
-  if (!hwnd_) return;
-  ::ShowWindow(hwnd_, ::IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
-  ::SetForegroundWindow(hwnd_);
+  if (!Hwnd()) return;
+  ::ShowWindow(Hwnd(), ::IsIconic(Hwnd()) ? SW_RESTORE : SW_SHOW);
+  ::SetForegroundWindow(Hwnd());
 }
 
 void Win32MainWindow::MinimizeToTray() {
-  if (hwnd_) ::ShowWindow(hwnd_, SW_MINIMIZE);
+  if (Hwnd()) ::ShowWindow(Hwnd(), SW_MINIMIZE);
 }
 
-bool Win32MainWindow::IsShown() { return hwnd_ && ::IsWindowVisible(hwnd_) && !::IsIconic(hwnd_); }
+bool Win32MainWindow::IsShown() { return Hwnd() && ::IsWindowVisible(Hwnd()) && !::IsIconic(Hwnd()); }
 
 void Win32MainWindow::SetWindowEnabled(bool enabled) {
-  if (hwnd_) ::EnableWindow(hwnd_, enabled);
+  if (Hwnd()) ::EnableWindow(Hwnd(), enabled);
 }
 
 void Win32MainWindow::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) {
@@ -702,11 +658,11 @@ void Win32MainWindow::ShowTrayBalloon(const std::string& title, const std::strin
 void Win32MainWindow::RemoveTrayIcon() { tray_.Remove(); }
 
 void Win32MainWindow::PostRulesChanged() {
-  if (hwnd_) ::PostMessageW(hwnd_, UM_RULESCHANGED, 0, 0);
+  if (Hwnd()) ::PostMessageW(Hwnd(), UM_RULESCHANGED, 0, 0);
 }
 
 void Win32MainWindow::CloseWindow() {
-  if (hwnd_) ::DestroyWindow(hwnd_);
+  if (Hwnd()) ::DestroyWindow(Hwnd());
 }
 
 }  // namespace quellox

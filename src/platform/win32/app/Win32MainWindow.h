@@ -18,6 +18,7 @@
 #include "platform/win32/app/Hints.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/TrayIcon.h"
+#include "platform/win32/app/Window.h"
 
 namespace quellox {
 
@@ -30,15 +31,16 @@ class TextImageButtonControl;
 
 inline constexpr const wchar_t* kMainWindowClassName = L"TFrmQuellox";
 
-class Win32MainWindow final : public MainView {
+class Win32MainWindow final : public Window, public MainView {
  public:
   explicit Win32MainWindow(Dialogs& dialogs);
   ~Win32MainWindow() override;
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
-  // Creates the hidden window, its controls and the tray icon; false when it could not.
-  bool Create();
+  // Creates the hidden window, its controls and the tray icon; throws with the reason
+  // when one of them cannot be made.
+  void Create();
   // Events go to app from now on; nullptr stops them (before the app goes away).
   void Bind(TFrmQuellox* app) { app_ = app; }
   // The form base's drag switch: the form and its plain pictures, labels and panels move it.
@@ -75,8 +77,8 @@ class Win32MainWindow final : public MainView {
   void CloseWindow() override;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ShowError(const std::string& text) override { dialogs_.Error(text); }
 
   void CreateFonts();
   void BuildTopBar();
@@ -94,7 +96,10 @@ class Win32MainWindow final : public MainView {
   void OnNotify(const NMHDR& header);
 
   // Runs a handler of the app; an error it raises is shown, and the program goes on.
-  void Guard(const std::function<void(TFrmQuellox&)>& call);
+  template <typename Call>
+  void Guard(Call&& call) {
+    if (app_) Guarded([&] { call(*app_); });
+  }
   std::function<void()> On(void (TFrmQuellox::*handler)());
 
   std::shared_ptr<const Picture> Png(const std::wstring& name);
@@ -113,7 +118,6 @@ class Win32MainWindow final : public MainView {
 
   Dialogs& dialogs_;
   TFrmQuellox* app_ = nullptr;
-  HWND hwnd_ = nullptr;
   HWND backgroundImage_ = nullptr;  // imgMain
   HWND gridImage_ = nullptr;        // imgGrid
   UINT taskbarCreated_ = 0;

@@ -1,0 +1,116 @@
+// Building the windows: a failure on the way is shown with its reason and ends the
+// program with a non-zero exit code; an error that escapes a window's handler is shown and
+// the program goes on. This test program has no resources, so no picture loads.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/ports/Platform.h"
+#include "platform/win32/adapters/Win32Desktop.h"
+#include "platform/win32/adapters/Win32EventLoop.h"
+#include "platform/win32/adapters/Win32FileSystem.h"
+#include "platform/win32/adapters/Win32Locale.h"
+#include "platform/win32/adapters/Win32Registry.h"
+#include "platform/win32/adapters/Win32Shell.h"
+#include "platform/win32/adapters/WinHttpTransport.h"
+#include "platform/win32/adapters/WindowsApi.h"
+#include "platform/win32/app/Program.h"
+#include "platform/win32/app/Win32MainWindow.h"
+#include "platform/win32/app/Window.h"
+
+namespace quellox {
+namespace {
+
+class RecordingDialogs final : public Dialogs {
+ public:
+  void Message(DialogOwner, const std::string& text) override { Shown.push_back(text); }
+  bool Confirm(DialogOwner, const std::string&, const std::string& text) override {
+    Shown.push_back(text);
+    return false;
+  }
+  void Error(const std::string& text) override { Errors.push_back(text); }
+
+  std::vector<std::string> Shown;
+  std::vector<std::string> Errors;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  int Run() {
+    Platform platform{desktop_, registry_, files_, locale_, http_, shell_, dialogs_, loop_};
+    return RunProgram(platform, [](WindowHandle, WindowHandle) {});
+  }
+
+  Win32Desktop desktop_;
+  Win32Registry registry_;
+  Win32FileSystem files_;
+  Win32Locale locale_;
+  WinHttpTransport http_;
+  Win32Shell shell_;
+  RecordingDialogs dialogs_;
+  Win32EventLoop loop_;
+};
+
+// Runs first: the program's own registration of the class would make this one fail.
+TEST_F(StartupTest, AWindowClassThatDoesNotRegisterIsShownAndEndsTheProgram) {
+  WNDCLASSEXW taken{};
+  taken.cbSize = sizeof(taken);
+  taken.lpfnWndProc = ::DefWindowProcW;
+  taken.hInstance = ::GetModuleHandleW(nullptr);
+  taken.lpszClassName = kMainWindowClassName;
+  ASSERT_NE(::RegisterClassExW(&taken), 0);
+
+  EXPECT_EQ(Run(), kStartupFailedExitCode);
+  ASSERT_EQ(dialogs_.Errors.size(), 1u);
+  EXPECT_NE(dialogs_.Errors[0].find("window class TFrmQuellox cannot be registered"), std::string::npos)
+      << dialogs_.Errors[0];
+  EXPECT_TRUE(dialogs_.Shown.empty());
+  ::UnregisterClassW(kMainWindowClassName, ::GetModuleHandleW(nullptr));
+}
+
+TEST_F(StartupTest, APictureThatDoesNotLoadIsShownAndEndsTheProgram) {
+  EXPECT_EQ(Run(), kStartupFailedExitCode);
+  ASSERT_EQ(dialogs_.Errors.size(), 1u);
+  EXPECT_NE(dialogs_.Errors[0].find("PNG resource not found: BACKGROUND"), std::string::npos) << dialogs_.Errors[0];
+  // Nothing of the half-built window is left behind.
+  EXPECT_EQ(::FindWindowW(kMainWindowClassName, nullptr), nullptr);
+}
+
+// A window whose handler fails on one message.
+class FailingWindow final : public Window {
+ public:
+  static constexpr UINT kFail = WM_APP + 7;
+
+  void Create() {
+    CreateWindowOf(WindowClass{L"QuelloxFailingWindow"}, 0, L"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr);
+  }
+
+  std::vector<std::string> Errors;
+  int Handled = 0;
+
+ protected:
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kFail) {
+      if (wParam) throw std::runtime_error("handler failed");
+      ++Handled;
+      return 42;
+    }
+    return Window::OnMessage(message, wParam, lParam);
+  }
+  void ShowError(const std::string& text) override { Errors.push_back(text); }
+};
+
+TEST(WindowTest, AnErrorThatEscapesAHandlerIsShownAndTheWindowGoesOn) {
+  FailingWindow window;
+  window.Create();
+  ASSERT_NE(window.Hwnd(), nullptr);
+  EXPECT_EQ(::SendMessageW(window.Hwnd(), FailingWindow::kFail, 1, 0), 0);
+  EXPECT_EQ(window.Errors, std::vector<std::string>{"handler failed"});
+  EXPECT_EQ(::SendMessageW(window.Hwnd(), FailingWindow::kFail, 0, 0), 42);
+  EXPECT_EQ(window.Handled, 1);
+}
+
+}  // namespace
+}  // namespace quellox
