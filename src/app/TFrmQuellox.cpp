@@ -2,7 +2,7 @@
 
 #include "app/MainRoutine.h"
 #include "app/TFrmNewItem.h"
-#include "app/Version.h"
+#include "system/Version.h"
 #include "app/WholeNumber.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
@@ -44,14 +44,25 @@ class CommandScope {
 }  // namespace
 
 struct TFrmQuellox::Engine {
+  // The check cycle records its blocks in the block log.
+  struct LogRecorder final : BlockRecorder {
+    explicit LogRecorder(BlockLog& log) : Log(log) {}
+    bool RecordBlock(const std::string& caption, const std::string& processFileName) override {
+      return Log.RecordBlock(caption, processFileName);
+    }
+    BlockLog& Log;
+  };
+
   explicit Engine(Platform& platform, MainView& view)
       : Facts(platform.desktop),
         Snapshot(platform.desktop, Facts),
         Log(platform.files, platform.locale, platform.loop, view),
-        Cycle(platform.desktop, platform.loop, Facts, Snapshot, Log) {}
+        Recorder(Log),
+        Cycle(platform.desktop, platform.loop, Facts, Snapshot, Recorder) {}
   WindowFacts Facts;
   WindowSnapshot Snapshot;
   BlockLog Log;
+  LogRecorder Recorder;
   CheckCycle Cycle;
 };
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/BlockRecorder.h"
 #include "platform/ports/EventLoop.h"
 #include "platform/ports/FileSystem.h"
 #include "platform/ports/Locale.h"
@@ -35,7 +34,7 @@ std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes);
 // The whole file as it is written: ANSI, no mark, CR LF after every line.
 std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines);
 
-class BlockLog : public BlockRecorder {
+class BlockLog {
  public:
   BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName = "拦截记录.txt");
 
@@ -44,7 +43,7 @@ class BlockLog : public BlockRecorder {
   bool LoadBlockLog(std::string* error);
   // False when the file could not be written: the line is kept for the next write and
   // no row is added.
-  bool RecordBlock(const std::string& caption, const std::string& processFileName) override;
+  bool RecordBlock(const std::string& caption, const std::string& processFileName);
   // Shows count modulo 10000 in the four digit pictures.
   void ShowBlockCount(std::uint32_t count);
   const std::vector<std::string>& BlockLogLines() const { return lines_; }

@@ -1,6 +1,6 @@
 #include "online/OnlineCommands.h"
 
-#include "app/Version.h"
+#include "system/Version.h"
 #include "online/HttpText.h"
 #include "online/RuleDatabase.h"
 #include "online/UrlEncode.h"

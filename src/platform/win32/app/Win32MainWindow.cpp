@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "app/TFrmQuellox.h"
-#include "app/Version.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/app/ContainerControl.h"
 #include "platform/win32/app/ControlIds.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/app/LabelControl.h"
 #include "platform/win32/app/LinkLabelControl.h"
 #include "platform/win32/app/TextImageButtonControl.h"
+#include "system/Version.h"
 #include "ui/DragRules.h"
 
 namespace quellox {

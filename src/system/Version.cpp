@@ -1,4 +1,4 @@
-#include "app/Version.h"
+#include "system/Version.h"
 
 namespace quellox {
 
