@@ -23,6 +23,10 @@ constexpr const char* kPublicDataFile = "PublicData.txt";
 constexpr const char* kPrivateDataFile = "PrivateData.txt";
 constexpr const char* kSettingsKey = "SOFTWARE\\quellox";
 constexpr const char* kAutoStartValue = "QUELLOX";
+// DWORD values a user does not meet by accident: "WindowEvents" 0 leaves blocking to the
+// timer alone; "CheckIntervalMs", for tests, can only make the timer slower.
+constexpr const char* kWindowEventsValue = "WindowEvents";
+constexpr const char* kCheckIntervalValue = "CheckIntervalMs";
 
 constexpr const char* kMsgPublicMissing = "找不到公共弹窗数据库文件:PublicData.txt";
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
@@ -147,7 +151,10 @@ void TFrmQuellox::CreateSteps() {
     if (exitRequested_) return;
     showOnStart_ = true;
   }
+  const int interval = settings_->ReadInteger(kCheckIntervalValue, kCheckIntervalMs);
+  view_.SetCheckInterval(interval > kCheckIntervalMs ? interval : kCheckIntervalMs);
   view_.EnableCheckTimer(true);
+  if (settings_->ReadInteger(kWindowEventsValue, 1) != 0) view_.WatchWindowEvents(true);
 }
 
 TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine) {
@@ -186,6 +193,8 @@ void TFrmQuellox::FormClose() {
   trayWanted_ = false;
   view_.EnableCheckTimer(false);
   view_.EnableTrayRetryTimer(false);
+  view_.WatchWindowEvents(false);
+  scheduler_.Stop();
   ClearRules();
   settings_.reset();
 }
@@ -301,15 +310,29 @@ void TFrmQuellox::ShowTrayBalloonOnce() {
   settings_->WriteBool("bBallowShown", true);
 }
 
-void TFrmQuellox::tmrCheckTimer() {
+void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
+
+bool TFrmQuellox::BlockingOn() { return !closed_ && engine_ && view_.IsCheckTimerEnabled(); }
+
+void TFrmQuellox::OnWindowEvent() {
+  if (BlockingOn()) scheduler_.EventSeen();
+}
+
+void TFrmQuellox::tmrEarlyCheckTimer() {
+  if (scheduler_.TimerFired(BlockingOn())) RunCheckCycle(true);
+}
+
+void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (closed_ || !engine_ || engine_->Cycle.Running()) return;
   const CheckContext context{view_.Handle(), editorView_ ? editorView_->Handle() : 0,
                              platform_.desktop.WindowProcessId(view_.Handle())};
   CycleResult result;
+  scheduler_.CycleStarting();
   {
     std::lock_guard lock(RuleLock);
     result = engine_->Cycle.CheckPopups(rules_.Snapshot(), context);
   }
+  scheduler_.CycleEnded(byEvent, BlockingOn());
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
   if (result.RecordFailed && !showingRecordError_ && !exitRequested_) {

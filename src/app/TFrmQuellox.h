@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/CycleScheduler.h"
 #include "app/RuleList.h"
 #include "platform/ports/EditorView.h"
 #include "platform/ports/MainView.h"
@@ -68,8 +69,10 @@ class TFrmQuellox {
   void ShowTrayBalloonOnce();
   bool TrayIconPresent() const { return trayPresent_; }
 
-  // Check timer.
+  // Check timer, and the earlier cycles that other programs' window events ask for.
   void tmrCheckTimer();
+  void OnWindowEvent();
+  void tmrEarlyCheckTimer();
 
   // Rule commands.
   void btnNewItemClick();
@@ -119,6 +122,8 @@ class TFrmQuellox {
   // command is queued and runs once nothing is in progress.
   bool Busy() const;
   bool CycleRunning() const;
+  bool BlockingOn();
+  void RunCheckCycle(bool byEvent);
   bool DeferWhileBusy(std::function<void()> command);
   void RunDeferredCommands();
   void CreateSteps();
@@ -154,6 +159,7 @@ class TFrmQuellox {
 
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
+  CycleScheduler scheduler_{view_};
   std::deque<std::function<void()>> deferred_;
 };
 

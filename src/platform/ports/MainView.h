@@ -60,6 +60,15 @@ class MainView {
 
   virtual void EnableCheckTimer(bool enabled) = 0;
   virtual bool IsCheckTimerEnabled() = 0;
+  // Takes effect from the next EnableCheckTimer(true).
+  virtual void SetCheckInterval(int milliseconds) = 0;
+
+  // The early-check timer: fires once, delayMs after it was started; starting it again re-arms it.
+  virtual void StartEarlyCheckTimer(int delayMs) = 0;
+  virtual void StopEarlyCheckTimer() = 0;
+  // While on, the view reports that another program's top-level window was created,
+  // shown or renamed; nothing more, the app decides what it means.
+  virtual void WatchWindowEvents(bool on) = 0;
 
   // Restores (not minimized), brings to the foreground and shows the window.
   virtual void ShowMain() = 0;

@@ -3,7 +3,6 @@
 namespace quellox {
 
 namespace {
-constexpr int kCheckIntervalMs = 360;
 constexpr int kTrayRetryMs = 2000;
 }  // namespace
 
@@ -60,13 +59,33 @@ void SimMainView::SetCounterDigit(int place, int digit) {
 
 void SimMainView::EnableCheckTimer(bool enabled) {
   if (enabled && timerId_ == 0) {
-    timerId_ = loop_.StartTimer(kCheckIntervalMs, [this] {
+    timerId_ = loop_.StartTimer(CheckIntervalMs, [this] {
       if (OnCheckTimer) OnCheckTimer();
     });
   } else if (!enabled && timerId_ != 0) {
     loop_.StopTimer(timerId_);
     timerId_ = 0;
   }
+}
+
+void SimMainView::StartEarlyCheckTimer(int delayMs) {
+  StopEarlyCheckTimer();
+  earlyTimerId_ = loop_.StartTimer(delayMs, [this] {
+    StopEarlyCheckTimer();  // one shot
+    if (OnEarlyCheckTimer) OnEarlyCheckTimer();
+  });
+}
+
+void SimMainView::StopEarlyCheckTimer() {
+  if (earlyTimerId_ != 0) loop_.StopTimer(earlyTimerId_);
+  earlyTimerId_ = 0;
+}
+
+void SimMainView::ReportWindowEvent(int afterMs) {
+  if (!WatchingWindowEvents) return;
+  loop_.PostAfter(afterMs, [this] {
+    if (WatchingWindowEvents && OnWindowEvent) OnWindowEvent();
+  });
 }
 
 void SimMainView::ShowMain() {
@@ -99,6 +118,8 @@ void SimMainView::CloseWindow() {
   WindowClosed = true;
   if (OnClose) OnClose();
   EnableCheckTimer(false);
+  StopEarlyCheckTimer();
+  WatchingWindowEvents = false;
   desktop_.Destroy(handle_);
   handle_ = 0;
   loop_.PostQuit(0);

@@ -35,6 +35,8 @@ class SimMainView : public MainView {
 
   // Where the view's events go; the test wires them to the app's handlers.
   std::function<void()> OnCheckTimer;
+  std::function<void()> OnEarlyCheckTimer;
+  std::function<void()> OnWindowEvent;
   std::function<void()> OnRulesChanged;
   std::function<void()> OnClose;  // WM_DESTROY
   // Lifecycle messages, wired as the real window forwards them.
@@ -76,6 +78,8 @@ class SimMainView : public MainView {
   // own add decides it.
   bool TrayIcon = true;
   bool WindowClosed = false;
+  bool WatchingWindowEvents = false;
+  int CheckIntervalMs = 360;
   int PostedRulesChanged = 0;
   std::vector<SimBalloon> Balloons;
   std::string CounterText() const;  // the four digits, thousands first
@@ -97,6 +101,14 @@ class SimMainView : public MainView {
   void SelectPage(MainPage page) override { Page = page; }
   void EnableCheckTimer(bool enabled) override;
   bool IsCheckTimerEnabled() override { return timerId_ != 0; }
+  void SetCheckInterval(int milliseconds) override { CheckIntervalMs = milliseconds; }
+  void StartEarlyCheckTimer(int delayMs) override;
+  void StopEarlyCheckTimer() override;
+  bool IsEarlyCheckTimerArmed() const { return earlyTimerId_ != 0; }
+  void WatchWindowEvents(bool on) override { WatchingWindowEvents = on; }
+  // The system reports a window event: delivered to OnWindowEvent a moment later, as the
+  // hook's callbacks arrive through the message loop, and only while the view watches.
+  void ReportWindowEvent(int afterMs = 0);
   void ShowMain() override;
   void MinimizeToTray() override;
   bool IsShown() override { return Shown; }
@@ -115,6 +127,7 @@ class SimMainView : public MainView {
   WindowHandle handle_ = 0;
   int timerId_ = 0;
   int trayTimerId_ = 0;
+  int earlyTimerId_ = 0;
 };
 
 }  // namespace quellox

@@ -32,6 +32,8 @@ class AppWorld : public SimPlatform {
   void Start() {
     frm = std::make_unique<TFrmQuellox>(platform, view);
     view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
+    view.OnEarlyCheckTimer = [this] { frm->tmrEarlyCheckTimer(); };
+    view.OnWindowEvent = [this] { frm->OnWindowEvent(); };
     view.OnRulesChanged = [this] { frm->OnRulesChangedMessage(); };
     view.OnClose = [this] { frm->FormClose(); };
     view.OnCloseMessage = [this] { frm->OnCloseMessage(); };

@@ -28,6 +28,7 @@ constexpr UINT_PTR kCheckTimerId = 1;
 constexpr UINT_PTR kTrayRetryTimerId = 2;
 // Often enough that the icon appears soon after the shell's notification area does.
 constexpr UINT kTrayRetryMs = 2000;
+constexpr UINT_PTR kEarlyCheckTimerId = 3;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kColumnText = RGB(85, 85, 85);
 constexpr COLORREF kLinkText = RGB(88, 88, 88);
@@ -435,6 +436,11 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Guard([](TFrmQuellox& app) { app.OnTrayRetryTimer(); });
         return 0;
       }
+      if (wParam == kEarlyCheckTimerId) {
+        ::KillTimer(Hwnd(), kEarlyCheckTimerId);  // one shot
+        Guard([](TFrmQuellox& app) { app.tmrEarlyCheckTimer(); });
+        return 0;
+      }
       break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -461,6 +467,8 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       EnableCheckTimer(false);
       EnableTrayRetryTimer(false);
+      StopEarlyCheckTimer();
+      WatchWindowEvents(false);
       Guard([](TFrmQuellox& app) { app.FormClose(); });
       tray_.Remove();
       ::PostQuitMessage(0);
@@ -628,11 +636,31 @@ void Win32MainWindow::EnableCheckTimer(bool enabled) {
   if (!Hwnd()) return;
   // The timer counts as on only when the system gave it.
   if (enabled) {
-    checkTimerOn_ = ::SetTimer(Hwnd(), kCheckTimerId, kCheckIntervalMs, nullptr) != 0;
+    const int interval = checkIntervalMs_ > 0 ? checkIntervalMs_ : kCheckIntervalMs;
+    checkTimerOn_ = ::SetTimer(Hwnd(), kCheckTimerId, static_cast<UINT>(interval), nullptr) != 0;
   } else {
     ::KillTimer(Hwnd(), kCheckTimerId);
     checkTimerOn_ = false;
   }
+}
+
+void Win32MainWindow::StartEarlyCheckTimer(int delayMs) {
+  if (Hwnd()) ::SetTimer(Hwnd(), kEarlyCheckTimerId, static_cast<UINT>(delayMs), nullptr);
+}
+
+void Win32MainWindow::StopEarlyCheckTimer() {
+  if (Hwnd()) ::KillTimer(Hwnd(), kEarlyCheckTimerId);
+}
+
+void Win32MainWindow::WatchWindowEvents(bool on) {
+  if (!on) {
+    windowEvents_.reset();
+    return;
+  }
+  if (windowEvents_) return;
+  windowEvents_ = std::make_unique<WindowEventHook>([this] { Guard([](TFrmQuellox& app) { app.OnWindowEvent(); }); });
+  // Without the hook the check timer alone blocks, as it always could.
+  if (!windowEvents_->Installed()) windowEvents_.reset();
 }
 
 void Win32MainWindow::ShowMain() {

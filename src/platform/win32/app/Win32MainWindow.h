@@ -12,6 +12,7 @@
 
 #include "platform/ports/Dialogs.h"
 #include "platform/ports/MainView.h"
+#include "platform/win32/adapters/WindowEventHook.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ChildWindow.h"
 #include "platform/win32/app/GdiHandles.h"
@@ -64,6 +65,10 @@ class Win32MainWindow final : public Window, public MainView {
   void SelectPage(MainPage page) override;
   void EnableCheckTimer(bool enabled) override;
   bool IsCheckTimerEnabled() override { return checkTimerOn_; }
+  void SetCheckInterval(int milliseconds) override { checkIntervalMs_ = milliseconds; }
+  void StartEarlyCheckTimer(int delayMs) override;
+  void StopEarlyCheckTimer() override;
+  void WatchWindowEvents(bool on) override;
   void ShowMain() override;
   void MinimizeToTray() override;
   bool IsShown() override;
@@ -122,6 +127,8 @@ class Win32MainWindow final : public Window, public MainView {
   HWND gridImage_ = nullptr;        // imgGrid
   UINT taskbarCreated_ = 0;
   bool checkTimerOn_ = false;
+  int checkIntervalMs_ = 0;  // until the app sets one: the standard interval
+  std::unique_ptr<WindowEventHook> windowEvents_;
   bool moveClient_ = false;
 
   std::map<std::wstring, std::shared_ptr<const Picture>> pictures_;

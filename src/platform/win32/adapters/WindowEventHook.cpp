@@ -1,0 +1,49 @@
+#include "platform/win32/adapters/WindowEventHook.h"
+
+#include <utility>
+
+namespace quellox {
+
+namespace {
+
+// The callback carries no context; the hook of this thread is the one it serves.
+thread_local WindowEventHook* tHook = nullptr;
+
+HWINEVENTHOOK Hook(DWORD event, WINEVENTPROC callback) {
+  return ::SetWinEventHook(event, event, nullptr, callback, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+}
+
+}  // namespace
+
+WindowEventHook::WindowEventHook(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {
+  tHook = this;
+  create_.Reset(Hook(EVENT_OBJECT_CREATE, &Callback));
+  show_.Reset(Hook(EVENT_OBJECT_SHOW, &Callback));
+  nameChange_.Reset(Hook(EVENT_OBJECT_NAMECHANGE, &Callback));
+}
+
+WindowEventHook::~WindowEventHook() {
+  // After UnhookWinEvent returns no more callbacks come; the members unhook first.
+  create_.Reset();
+  show_.Reset();
+  nameChange_.Reset();
+  if (tHook == this) tHook = nullptr;
+}
+
+bool WindowEventHook::IsTopLevelWindowEvent(HWND window, LONG objectId, LONG childId) {
+  if (window == nullptr || objectId != OBJID_WINDOW || childId != CHILDID_SELF) return false;
+  // Message-only windows have another parent than the desktop; owned pop-ups do not.
+  if (::GetAncestor(window, GA_PARENT) != ::GetDesktopWindow()) return false;
+  // Wine reports this process's own windows despite WINEVENT_SKIPOWNPROCESS.
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  return process != ::GetCurrentProcessId();
+}
+
+void CALLBACK WindowEventHook::Callback(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG childId, DWORD, DWORD) {
+  WindowEventHook* self = tHook;
+  if (self == nullptr || !self->onEvent_ || !IsTopLevelWindowEvent(window, objectId, childId)) return;
+  self->onEvent_();
+}
+
+}  // namespace quellox

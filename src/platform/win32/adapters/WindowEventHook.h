@@ -1,0 +1,45 @@
+// Other programs' top-level windows being created, shown or renamed, as an out-of-context
+// WinEvent hook. The system queues the events to the thread that installed the hook and
+// calls back from that thread's message retrieval (GetMessage, PeekMessage, modal loops),
+// so the thread must run a message loop; the hook ends with the object, on that thread.
+#pragma once
+
+#include <functional>
+
+#include "platform/win32/adapters/Handles.h"
+
+namespace quellox {
+
+struct WinEventHookTraits {
+  using Value = HWINEVENTHOOK;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { ::UnhookWinEvent(value); }
+};
+using UniqueWinEventHook = UniqueResource<WinEventHookTraits>;
+
+class WindowEventHook {
+ public:
+  // onEvent runs on this thread once per event of a top-level window of another process;
+  // it only takes note. One hook per thread.
+  explicit WindowEventHook(std::function<void()> onEvent);
+  ~WindowEventHook();
+  WindowEventHook(const WindowEventHook&) = delete;
+  WindowEventHook& operator=(const WindowEventHook&) = delete;
+
+  // False when the system refused every hook; the check timer alone then blocks.
+  bool Installed() const { return create_ || show_ || nameChange_; }
+
+  // The filter, for tests: a top-level window itself (not a part of it) of another process.
+  static bool IsTopLevelWindowEvent(HWND window, LONG objectId, LONG childId);
+
+ private:
+  static void CALLBACK Callback(HWINEVENTHOOK hook, DWORD event, HWND window, LONG objectId, LONG childId, DWORD thread,
+                                DWORD time);
+
+  std::function<void()> onEvent_;
+  // One hook per event: a range would also bring DESTROY and the many events between.
+  UniqueWinEventHook create_, show_, nameChange_;
+};
+
+}  // namespace quellox

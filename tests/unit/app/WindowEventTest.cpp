@@ -1,0 +1,212 @@
+// Window events bring a check cycle forward; the check timer stays as the safety net.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "AppWorld.h"
+#include "app/CycleScheduler.h"
+#include "engine/CheckCycle.h"
+
+namespace quellox::testing {
+namespace {
+
+constexpr ProcessId kAdPid = 7;
+
+class WindowEventTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.MarkStartedBefore();
+    world.PutPublic("160706\r\nxx广告||||0|0|12|12\r\nstubborn||||0|0|12|12\r\nlate||||0|0|12|12\r\n");
+    world.desktop.AddProcess(kAdPid, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
+  }
+
+  // The program starts at virtual time 0; its first tick is due at 360 ms.
+  void Start() {
+    world.Start();
+    ASSERT_TRUE(world.view.WatchingWindowEvents);
+  }
+
+  // A pop-up appears and the system reports it.
+  WindowHandle Popup(const std::string& caption, int closeDelayMs = 0) {
+    const WindowHandle window = world.desktop.AddWindow(
+        {.Caption = caption, .Process = kAdPid, .OnClose = CloseReaction::Close, .CloseDelayMs = closeDelayMs});
+    world.view.ReportWindowEvent();
+    return window;
+  }
+
+  // Every cycle finds this hidden window and sends it one WM_CLOSE, so its messages count
+  // the cycles; being hidden already, it costs a cycle no waiting.
+  WindowHandle AddCycleCounter() {
+    return world.desktop.AddWindow(
+        {.Caption = "stubborn", .Visible = false, .Process = kAdPid, .OnClose = CloseReaction::Hide});
+  }
+  std::vector<std::int64_t> CycleTimes(WindowHandle counter,
+                                       std::int64_t beforeMs = std::numeric_limits<std::int64_t>::max()) const {
+    std::vector<std::int64_t> times;
+    for (const SimMessage& message : world.desktop.Messages()) {
+      if (message.Window == counter && message.Message == kWmClose && message.AtMs < beforeMs) {
+        times.push_back(message.AtMs);
+      }
+    }
+    return times;
+  }
+
+  AppWorld world;
+};
+
+TEST_F(WindowEventTest, APopupIsClosedOnceTheSettleDelayHasPassedNotAtTheNextTick) {
+  Start();
+  world.loop.RunFor(100);
+  const WindowHandle popup = Popup("xx广告yy");
+  world.loop.RunFor(kSettleDelayMs - 1);
+  EXPECT_TRUE(world.desktop.Exists(popup)) << "the new window gets time to set its caption";
+  world.loop.RunFor(2);
+  EXPECT_FALSE(world.desktop.Exists(popup));
+  ASSERT_EQ(world.view.BlockRows.size(), 1u);
+  EXPECT_EQ(world.view.BlockRows[0].Caption, "xx广告yy");
+  EXPECT_EQ(world.view.BlockRows[0].ProcessName, "ad.exe");
+}
+
+TEST_F(WindowEventTest, ABurstOfEventsGivesOneCycle) {
+  Start();
+  const WindowHandle counter = AddCycleCounter();
+  for (int i = 0; i < 20; ++i) world.view.ReportWindowEvent(i % 5);
+  world.loop.RunFor(300);
+  EXPECT_EQ(CycleTimes(counter).size(), 1u);
+}
+
+TEST_F(WindowEventTest, AStormNeitherStarvesNorFloodsTheCycles) {
+  Start();
+  const WindowHandle counter = AddCycleCounter();
+  constexpr int kStormMs = 3000;
+  for (int at = 0; at < kStormMs; at += 2) world.view.ReportWindowEvent(at);
+  WindowHandle late = 0;
+  world.loop.PostAfter(1500, [&] { late = Popup("late one"); });
+  world.loop.RunFor(1500);
+  ASSERT_NE(late, 0u);
+  // The rest, a settle delay and a short cycle at most: well before the next tick.
+  world.loop.RunFor(kEventRestMs + kSettleDelayMs + 50);
+  EXPECT_FALSE(world.desktop.Exists(late)) << "the storm held the cycle off";
+  world.loop.RunFor(kStormMs);
+
+  const std::size_t cycles = CycleTimes(counter, kStormMs).size();
+  // Without events: one cycle per 360 ms tick. With a cycle per event: some 1,500.
+  const std::size_t ticks = kStormMs / kCheckIntervalMs;
+  EXPECT_GT(cycles, ticks + 1) << "events brought no cycle forward";
+  EXPECT_LE(cycles, ticks + kStormMs / kEventRestMs + 1) << "events flooded the thread with cycles";
+  // Nothing waits once the storm is over.
+  EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
+}
+
+TEST_F(WindowEventTest, EventsDuringARunningCycleGiveOneFollowUpCycle) {
+  Start();
+  const WindowHandle counter = AddCycleCounter();
+  world.loop.RunFor(50);
+  Popup("xx广告 slow", 30);  // the cycle pumps while it waits for this one
+  WindowHandle late = 0;
+  int eventsInsideCycle = 0;
+  for (int at = kSettleDelayMs + 5; at < kSettleDelayMs + 30; at += 5) {
+    world.loop.PostAfter(at, [&] {
+      if (!world.frm->Cycle().Running()) return;
+      ++eventsInsideCycle;
+      if (late == 0) {
+        late = Popup("late one");  // after the running cycle's snapshot
+      } else {
+        world.view.ReportWindowEvent();
+      }
+    });
+  }
+  world.loop.RunFor(300);  // before the first tick at 360
+  EXPECT_GE(eventsInsideCycle, 3);
+  ASSERT_NE(late, 0u);
+  EXPECT_FALSE(world.desktop.Exists(late)) << "the follow-up cycle did not close it";
+  EXPECT_EQ(CycleTimes(counter).size(), 2u) << "one cycle, then exactly one follow-up";
+}
+
+TEST_F(WindowEventTest, AnEventInsideATickCycleGetsAFollowUpCycle) {
+  Start();
+  const WindowHandle counter = AddCycleCounter();
+  // Found by the tick, not reported: the tick's cycle waits for it to go.
+  world.desktop.AddWindow(
+      {.Caption = "xx广告 slow", .Process = kAdPid, .OnClose = CloseReaction::Close, .CloseDelayMs = 50});
+  WindowHandle late = 0;
+  world.loop.PostAfter(kCheckIntervalMs + 20, [&] {
+    ASSERT_TRUE(world.frm->Cycle().Running());
+    late = Popup("late one");
+  });
+  world.loop.RunFor(kCheckIntervalMs + 200);
+  EXPECT_FALSE(world.desktop.Exists(late));
+  EXPECT_EQ(CycleTimes(counter).size(), 2u);
+}
+
+TEST_F(WindowEventTest, WhileAutoBlockingIsOffEventsDoNothing) {
+  Start();
+  world.frm->btnAutoBlockOnClick();
+  const WindowHandle popup = Popup("xx广告yy");
+  world.loop.RunFor(2000);
+  EXPECT_TRUE(world.desktop.Exists(popup));
+  EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
+  EXPECT_TRUE(world.view.BlockRows.empty());
+
+  world.frm->btnAutoBlockOffClick();
+  world.view.ReportWindowEvent();
+  world.loop.RunFor(kSettleDelayMs + 1);
+  EXPECT_FALSE(world.desktop.Exists(popup));
+}
+
+TEST_F(WindowEventTest, SwitchingBlockingOffDropsAnArmedCycle) {
+  Start();
+  const WindowHandle popup = Popup("xx广告yy");
+  world.loop.RunFor(1);
+  world.frm->btnAutoBlockOnClick();
+  world.loop.RunFor(1000);
+  EXPECT_TRUE(world.desktop.Exists(popup));
+  EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
+}
+
+TEST_F(WindowEventTest, ExitStopsWatching) {
+  Start();
+  Popup("xx广告yy");
+  world.frm->mniN3Click();
+  EXPECT_FALSE(world.view.WatchingWindowEvents);
+  EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
+  world.frm->OnWindowEvent();  // one the system had queued already
+  world.loop.RunFor(1000);
+  EXPECT_TRUE(world.view.BlockRows.empty());
+}
+
+struct SettingCase {
+  const char* Name;
+  std::vector<std::uint8_t> Dword;  // empty: no value
+  bool Watching;
+  int IntervalMs;
+};
+
+class WindowEventSettingTest : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(WindowEventSettingTest, RegistryValuesChooseEventsAndOnlyEverLengthenTheTimer) {
+  const SettingCase& c = GetParam();
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic("160706\r\nxx广告||||0|0|12|12\r\n");
+  if (!c.Dword.empty())
+    world.registry.PutRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", c.Name, {RegType::Dword, c.Dword});
+  world.Start();
+  EXPECT_EQ(world.view.WatchingWindowEvents, c.Watching);
+  EXPECT_EQ(world.view.CheckIntervalMs, c.IntervalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WindowEventSettingTest,
+                         ::testing::Values(SettingCase{"WindowEvents", {}, true, kCheckIntervalMs},
+                                           SettingCase{"WindowEvents", {0, 0, 0, 0}, false, kCheckIntervalMs},
+                                           SettingCase{"WindowEvents", {1, 0, 0, 0}, true, kCheckIntervalMs},
+                                           SettingCase{"CheckIntervalMs", {100, 0, 0, 0}, true, kCheckIntervalMs},
+                                           SettingCase{"CheckIntervalMs", {0x60, 0xEA, 0, 0}, true, 60000},
+                                           SettingCase{
+                                               "CheckIntervalMs", {0xFF, 0xFF, 0xFF, 0xFF}, true, kCheckIntervalMs}));
+
+}  // namespace
+}  // namespace quellox::testing
