@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
+#include <vector>
 
 #include "PopupProcess.h"
 #include "platform/win32/adapters/Handles.h"
@@ -117,9 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartLineCase{"C:\\%PATH%\\Quellox.exe", std::nullopt},
                       RestartLineCase{"C:\\a\nb\\Quellox.exe", std::nullopt}, RestartLineCase{"", std::nullopt}));
 
-TEST(RestartSelfTest, StartsTheProgramAgainFromAPathWithSpacesAndAmpersand) {
+// Started without options, the helper opens one window captioned "quellox_popup";
+// the id of the process that shows it from a folder whose name holds folderPart.
+ProcessId WaitForPopupFrom(const std::string& folderPart) {
+  Win32Desktop desktop;
+  for (int waited = 0; waited < 15000; waited += 50) {
+    for (const WindowHandle window : desktop.EnumTopLevelWindows()) {
+      if (desktop.WindowText(window, 249) != "quellox_popup") {
+        continue;
+      }
+      const ProcessId pid = desktop.WindowProcessId(window);
+      if (Lower(desktop.ProcessImageDevicePath(pid)).find(Lower(folderPart)) != std::string::npos) {
+        return pid;
+      }
+    }
+    ::Sleep(50);
+  }
+  return 0;
+}
+
+class RestartSelfTest : public ::testing::TestWithParam<const wchar_t*> {};
+
+// Through the command interpreter, or, for a name it would expand, directly.
+TEST_P(RestartSelfTest, StartsTheProgramAgainFromTheFolder) {
   const std::wstring base = test::MakeTempDirectory();
-  const std::wstring directory = base + L"\\Quellox & Co dir";
+  const std::wstring directory = base + L"\\" + GetParam();
   ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
   const std::wstring program = directory + L"\\quellox_popup.exe";
   ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
@@ -127,30 +151,104 @@ TEST(RestartSelfTest, StartsTheProgramAgainFromAPathWithSpacesAndAmpersand) {
   Win32Shell shell;
   shell.RestartSelf(ToUtf8(program));
 
-  // Started without options, the helper opens one window captioned "quellox_popup".
-  Win32Desktop desktop;
-  ProcessId started = 0;
-  for (int waited = 0; waited < 15000 && started == 0; waited += 50) {
-    for (const WindowHandle window : desktop.EnumTopLevelWindows()) {
-      if (desktop.WindowText(window, 249) != "quellox_popup") {
-        continue;
-      }
-      const ProcessId pid = desktop.WindowProcessId(window);
-      if (Lower(desktop.ProcessImageDevicePath(pid)).find("quellox & co dir") != std::string::npos) {
-        started = pid;
-      }
-    }
-    ::Sleep(50);
-  }
+  const ProcessId started = WaitForPopupFrom(ToUtf8(GetParam()));
   EXPECT_NE(started, 0u);
   if (started != 0) {
-    desktop.TerminateProcess(started);
+    Win32Desktop().TerminateProcess(started);
     ::Sleep(200);
   }
   test::RemoveDirectoryTree(base);
 }
 
-TEST(RestartSelfTest, RefusedPathStartsNothing) {
+INSTANTIATE_TEST_SUITE_P(Folders, RestartSelfTest, ::testing::Values(L"Quellox & Co dir", L"Quellox 100% %PATH% dir"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "SpacesAndAmpersand" : "Percent");
+                         });
+
+// Which creation call was used: each one fails in turn, and the next one starts the
+// process.
+struct FallbackCase {
+  const char* Name;
+  int Failing;  // how many of the calls fail, in order
+  std::vector<std::string> Called;
+};
+
+class RunProcessFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(RunProcessFallbackTest, EachCallIsTriedWhenTheOneBeforeFailed) {
+  const FallbackCase& test = GetParam();
+  const ProcessCreators system = ProcessCreators::System();
+  std::vector<std::string> called;
+  std::vector<HANDLE> tokens;
+  const auto fails = [&] {
+    if (static_cast<int>(called.size()) > test.Failing) return false;
+    ::SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+    return true;
+  };
+  ProcessCreators creators;
+  creators.WithToken = [&](HANDLE token, auto... rest) -> BOOL {
+    called.push_back("WithToken");
+    tokens.push_back(token);
+    return fails() ? FALSE : system.WithToken(token, rest...);
+  };
+  creators.AsUser = [&](HANDLE token, auto... rest) -> BOOL {
+    called.push_back("AsUser");
+    tokens.push_back(token);
+    return fails() ? FALSE : system.AsUser(token, rest...);
+  };
+  creators.Plain = [&](auto... args) -> BOOL {
+    called.push_back("Plain");
+    return fails() ? FALSE : system.Plain(args...);
+  };
+
+  const std::uint32_t exitCode = RunProcess("cmd.exe /c exit 7", false, false, "", true, creators);
+
+  EXPECT_EQ(called, test.Called);
+  EXPECT_EQ(exitCode, test.Failing < 3 ? 7u : 0u);
+  // The second try uses the same Low-integrity duplicate as the first.
+  if (tokens.size() == 2) {
+    EXPECT_EQ(tokens[0], tokens[1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RunProcessFallbackTest,
+                         ::testing::Values(FallbackCase{"WithTokenWorks", 0, {"WithToken"}},
+                                           FallbackCase{"AsUserAfterWithToken", 1, {"WithToken", "AsUser"}},
+                                           FallbackCase{"PlainAfterBoth", 2, {"WithToken", "AsUser", "Plain"}},
+                                           FallbackCase{"NothingWhenAllFail", 3, {"WithToken", "AsUser", "Plain"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StartProgramFileTest, ADirectStartAlsoFallsBackAndStartsInTheProgramsFolder) {
+  const std::wstring base = test::MakeTempDirectory();
+  const std::wstring directory = base + L"\\50% off";
+  ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
+  const std::wstring program = directory + L"\\quellox_popup.exe";
+  ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
+  const ProcessCreators system = ProcessCreators::System();
+  ProcessCreators creators = system;
+  creators.WithToken = [](auto...) -> BOOL { return FALSE; };
+  std::wstring applicationName, currentDirectory;
+  creators.AsUser = [&](HANDLE token, LPCWSTR application, LPWSTR commandLine, auto... rest) -> BOOL {
+    applicationName = application ? application : L"";
+    const auto all = std::make_tuple(rest...);
+    currentDirectory = std::get<5>(all) ? std::get<5>(all) : L"";
+    return system.AsUser(token, application, commandLine, rest...);
+  };
+
+  const std::uint32_t pid = StartProgramFile(ToUtf8(program), creators);
+
+  EXPECT_NE(pid, 0u);
+  EXPECT_EQ(applicationName, program);
+  EXPECT_EQ(currentDirectory, directory);
+  EXPECT_EQ(WaitForPopupFrom("50% off"), pid);
+  if (pid != 0) {
+    Win32Desktop().TerminateProcess(pid);
+    ::Sleep(200);
+  }
+  test::RemoveDirectoryTree(base);
+}
+
+TEST(RestartQuotedPathTest, APathWithAQuoteRunsNoCommand) {
   const std::wstring base = test::MakeTempDirectory();
   const std::wstring marker = base + L"\\ran.txt";
   // Unquoted, the part after the quote would run as a second command and leave the marker.

@@ -82,50 +82,126 @@ bool SetLowIntegrity(HANDLE token) {
   return ::SetTokenInformation(token, TokenIntegrityLevel, &label, size) != FALSE;
 }
 
-std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, bool showWindow,
-                         const std::string& CurrentDir, bool wait) {
+ProcessCreators ProcessCreators::System() {
+  return ProcessCreators{
+      .WithToken = &CallCreateProcessWithToken, .AsUser = &::CreateProcessAsUserW, .Plain = &::CreateProcessW};
+}
+
+namespace {
+
+struct Launch {
+  const wchar_t* ApplicationName = nullptr;
+  std::wstring CommandLine;
+  bool KeepIntegrity = false;
+  bool ShowWindow = false;
+  std::wstring CurrentDir;
+};
+
+// Creates the process; its handles, or nothing when every way failed.
+std::optional<PROCESS_INFORMATION> CreateWithFallbacks(Launch launch, const ProcessCreators& creators) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(showWindow ? SW_SHOWNORMAL : SW_HIDE);
+  startup.wShowWindow = static_cast<WORD>(launch.ShowWindow ? SW_SHOWNORMAL : SW_HIDE);
   PROCESS_INFORMATION info{};
-  // Both creation functions may write into the command line.
-  std::wstring command = ToUtf16(commandLine);
-  const std::wstring directory = ToUtf16(CurrentDir);
-  const wchar_t* directoryOrNull = directory.empty() ? nullptr : directory.c_str();
+  const wchar_t* directory = launch.CurrentDir.empty() ? nullptr : launch.CurrentDir.c_str();
+  // The creation functions may write into the command line: each gets a fresh copy.
+  const auto commandLine = [&launch] { return launch.CommandLine; };
 
-  BOOL created = FALSE;
   if (IsVistaOrLater()) {
     UniqueHandle ownToken;
     if (!::OpenProcessToken(::GetCurrentProcess(), MAXIMUM_ALLOWED, ownToken.Put())) {
-      return 0;
+      return std::nullopt;
     }
     UniqueHandle primary;
     if (!::DuplicateTokenEx(ownToken.Get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
                             primary.Put())) {
-      return 0;
+      return std::nullopt;
     }
-    if (!KeepIntegrity) {
+    if (!launch.KeepIntegrity) {
       SetLowIntegrity(primary.Get());  // on failure the child runs at our own level
     }
-    created = CallCreateProcessWithToken(primary.Get(), 0, nullptr, command.data(), 0, nullptr, directoryOrNull,
-                                         &startup, &info);
-  } else {
-    created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                               directoryOrNull, &startup, &info);
+    std::wstring command = commandLine();
+    if (creators.WithToken(primary.Get(), 0, launch.ApplicationName, command.data(), 0, nullptr, directory, &startup,
+                           &info)) {
+      return info;
+    }
+    // An ordinary user lacks the privilege the call above needs.
+    command = commandLine();
+    if (creators.AsUser(primary.Get(), launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory, &startup, &info)) {
+      return info;
+    }
   }
-  if (!created) {
+  std::wstring command = commandLine();
+  if (creators.Plain(launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
+                     nullptr, directory, &startup, &info)) {
+    return info;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, bool showWindow,
+                         const std::string& CurrentDir, bool wait, const ProcessCreators& creators) {
+  const std::optional<PROCESS_INFORMATION> info = CreateWithFallbacks(Launch{.CommandLine = ToUtf16(commandLine),
+                                                                             .KeepIntegrity = KeepIntegrity,
+                                                                             .ShowWindow = showWindow,
+                                                                             .CurrentDir = ToUtf16(CurrentDir)},
+                                                                      creators);
+  if (!info) {
     return 0;
   }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
+  UniqueHandle process(info->hProcess);
+  UniqueHandle thread(info->hThread);
   if (!wait) {
-    return info.dwProcessId;
+    return info->dwProcessId;
   }
   ::WaitForSingleObject(process.Get(), INFINITE);
   DWORD exitCode = 0;
   ::GetExitCodeProcess(process.Get(), &exitCode);
   return exitCode;
+}
+
+std::uint32_t StartProgramFile(const std::string& programPath, const ProcessCreators& creators) {
+  const std::wstring path = ToUtf16(programPath);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (path.empty() || slash == std::wstring::npos) {
+    return 0;
+  }
+  // The program is named as the file to run, so nothing in its path is interpreted;
+  // the command line only hands it its own name, as the shell would.
+  const std::optional<PROCESS_INFORMATION> info =
+      CreateWithFallbacks(Launch{.ApplicationName = path.c_str(),
+                                 .CommandLine = L"\"" + path + L"\"",
+                                 .KeepIntegrity = true,
+                                 .ShowWindow = true,
+                                 .CurrentDir = path.substr(0, slash == 2 ? 3 : slash)},
+                          creators);
+  if (!info) {
+    return 0;
+  }
+  UniqueHandle process(info->hProcess);
+  UniqueHandle thread(info->hThread);
+  return info->dwProcessId;
+}
+
+bool RestartProgram(const std::string& programPath, const ProcessCreators& creators) {
+  const std::optional<std::string> commandLine = RestartCommandLine(programPath);
+  if (!commandLine) {
+    return StartProgramFile(programPath, creators) != 0;
+  }
+  const std::optional<PROCESS_INFORMATION> info =
+      CreateWithFallbacks(Launch{.CommandLine = ToUtf16(*commandLine)}, creators);
+  if (!info) {
+    return false;
+  }
+  // The command interpreter hands the start over to Explorer and ends.
+  UniqueHandle process(info->hProcess);
+  UniqueHandle thread(info->hThread);
+  ::WaitForSingleObject(process.Get(), INFINITE);
+  return true;
 }
 
 std::optional<std::string> RestartCommandLine(const std::string& programPath) {

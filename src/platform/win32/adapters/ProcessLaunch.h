@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,11 +32,53 @@ BOOL CallConvertStringSidToSid(LPCWSTR stringSid, PSID* sid);
 // Labels token with the Low mandatory integrity level; true when it was set.
 bool SetLowIntegrity(HANDLE token);
 
-// Starts commandLine; CurrentDir empty inherits ours. Without wait: the new process id,
-// with wait: its exit code once it has ended; 0 when nothing was started. The process and
-// thread handles are always closed.
+// The three system calls that create a process, in the order they are tried; a test
+// replaces them to make each fail in turn.
+struct ProcessCreators {
+  // CreateProcessWithTokenW: needs SE_IMPERSONATE_NAME, which an ordinary user's
+  // process does not hold (ERROR_PRIVILEGE_NOT_HELD).
+  std::function<BOOL(HANDLE token, DWORD logonFlags, LPCWSTR applicationName, LPWSTR commandLine, DWORD creationFlags,
+                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                     LPPROCESS_INFORMATION processInformation)>
+      WithToken;
+  // CreateProcessAsUserW: with a restricted copy of the caller's own primary token (the
+  // Low-integrity duplicate) it needs no privilege beyond what every user holds.
+  std::function<BOOL(HANDLE token, LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                     LPPROCESS_INFORMATION processInformation)>
+      AsUser;
+  // CreateProcessW: the program's own token and level.
+  std::function<BOOL(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                     LPPROCESS_INFORMATION processInformation)>
+      Plain;
+
+  // The real calls.
+  static ProcessCreators System();
+};
+
+// Starts commandLine; CurrentDir empty inherits ours. From Vista on the process gets a
+// duplicate of our token (at Low integrity unless KeepIntegrity) through
+// CreateProcessWithTokenW, or, when that fails, CreateProcessAsUserW with the same
+// duplicate, or, when that fails too, CreateProcessW; older systems use CreateProcessW
+// only. Without wait: the new process id, with wait: its exit code once it has ended;
+// 0 when nothing was started. The process and thread handles are always closed.
 std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, bool showWindow,
-                         const std::string& CurrentDir, bool wait);
+                         const std::string& CurrentDir, bool wait,
+                         const ProcessCreators& creators = ProcessCreators::System());
+
+// Starts the program file at programPath itself, at our own level, in its own folder,
+// without waiting: for a path that the command interpreter would change. The new
+// process id, 0 when nothing was started.
+std::uint32_t StartProgramFile(const std::string& programPath,
+                               const ProcessCreators& creators = ProcessCreators::System());
+
+// Restarts the program at programPath: through "cmd.exe /c Explorer" (RestartCommandLine),
+// waiting for the command interpreter; a path it refuses is started directly
+// (StartProgramFile). False when nothing was started.
+bool RestartProgram(const std::string& programPath, const ProcessCreators& creators = ProcessCreators::System());
 
 // "cmd.exe /c Explorer "<programPath>"". The path is quoted so that spaces and the
 // characters cmd treats specially stay part of it; a path that could break out of the

@@ -42,13 +42,7 @@ void Win32Shell::OpenUrl(const std::string& target) {
   ::ShellExecuteW(nullptr, L"open", ToUtf16(target).c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
-void Win32Shell::RestartSelf(const std::string& programPath) {
-  const std::optional<std::string> commandLine = RestartCommandLine(programPath);
-  if (!commandLine) {
-    return;
-  }
-  RunProcess(*commandLine, false, false, std::string(), true);
-}
+void Win32Shell::RestartSelf(const std::string& programPath) { RestartProgram(programPath); }
 
 void Win32Shell::PlayWaveResource(const std::string& name) {
   HMODULE module = ::GetModuleHandleW(nullptr);
