@@ -228,6 +228,9 @@ void TFrmQuellox::OnEndSession(bool ending) {
 void TFrmQuellox::RequestExit() {
   if (closed_) return;
   exitRequested_ = true;
+  // The program ends without waiting for the network: a running online command stops
+  // where it is, and the exit follows as soon as it has returned.
+  platform_.http.Drop();
   if (!Busy()) FinishExit();
 }
 

@@ -18,15 +18,16 @@ std::string ReplyBodyToText(std::string_view body) {
   return DecodeUtf8Lossy(used);
 }
 
-namespace {
-
-std::string GetText(HttpTransport& http, const std::string& url, int readTimeoutMs, bool wholeOnly) {
+HttpRequest TextRequest(const std::string& url, int readTimeoutMs) {
   HttpRequest request;
   request.Url = url;
   request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", url}};
   request.ReadTimeoutMs = readTimeoutMs;
   request.MaxBodyBytes = kMaxReplyBodyBytes;
-  const auto response = http.Get(request);
+  return request;
+}
+
+std::string ResponseText(const HttpResult& response, bool wholeOnly) {
   if (!response || response->Status < 200 || response->Status > 299) {
     return {};
   }
@@ -42,14 +43,12 @@ std::string GetText(HttpTransport& http, const std::string& url, int readTimeout
   return text;
 }
 
-}  // namespace
-
 std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
-  return GetText(http, url, readTimeoutMs, false);
+  return ResponseText(http.Get(TextRequest(url, readTimeoutMs)), false);
 }
 
 std::string HttpGetWholeText(HttpTransport& http, const std::string& url, int readTimeoutMs) {
-  return GetText(http, url, readTimeoutMs, true);
+  return ResponseText(http.Get(TextRequest(url, readTimeoutMs)), true);
 }
 
 std::string TextBetween(std::string_view text, std::string_view startMark, std::string_view endMark) {

@@ -16,6 +16,14 @@ inline constexpr std::size_t kMaxReplyBodyBytes = 999001;
 // decoded as UTF-8 (malformed sequences become U+FFFD; a leading BOM stays U+FEFF).
 std::string ReplyBodyToText(std::string_view body);
 
+// The GET of url with what the program sets on the client.
+HttpRequest TextRequest(const std::string& url, int readTimeoutMs);
+
+// The body of a 2xx answer as text without leading U+FEFF characters; empty for a
+// failure or another status. wholeOnly: also empty when the body filled all
+// kMaxReplyBodyBytes, since such a body may have been cut.
+std::string ResponseText(const HttpResult& response, bool wholeOnly);
+
 // GET url and return the body of a 2xx reply as text without leading U+FEFF
 // characters; empty on any failure.
 std::string HttpGetText(HttpTransport& http, const std::string& url, int readTimeoutMs);

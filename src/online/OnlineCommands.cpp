@@ -2,6 +2,7 @@
 
 #include "system/Version.h"
 #include "online/HttpText.h"
+#include "online/OnlineRequest.h"
 #include "online/RuleDatabase.h"
 #include "online/UrlEncode.h"
 #include "system/StringFunctions.h"
@@ -52,8 +53,12 @@ class MainWindowDisabled {
 }  // namespace
 
 void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
-  const std::string reply =
-      TrimControlAndSpace(HttpGetText(platform.http, CheckUrl(settings, "chknew", kBuildDate), kCheckTimeoutMs));
+  const std::optional<std::string> answer =
+      FetchText(platform, CheckUrl(settings, "chknew", kBuildDate), kCheckTimeoutMs, false);
+  if (!answer) {
+    return;
+  }
+  const std::string reply = TrimControlAndSpace(*answer);
   if (reply.empty()) {
     platform.dialogs.Message(DialogOwner::Main, kNetworkError);
     return;
@@ -73,8 +78,12 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
 
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
                                          int publicDbDate, const std::string& publicDataFile) {
-  const std::string reply =
-      TrimControlAndSpace(HttpGetText(platform.http, CheckUrl(settings, "chklib", publicDbDate), kCheckTimeoutMs));
+  const std::optional<std::string> answer =
+      FetchText(platform, CheckUrl(settings, "chklib", publicDbDate), kCheckTimeoutMs, false);
+  if (!answer) {
+    return DatabaseUpdateOutcome::Dropped;
+  }
+  const std::string reply = TrimControlAndSpace(*answer);
   if (reply.empty()) {
     platform.dialogs.Message(DialogOwner::Main, kNetworkError);
     return DatabaseUpdateOutcome::NetworkError;
@@ -89,11 +98,14 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
 
   const MainWindowDisabled disabled(mainView);
   // A database that fills the whole body area may be cut short after any line.
-  const std::string database = HttpGetWholeText(platform.http, databaseUrl, kDatabaseTimeoutMs);
+  const std::optional<std::string> database = FetchText(platform, databaseUrl, kDatabaseTimeoutMs, true);
+  if (!database) {
+    return DatabaseUpdateOutcome::Dropped;
+  }
   // A truncated or foreign download must not replace the working database: the
   // program refuses to start with a malformed one.
-  if (!IsValidPublicDatabase(database) ||
-      !WriteTextFile(platform.files, platform.locale, publicDataFile, database, true)) {
+  if (!IsValidPublicDatabase(*database) ||
+      !WriteTextFile(platform.files, platform.locale, publicDataFile, *database, true)) {
     platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
     return DatabaseUpdateOutcome::DownloadFailed;
   }
@@ -107,16 +119,24 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
 }
 
 void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description) {
-  const std::string question = std::string("上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!") +
-                               "\r\r" + "上传的广告信息如下:" + "\r" + description;
+  // The editor's button answers while its upload runs; one request at a time.
+  if (platform.http.Running()) {
+    return;
+  }
+  const std::string question =
+      std::string("上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!") + "\r\r" +
+      "上传的广告信息如下:" + "\r" + description;
   if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question)) {
     return;
   }
-  const std::string reply = HttpGetText(
-      platform.http, settings.BaseUrl + "checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
-      kCheckTimeoutMs);
+  const std::optional<std::string> reply =
+      FetchText(platform, settings.BaseUrl + "checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
+                kCheckTimeoutMs, false);
+  if (!reply) {
+    return;
+  }
   platform.dialogs.Message(DialogOwner::Editor,
-                           std::string("上传广告信息成功, 感谢您的分享!") + "\r\r" + "服务器返回结果:" + reply);
+                           std::string("上传广告信息成功, 感谢您的分享!") + "\r\r" + "服务器返回结果:" + *reply);
 }
 
 std::string WeiboShareUrl(const OnlineSettings& settings) {

@@ -11,10 +11,14 @@
 
 namespace quellox {
 
+// Every request runs away from the user-interface thread, which goes on handling its
+// messages; a request dropped meanwhile (the program is ending) ends the command
+// without a further message or change.
+
 // Asks the server for a newer program version and offers to open its download page.
 void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 
-enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting };
+enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting, Dropped };
 
 // Downloads a newer public rule database over publicDataFile and restarts the program.
 // The main window takes no input while the download runs and is enabled again
@@ -23,6 +27,7 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
                                          int publicDbDate, const std::string& publicDataFile = "PublicData.txt");
 
 // Asks the user, then sends the description to the server and shows its reply.
+// Does nothing while another request runs.
 void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description);
 
 std::string WeiboShareUrl(const OnlineSettings& settings);

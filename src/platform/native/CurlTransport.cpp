@@ -139,6 +139,8 @@ std::optional<HttpResponse> CurlTransport::Get(const HttpRequest& request) {
   // curl's own loop looks at the clock only about once a second, too coarse for the
   // read time-out, so the transfer is driven here.
   const auto readTimeout = std::chrono::milliseconds(std::max(request.ReadTimeoutMs, 1));
+  const auto started = Clock::now();
+  const auto totalTimeout = std::chrono::milliseconds(request.TotalTimeoutMs);
   int running = 1;
   while (running != 0) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -148,6 +150,10 @@ std::optional<HttpResponse> CurlTransport::Get(const HttpRequest& request) {
       break;
     }
     const auto now = Clock::now();
+    if ((request.TotalTimeoutMs > 0 && now - started >= totalTimeout) ||
+        (request.Abandoned && request.Abandoned->load())) {
+      return std::nullopt;
+    }
     curl_off_t connectMicroseconds = 0;
     curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
     if (connectMicroseconds == 0) {
@@ -155,7 +161,8 @@ std::optional<HttpResponse> CurlTransport::Get(const HttpRequest& request) {
     } else if (now - transfer.LastActivity >= readTimeout) {
       return std::nullopt;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout - (now - transfer.LastActivity));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout - (now - transfer.LastActivity));
     const int waitMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 100));
     if (curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK) {
       return std::nullopt;

@@ -10,7 +10,8 @@ class CurlTransport : public HttpTransport {
   CurlTransport();
   // Follows up to 10 redirects over http and https only. The read time-out counts from
   // the connection and from every byte received; connecting is left to the system's
-  // own time-out. A body longer than MaxBodyBytes is cut there and still succeeds.
+  // own time-out. The whole request ends after TotalTimeoutMs, or within 100 ms once
+  // abandoned. A body longer than MaxBodyBytes is cut there and still succeeds.
   std::optional<HttpResponse> Get(const HttpRequest& request) override;
 };
 

@@ -17,7 +17,7 @@ struct Platform {
   Registry& registry;
   FileSystem& files;
   Locale& locale;
-  HttpTransport& http;
+  HttpRequester& http;
   Shell& shell;
   Dialogs& dialogs;
   EventLoop& loop;

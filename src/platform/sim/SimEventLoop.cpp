@@ -1,6 +1,8 @@
 #include "platform/sim/SimEventLoop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 
 namespace quellox {
 namespace {
@@ -37,7 +39,66 @@ LocalTime FromEpochMs(std::int64_t ms) {
 
 }  // namespace
 
-SimEventLoop::SimEventLoop(LocalTime start) { SetNow(start); }
+class SimEventLoop::Inbox : public LoopMailbox {
+ public:
+  void Post(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return;
+      tasks_.push_back(std::move(task));
+    }
+    posted_.notify_all();
+  }
+  std::vector<std::function<void()>> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(tasks_, {});
+  }
+  // Waits in real time until a task is posted or milliseconds have passed; the
+  // milliseconds that passed.
+  std::int64_t WaitForPost(std::int64_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::unique_lock lock(mutex_);
+    posted_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !tasks_.empty(); });
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    tasks_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::vector<std::function<void()>> tasks_;
+  bool open_ = true;
+};
+
+SimEventLoop::SimEventLoop(LocalTime start) : inbox_(std::make_shared<Inbox>()) { SetNow(start); }
+
+SimEventLoop::~SimEventLoop() { inbox_->Close(); }
+
+std::shared_ptr<LoopMailbox> SimEventLoop::Mailbox() { return inbox_; }
+
+void SimEventLoop::TakeInbox() {
+  for (auto& task : inbox_->Take()) Post(std::move(task));
+}
+
+void SimEventLoop::WaitForMessage(int milliseconds) {
+  TakeInbox();
+  std::int64_t until = nowMs_ + (milliseconds > 0 ? milliseconds : 0);
+  if (!events_.empty()) until = std::min(until, events_.begin()->first.first);
+  for (const auto& [id, timer] : timers_) until = std::min(until, timer.DueMs);
+  if (until <= nowMs_) return;
+  // A real thread may post (someone besides the loop holds the mailbox): its answer
+  // takes real time, and the clock follows it.
+  if (inbox_.use_count() > 1) {
+    nowMs_ = std::min(until, nowMs_ + inbox_->WaitForPost(until - nowMs_));
+    return;
+  }
+  nowMs_ = until;
+}
 
 LocalTime SimEventLoop::Now() { return FromEpochMs(epochOffsetMs_ + nowMs_); }
 
@@ -83,6 +144,7 @@ void SimEventLoop::RunFor(int milliseconds) {
 }
 
 bool SimEventLoop::RunOneDue(std::int64_t limitMs) {
+  TakeInbox();
   auto event = events_.begin();
   const bool haveEvent = event != events_.end() && event->first.first <= limitMs;
   auto timer = timers_.end();

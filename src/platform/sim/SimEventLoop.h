@@ -5,7 +5,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/ports/EventLoop.h"
 
@@ -14,13 +16,22 @@ namespace quellox {
 class SimEventLoop : public EventLoop {
  public:
   explicit SimEventLoop(LocalTime start = LocalTime{2016, 7, 6, 9, 0, 0, 0});
+  ~SimEventLoop() override;
 
   LocalTime Now() override;
   // Moves the clock without running anything, like a thread that sleeps.
   void Sleep(int milliseconds) override;
   // Runs every event due by now, including those that become due while it runs.
   void PumpPending() override;
+  std::int64_t TickMs() override { return nowMs_; }
+  // Moves the clock to the next due event or timer, at most by milliseconds. While
+  // another thread may post (the mailbox is held), it waits for that in real time.
+  void WaitForMessage(int milliseconds) override;
   void PostQuit(int exitCode) override;
+  bool Quitting() override { return quitRequested_; }
+  // Tasks posted from other threads join the queue, due at once, when the loop next
+  // looks at it.
+  std::shared_ptr<LoopMailbox> Mailbox() override;
 
   void Post(std::function<void()> handler);
   void PostAfter(int milliseconds, std::function<void()> handler);
@@ -46,8 +57,12 @@ class SimEventLoop : public EventLoop {
     Handler Run;
   };
 
+  class Inbox;
+
   // Runs the earliest event due at or before limitMs; false when there is none.
   bool RunOneDue(std::int64_t limitMs);
+  // Moves what other threads posted into the queue.
+  void TakeInbox();
 
   std::int64_t nowMs_ = 0;
   std::int64_t epochOffsetMs_ = 0;  // wall-clock ms since 1970 at virtual time 0
@@ -55,6 +70,7 @@ class SimEventLoop : public EventLoop {
   std::map<std::pair<std::int64_t, std::uint64_t>, Handler> events_;
   std::map<int, Timer> timers_;
   int nextTimerId_ = 1;
+  std::shared_ptr<Inbox> inbox_;
   bool quitRequested_ = false;
   int exitCode_ = 0;
 };

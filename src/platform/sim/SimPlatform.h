@@ -19,7 +19,7 @@ struct SimPlatform {
   SimRegistry registry;
   SimFileSystem files;
   SimLocale locale;
-  SimHttpTransport http;
+  SimHttpTransport http{loop};
   SimMutexes mutexes;
   SimShell shell{mutexes};
   SimDialogs dialogs;

@@ -4,6 +4,7 @@
 // from the rule editor is stored by the server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -11,8 +12,10 @@
 #include "driver/Input.h"
 #include "driver/MessageBoxes.h"
 #include "driver/OnlineServers.h"
+#include "driver/Popup.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Text.h"
+#include "driver/Tray.h"
 #include "driver/WindowFinder.h"
 #include "platform/win32/app/ControlIds.h"
 
@@ -219,6 +222,84 @@ TEST_F(OnlineTest, UploadFromTheEditorIsStoredByTheServer) {
   // Reports, distinct clients, first and last seen, then the rule.
   EXPECT_TRUE(ours[0].starts_with("1\t1\t")) << ours[0];
   EXPECT_TRUE(ours[0].ends_with("\t" + description)) << ours[0];
+}
+
+// Against a server that never finishes its answer, the request runs away from the
+// window: the window answers, pop-ups are blocked, the request ends by its 30 s
+// deadline with the failure message, and exit does not wait for the network.
+class SlowServerTest : public OnlineTest {
+ protected:
+  using Clock = std::chrono::steady_clock;
+
+  // The main window answers a message from outside at once, several times over 2 s.
+  void ExpectWindowAnswers() {
+    for (int probe = 0; probe < 10; ++probe) {
+      DWORD_PTR ignored = 0;
+      const auto sent = Clock::now();
+      const LRESULT answered = ::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &ignored);
+      EXPECT_NE(answered, 0) << "probe " << probe << ": no answer within 200 ms";
+      EXPECT_LT(Clock::now() - sent, Millis{250}) << "probe " << probe;
+      ::Sleep(200);
+    }
+  }
+
+  // A pop-up that the public rule names goes away while the request runs.
+  void ExpectPopupBlocked() {
+    const Popup popup = folder_->StartPopup({PopupWindow{.Caption = "xx广告yy", .X = 700, .Y = 420}});
+    ASSERT_TRUE(popup) << "the pop-up helper did not start";
+    EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return !::IsWindow(popup.Windows[0]); }))
+        << "the pop-up stayed while the request ran";
+  }
+
+  // Waits for the box that ends the request; how long after since it came.
+  Millis ExpectEndingBox(const std::string& text, Clock::time_point since) {
+    const MessageBoxInfo box = WaitForMessageBox(Pid(), Millis{45000});
+    const auto after = std::chrono::duration_cast<Millis>(Clock::now() - since);
+    EXPECT_TRUE(box) << "no message box; expected " << text;
+    if (!box) return after;
+    EXPECT_EQ(box.Text, text);
+    EXPECT_TRUE(PressButtonId(box, IDOK));
+    return after;
+  }
+};
+
+TEST_F(SlowServerTest, DrippingCheckLeavesTheWindowAndBlockingAliveAndEndsAtTheDeadline) {
+  ASSERT_TRUE(StartWith(servers_->Slow + "drip/"));
+  const auto clicked = Clock::now();
+  Click(mainid::lblCheckUpdate);
+  ExpectWindowAnswers();
+  ExpectPopupBlocked();
+  const Millis after = ExpectEndingBox(kNetworkError, clicked);
+  EXPECT_GE(after, Millis{29000}) << "ended before the deadline: the drip was not still going";
+  EXPECT_LE(after, Millis{36000}) << "the deadline was not kept";
+  EXPECT_TRUE(quellox_->IsRunning());
+}
+
+TEST_F(SlowServerTest, StalledCheckEndsWithTheNetworkErrorByTheDeadline) {
+  ASSERT_TRUE(StartWith(servers_->Slow + "stall/"));
+  const auto clicked = Clock::now();
+  Click(mainid::btnProtect);
+  ExpectWindowAnswers();
+  EXPECT_LE(ExpectEndingBox(kNetworkError, clicked), Millis{33000});
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
+}
+
+TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRules) {
+  ASSERT_TRUE(StartWith(servers_->Slow + "dl-drip/"));
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) == FALSE; }))
+      << "the main window took input during the download";
+  ExpectWindowAnswers();
+  ExpectPopupBlocked();
+
+  HWND menu = OpenTrayMenu(Pid(), Millis{10000});
+  ASSERT_NE(menu, nullptr) << "the tray menu did not open during the download";
+  ASSERT_TRUE(ChooseMenuItem(menu, L"退出"));
+  const auto chosen = Clock::now();
+  EXPECT_EQ(quellox_->WaitForExit(Millis{10000}), 0u);
+  EXPECT_LE(Clock::now() - chosen, Millis{1000}) << "the exit waited for the network";
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
 }
 
 }  // namespace

@@ -58,10 +58,16 @@ class CurlHttpGetTextTest : public ::testing::Test {
       response.set_content(std::string("before\0after", 12), "text/plain");
     });
     server_.Get("/bom", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("\xEF\xBB\xBF" "160801", "text/plain");
+      response.set_content(
+          "\xEF\xBB\xBF"
+          "160801",
+          "text/plain");
     });
     server_.Get("/bom2", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("\xEF\xBB\xBF\xEF\xBB\xBF" "160801", "text/plain");
+      response.set_content(
+          "\xEF\xBB\xBF\xEF\xBB\xBF"
+          "160801",
+          "text/plain");
     });
     server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
       WaitForRelease();
@@ -89,6 +95,17 @@ class CurlHttpGetTextTest : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         sink.write("ab", 2);
         return true;
+      });
+    });
+    // One byte every 50 ms, for 5 s at most: no single wait ever times out.
+    server_.Get("/drip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= 100) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return sink.write("x", 1);  // false once the client has gone
       });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -164,8 +181,24 @@ TEST_F(CurlHttpGetTextTest, StalledServerEndsTheRequestAfterTheReadTimeout) {
   }
 }
 
-TEST_F(CurlHttpGetTextTest, TheTimeoutLimitsEachWaitNotTheWholeRequest) {
-  EXPECT_EQ(Fetch("/slow", 400), "abab");
+TEST_F(CurlHttpGetTextTest, TheTimeoutLimitsEachWaitNotTheWholeRequest) { EXPECT_EQ(Fetch("/slow", 400), "abab"); }
+
+TEST_F(CurlHttpGetTextTest, ADrippingServerEndsAtTheWholeRequestLimitOrWhenAbandoned) {
+  HttpRequest limited{.Url = Url("/drip"), .ReadTimeoutMs = 1000, .TotalTimeoutMs = 400};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(transport_.Get(limited), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  HttpRequest dropped{.Url = Url("/drip"), .ReadTimeoutMs = 1000, .Abandoned = abandoned};
+  start = std::chrono::steady_clock::now();
+  std::thread dropper([abandoned] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    abandoned->store(true);
+  });
+  EXPECT_EQ(transport_.Get(dropped), std::nullopt);
+  dropper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
 TEST_F(CurlHttpGetTextTest, UsesExactlyTheFirst999001BytesOfALongBody) {

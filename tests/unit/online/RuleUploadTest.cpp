@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OnlineWorld.h"
+#include "online/UrlEncode.h"
 
 namespace quellox {
 namespace {
@@ -62,6 +63,21 @@ TEST(RuleUploadTest, WithoutNetworkTheThanksComeWithAnEmptyReply) {
   UploadRule(world.platform, world.settings, RuleDescription(EditorFields{}));
   ASSERT_EQ(world.http.Requests().size(), 1u);
   EXPECT_EQ(world.dialogs.Texts().back(), kThanks);
+}
+
+TEST(RuleUploadTest, AClickWhileTheUploadRunsStartsNoSecondOne) {
+  OnlineWorld world;
+  const std::string description = RuleDescription(EditorFields{});
+  world.http.Answer("http://update.test/checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description), 200, "ok",
+                    3000);
+  world.loop.PostAfter(1000, [&] { UploadRule(world.platform, world.settings, description); });
+
+  UploadRule(world.platform, world.settings, description);
+
+  EXPECT_EQ(world.http.Requests().size(), 1u);
+  EXPECT_EQ(world.http.Overlaps(), 0);
+  EXPECT_EQ(world.dialogs.Texts().size(), 2u);  // one question, one thank-you
+  EXPECT_EQ(world.dialogs.Texts().back(), std::string(kThanks) + "ok");
 }
 
 TEST(ShareUrlTest, WeiboTitleCarriesTheShortLink) {

@@ -13,6 +13,7 @@
 
 #include "online/HttpText.h"
 #include "online/OnlineCommands.h"
+#include "online/WorkerHttp.h"
 #include "platform/native/CurlTransport.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDialogs.h"
@@ -136,7 +137,7 @@ class HostileServerTest : public ::testing::Test {
   SimRegistry registry;
   SimFileSystem files;
   SimLocale locale;
-  CurlTransport http;
+  WorkerHttp http{std::make_shared<CurlTransport>(), loop};
   SimMutexes mutexes;
   SimShell shell{mutexes};
   SimDialogs dialogs;

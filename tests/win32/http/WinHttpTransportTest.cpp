@@ -1,9 +1,12 @@
 // The WinHTTP transport against test_server.py on the Linux side (see with-test-server).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "online/HttpText.h"
 #include "platform/win32/adapters/WinHttpTransport.h"
@@ -83,6 +86,32 @@ TEST_F(WinHttpTransportTest, StalledBodyEndsAfterTheReadTimeout) {
   EXPECT_FALSE(Get("/stall-body", 0, 1000));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+// A body that trickles in never lets one wait time out: the whole request's limit, or
+// the caller giving up, ends it.
+TEST_F(WinHttpTransportTest, DrippingBodyEndsAtTheTotalTimeoutOrWhenAbandoned) {
+  HttpRequest limited;
+  limited.Url = base_ + "/drip";
+  limited.ReadTimeoutMs = 2000;
+  limited.TotalTimeoutMs = 500;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(http_.Get(limited));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+
+  HttpRequest abandoned;
+  abandoned.Url = base_ + "/drip";
+  abandoned.ReadTimeoutMs = 2000;
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  abandoned.Abandoned = flag;
+  std::thread giveUp([flag] {
+    ::Sleep(300);
+    flag->store(true);
+  });
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(http_.Get(abandoned));
+  giveUp.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 std::string BigBody(std::size_t size) {

@@ -12,6 +12,7 @@ Pages:
   /missing      404 with a body
   /stall        waits 30 s before it answers anything
   /stall-body   sends its headers and half of its body, then waits 30 s
+  /drip         announces 100 bytes and sends one every 100 ms
   /big          2 MiB (2097152 bytes): bytes i % 251
   /zero         "ab", a zero byte, "cd"
   /bom          two UTF-8 byte-order marks, then "x"
@@ -69,6 +70,14 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(30)
                 self.wfile.write(b"rest")
+            elif path == "/drip":
+                self.send_response(200)
+                self.send_header("Content-Length", "100")
+                self.end_headers()
+                for _ in range(100):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.1)
             elif path == "/big":
                 self.reply(200, bytes(i % 251 for i in range(2 * 1024 * 1024)))
             elif path == "/zero":

@@ -89,6 +89,14 @@ InternetHandle OpenSession() {
       ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
 }
 
+// Past the whole request's time limit, or nobody waits for the answer any more.
+bool Overdue(const HttpRequest& request, ULONGLONG started) {
+  if (request.Abandoned && request.Abandoned->load()) {
+    return true;
+  }
+  return request.TotalTimeoutMs > 0 && ::GetTickCount64() - started >= static_cast<ULONGLONG>(request.TotalTimeoutMs);
+}
+
 }  // namespace
 
 std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
@@ -109,6 +117,7 @@ std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
     return std::nullopt;
   }
 
+  const ULONGLONG started = ::GetTickCount64();
   // No agent name of our own: the request goes out without a User-Agent line.
   InternetHandle session = OpenSession();
   if (!session) {
@@ -140,7 +149,7 @@ std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
                             headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
     return std::nullopt;
   }
-  if (!::WinHttpReceiveResponse(requestHandle.Get(), nullptr)) {
+  if (!::WinHttpReceiveResponse(requestHandle.Get(), nullptr) || Overdue(request, started)) {
     return std::nullopt;
   }
   DWORD status = 0;
@@ -154,6 +163,10 @@ std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
   response.Status = static_cast<int>(status);
   char buffer[16384];
   for (;;) {
+    // A server that drips its body never lets a single wait time out.
+    if (Overdue(request, started)) {
+      return std::nullopt;
+    }
     std::size_t wanted = sizeof(buffer);
     if (request.MaxBodyBytes != 0) {
       wanted = std::min(wanted, request.MaxBodyBytes - response.Body.size());
@@ -161,6 +174,16 @@ std::optional<HttpResponse> WinHttpTransport::Get(const HttpRequest& request) {
         break;  // the rest is not wanted; closing the request drops it
       }
     }
+    // Asking first for what has arrived returns with each piece; a read of a larger
+    // amount may wait for all of it.
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(requestHandle.Get(), &available)) {
+      return std::nullopt;
+    }
+    if (available == 0) {
+      break;
+    }
+    wanted = std::min<std::size_t>(wanted, available);
     DWORD read = 0;
     if (!::WinHttpReadData(requestHandle.Get(), buffer, static_cast<DWORD>(wanted), &read)) {
       return std::nullopt;

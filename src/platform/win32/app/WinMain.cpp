@@ -1,6 +1,9 @@
 // The main routine: the real adapters, the single-instance test, then the program.
 
+#include <memory>
+
 #include "app/MainRoutine.h"
+#include "online/WorkerHttp.h"
 #include "platform/ports/Platform.h"
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Win32Desktop.h"
@@ -30,10 +33,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Win32Registry registry;
   Win32FileSystem files;
   Win32Locale locale;
-  WinHttpTransport http;
   Win32Shell shell;
   Win32Dialogs dialogs;
   Win32EventLoop loop;
+  // Online requests run on worker threads; the window stays responsive meanwhile.
+  WorkerHttp http(std::make_shared<WinHttpTransport>(), loop);
   Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
   if (IsSecondInstance(platform, HasArguments())) return 0;
   return RunProgram(platform, [&dialogs](WindowHandle main, WindowHandle editor) { dialogs.SetOwners(main, editor); });

@@ -1,0 +1,142 @@
+// Online commands while their requests run away from the user-interface thread: the
+// loop goes on (check cycles block pop-ups), exit does not wait for the network, a
+// second click waits its turn, and a server that never finishes meets the deadline.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "AppWorld.h"
+#include "online/OnlineRequest.h"
+#include "online/OnlineSettings.h"
+#include "system/RegValueForms.h"
+
+namespace quellox::testing {
+namespace {
+
+constexpr ProcessId kAdPid = 7;
+constexpr const char* kChklib = "http://update.test/checknew.php?act=chklib&builddate=160706";
+constexpr const char* kChknew = "http://update.test/checknew.php?act=chknew&builddate=160706";
+constexpr const char* kDatabaseUrl = "http://update.test/PublicData.txt";
+constexpr const char* kNewer = "shouldupdate=1;addatabase=http://update.test/PublicData.txt;";
+constexpr const char* kNotice = "检测到新的弹窗数据库，软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)";
+constexpr const char* kUpToDate = "数据库已是最新版本,无需更新!";
+
+class OnlineRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.MarkStartedBefore();
+    world.PutPublic("160706\r\nxx广告||||0|0|12|12\r\n");
+    world.registry.PutRaw(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue,
+                          MakeSzValue("http://update.test/"));
+    world.desktop.AddProcess(kAdPid, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
+    world.Start();
+    publicBefore = *world.files.Get("PublicData.txt");
+  }
+
+  // Runs what at the given time of the simulated clock, from its message loop.
+  void At(std::int64_t ms, std::function<void()> what) {
+    world.loop.PostAfter(static_cast<int>(ms - world.loop.NowMs()), std::move(what));
+  }
+
+  AppWorld world;
+  std::string publicBefore;
+};
+
+TEST_F(OnlineRequestTest, CheckCyclesBlockPopupsWhileARequestRuns) {
+  const std::int64_t start = world.loop.NowMs();
+  world.http.Answer(kChklib, 200, "shouldupdate=0;", 4000);
+  WindowHandle popup = 0;
+  At(start + 1000, [&] { popup = world.desktop.AddWindow({.Caption = "xx广告yy", .Process = kAdPid}); });
+  std::int64_t goneAt = -1;
+  At(start + 1000 + 2 * kCheckIntervalMs, [&] {
+    if (!world.desktop.Exists(popup)) goneAt = world.loop.NowMs();
+  });
+
+  world.frm->btnProtectClick();
+
+  EXPECT_EQ(world.loop.NowMs(), start + 4000);  // returned with the answer
+  EXPECT_NE(goneAt, -1) << "no check cycle ran during the request";
+  EXPECT_EQ(world.view.BlockRows.size(), 1u);
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{kUpToDate});
+}
+
+TEST_F(OnlineRequestTest, ExitDuringTheDownloadEndsAtOnceAndKeepsThePublicRules) {
+  world.http.Answer(kChklib, 200, kNewer, 500);
+  world.http.Stall(kDatabaseUrl);
+  std::int64_t exitAt = -1;
+  At(world.loop.NowMs() + 3000, [&] {
+    exitAt = world.loop.NowMs();
+    world.frm->mniN3Click();
+  });
+
+  world.frm->btnProtectClick();
+
+  EXPECT_TRUE(world.frm->Closed());
+  EXPECT_TRUE(world.loop.QuitRequested());
+  EXPECT_EQ(world.loop.NowMs(), exitAt) << "the exit waited for the network";
+  EXPECT_EQ(world.http.Drops(), 1);
+  EXPECT_EQ(world.files.Get("PublicData.txt"), publicBefore);
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{kNotice});  // no failure message
+  EXPECT_TRUE(world.shell.Restarts.empty());
+}
+
+TEST_F(OnlineRequestTest, ExitDuringTheCheckShowsNothingMore) {
+  world.http.Stall(kChknew);
+  const std::int64_t exitAt = world.loop.NowMs() + 700;
+  At(exitAt, [&] { world.frm->mniN3Click(); });
+  world.frm->lblCheckUpdateClick();
+  EXPECT_TRUE(world.frm->Closed());
+  EXPECT_EQ(world.loop.NowMs(), exitAt);
+  EXPECT_TRUE(world.dialogs.Shown.empty());
+}
+
+TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondRequestAtOnce) {
+  world.http.Answer(kChklib, 200, "shouldupdate=0;", 2000);
+  At(world.loop.NowMs() + 500, [&] { world.frm->btnProtectClick(); });
+
+  world.frm->btnProtectClick();
+
+  EXPECT_EQ(world.http.Requests().size(), 2u);
+  EXPECT_EQ(world.http.Overlaps(), 0);
+  EXPECT_EQ(world.dialogs.Texts(), (std::vector<std::string>{kUpToDate, kUpToDate}));
+}
+
+struct DeadlineCase {
+  const char* Name;
+  const char* StalledUrl;
+  std::function<void(AppWorld&)> Click;
+  std::vector<std::string> Messages;
+};
+
+class DeadlineTest : public OnlineRequestTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(DeadlineTest, AServerThatNeverFinishesEndsInTheFailureMessageAtTheDeadline) {
+  const DeadlineCase& test = GetParam();
+  world.http.Answer(kChklib, 200, kNewer);
+  world.http.Stall(test.StalledUrl);
+  std::vector<std::int64_t> shownAt;
+  world.dialogs.WhileOpen = [&](const SimDialog&) { shownAt.push_back(world.loop.NowMs()); };
+  const std::int64_t start = world.loop.NowMs();
+
+  test.Click(world);
+
+  EXPECT_EQ(world.dialogs.Texts(), test.Messages);
+  ASSERT_FALSE(shownAt.empty());
+  EXPECT_EQ(shownAt.back() - start, kRequestDeadlineMs);
+  EXPECT_EQ(world.http.Drops(), 1);
+  EXPECT_EQ(world.files.Get("PublicData.txt"), publicBefore);
+  EXPECT_TRUE(world.view.WindowEnabled);
+  EXPECT_FALSE(world.frm->Closed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DeadlineTest,
+    ::testing::Values(
+        DeadlineCase{"SoftwareCheck", kChknew, [](AppWorld& w) { w.frm->lblCheckUpdateClick(); }, {"网络异常!"}},
+        DeadlineCase{"DatabaseCheck", kChklib, [](AppWorld& w) { w.frm->btnProtectClick(); }, {"网络异常!"}},
+        DeadlineCase{
+            "DatabaseDownload", kDatabaseUrl, [](AppWorld& w) { w.frm->btnProtectClick(); }, {kNotice, "下载失败!"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace quellox::testing
