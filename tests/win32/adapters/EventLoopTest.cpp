@@ -1,6 +1,8 @@
 // The event loop adapter on this thread's real message queue.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/adapters/Win32EventLoop.h"
@@ -66,6 +68,43 @@ TEST_F(EventLoopTest, QuitRequestSurvivesANestedPumpForTheOuterLoop) {
   ASSERT_TRUE(::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(msg.wParam, 5u);
+}
+
+// The way back from a worker thread: its tasks run on the loop's thread, in order, from
+// the loop's own message handling; once the loop is gone they are dropped.
+TEST_F(EventLoopTest, MailboxTasksFromAnotherThreadRunOnTheLoopsThreadInOrder) {
+  std::vector<int> ran;
+  std::vector<DWORD> threads;
+  const std::shared_ptr<LoopMailbox> mailbox = loop.Mailbox();
+  std::thread worker([&, mailbox] {
+    for (int i = 1; i <= 3; ++i) {
+      mailbox->Post([&, i] {
+        ran.push_back(i);
+        threads.push_back(::GetCurrentThreadId());
+      });
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(ran.empty());  // nothing runs before the loop handles its messages
+  for (int tries = 0; tries < 100 && ran.size() < 3; ++tries) {
+    loop.WaitForMessage(50);
+    loop.PumpPending();
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(threads, std::vector<DWORD>(3, ::GetCurrentThreadId()));
+}
+
+TEST(EventLoopMailboxTest, PostsAfterTheLoopHasGoneAreDropped) {
+  bool ran = false;
+  std::shared_ptr<LoopMailbox> mailbox;
+  {
+    Win32EventLoop loop;
+    mailbox = loop.Mailbox();
+  }
+  mailbox->Post([&] { ran = true; });
+  Win32EventLoop other;
+  other.PumpPending();
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace
