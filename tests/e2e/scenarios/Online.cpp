@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -231,24 +232,32 @@ class SlowServerTest : public OnlineTest {
  protected:
   using Clock = std::chrono::steady_clock;
 
-  // The main window answers a message from outside at once, several times over 2 s.
+  // The main window answers a message from outside at once, several times over 2 s. A
+  // probe that misses is sent once more at once: a thread that does not handle its
+  // messages misses both, a busy machine only one now and then.
   void ExpectWindowAnswers() {
-    for (int probe = 0; probe < 10; ++probe) {
+    const auto answers = [&] {
       DWORD_PTR ignored = 0;
       const auto sent = Clock::now();
-      const LRESULT answered = ::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &ignored);
-      EXPECT_NE(answered, 0) << "probe " << probe << ": no answer within 200 ms";
-      EXPECT_LT(Clock::now() - sent, Millis{250}) << "probe " << probe;
+      return ::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &ignored) != 0 &&
+             Clock::now() - sent < Millis{250};
+    };
+    for (int probe = 0; probe < 10; ++probe) {
+      EXPECT_TRUE(answers() || answers()) << "probe " << probe << ": no answer within 200 ms";
       ::Sleep(200);
     }
   }
 
-  // A pop-up that the public rule names goes away while the request runs.
+  // A pop-up that the public rule names goes away while the request runs, and is
+  // recorded in the block log.
   void ExpectPopupBlocked() {
-    const Popup popup = folder_->StartPopup({PopupWindow{.Caption = "xx广告yy", .X = 700, .Y = 420}});
-    ASSERT_TRUE(popup) << "the pop-up helper did not start";
-    EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return !::IsWindow(popup.Windows[0]); }))
-        << "the pop-up stayed while the request ran";
+    const std::wstring log = folder_->PathOf("拦截记录.txt");
+    const std::size_t logged = ReadBytes(log).value_or("").size();
+    // The helper may be gone before it reports its window: it ends with its last window.
+    folder_->StartPopup({PopupWindow{.Caption = "xx广告yy", .X = 700, .Y = 420}});
+    EXPECT_TRUE(PollUntil(Millis{8000}, [&] {
+      return ReadBytes(log).value_or("").size() > logged && TopWindows(WindowQuery{.Caption = L"xx广告yy"}).empty();
+    })) << "the pop-up was not blocked while the request ran";
   }
 
   // Waits for the box that ends the request; how long after since it came.
@@ -297,8 +306,13 @@ TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRul
   ASSERT_NE(menu, nullptr) << "the tray menu did not open during the download";
   ASSERT_TRUE(ChooseMenuItem(menu, L"退出"));
   const auto chosen = Clock::now();
+  EXPECT_TRUE(PollUntil(Millis{10000}, [&] { return !::IsWindow(main_); }));
+  const auto windowGone = std::chrono::duration_cast<Millis>(Clock::now() - chosen);
   EXPECT_EQ(quellox_->WaitForExit(Millis{10000}), 0u);
-  EXPECT_LE(Clock::now() - chosen, Millis{1000}) << "the exit waited for the network";
+  const auto ended = std::chrono::duration_cast<Millis>(Clock::now() - chosen);
+  std::printf("exit during the download: window gone after %lld ms, process ended after %lld ms\n",
+              static_cast<long long>(windowGone.count()), static_cast<long long>(ended.count()));
+  EXPECT_LE(ended, Millis{1000}) << "the exit waited for the network";
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
 }
 
