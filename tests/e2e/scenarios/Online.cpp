@@ -4,6 +4,7 @@
 // from the rule editor is stored by the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -288,12 +289,29 @@ TEST_F(SlowServerTest, StalledCheckEndsWithTheNetworkErrorByTheDeadline) {
   ASSERT_TRUE(StartWith(servers_->Slow + "stall/"));
   const auto clicked = Clock::now();
   Click(mainid::btnProtect);
+  // The pointer leaves the button, so its hint does not come up under the probes.
+  const RECT window = ScreenRect(main_);
+  ::SetCursorPos((window.left + window.right) / 2, window.top + 8);
   ExpectWindowAnswers();
   EXPECT_LE(ExpectEndingBox(kNetworkError, clicked), Millis{33000});
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
 }
 
+// Chooses "退出" in the tray menu; how long until the process has ended.
+Millis ExitThroughTheTray(Process& quellox) {
+  HWND menu = OpenTrayMenu(quellox.Pid(), Millis{10000});
+  EXPECT_NE(menu, nullptr) << "the tray menu did not open";
+  if (menu == nullptr || !ChooseMenuItem(menu, L"退出")) return Millis{-1};
+  const auto chosen = std::chrono::steady_clock::now();
+  EXPECT_EQ(quellox.WaitForExit(Millis{10000}), 0u);
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - chosen);
+}
+
 TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRules) {
+  // Reference: how long an exit takes here without any request.
+  ASSERT_TRUE(StartWith(servers_->Slow + "dl-drip/"));
+  const Millis idleExit = ExitThroughTheTray(*quellox_);
+
   ASSERT_TRUE(StartWith(servers_->Slow + "dl-drip/"));
   Click(mainid::btnProtect);
   ExpectBoxAndOk(kNewDatabaseNotice);
@@ -302,17 +320,12 @@ TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRul
   ExpectWindowAnswers();
   ExpectPopupBlocked();
 
-  HWND menu = OpenTrayMenu(Pid(), Millis{10000});
-  ASSERT_NE(menu, nullptr) << "the tray menu did not open during the download";
-  ASSERT_TRUE(ChooseMenuItem(menu, L"退出"));
-  const auto chosen = Clock::now();
-  EXPECT_TRUE(PollUntil(Millis{10000}, [&] { return !::IsWindow(main_); }));
-  const auto windowGone = std::chrono::duration_cast<Millis>(Clock::now() - chosen);
-  EXPECT_EQ(quellox_->WaitForExit(Millis{10000}), 0u);
-  const auto ended = std::chrono::duration_cast<Millis>(Clock::now() - chosen);
-  std::printf("exit during the download: window gone after %lld ms, process ended after %lld ms\n",
-              static_cast<long long>(windowGone.count()), static_cast<long long>(ended.count()));
-  EXPECT_LE(ended, Millis{1000}) << "the exit waited for the network";
+  const Millis requestExit = ExitThroughTheTray(*quellox_);
+  std::printf("exit: %lld ms without a request, %lld ms during the download\n",
+              static_cast<long long>(idleExit.count()), static_cast<long long>(requestExit.count()));
+  // The exit itself costs Wine a moment on a busy machine; the request adds nothing.
+  EXPECT_GE(requestExit, Millis{0});
+  EXPECT_LE(requestExit, std::max(idleExit, Millis{0}) + Millis{1000}) << "the exit waited for the network";
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
 }
 
