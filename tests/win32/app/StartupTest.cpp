@@ -3,10 +3,12 @@
 // the program goes on. This test program has no resources, so no picture loads.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "online/WorkerHttp.h"
 #include "platform/ports/Platform.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
@@ -47,10 +49,10 @@ class StartupTest : public ::testing::Test {
   Win32Registry registry_;
   Win32FileSystem files_;
   Win32Locale locale_;
-  WinHttpTransport http_;
   Win32Shell shell_;
   RecordingDialogs dialogs_;
   Win32EventLoop loop_;
+  WorkerHttp http_{std::make_shared<WinHttpTransport>(), loop_};
 };
 
 // Runs first: the program's own registration of the class would make this one fail.
