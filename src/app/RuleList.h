@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/ports/MainView.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {
@@ -20,6 +22,9 @@ class RuleList {
   int Count() const { return static_cast<int>(rules_->size()); }
   const TRuleInfo& At(int index) const { return (*rules_)[static_cast<std::size_t>(index)]; }
   bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+  // The number a rule was given when it was added: the count of rules right after.
+  // Deleting a rule renumbers none of the others.
+  int Number(int index) const { return numbers_[static_cast<std::size_t>(index)]; }
 
   void Append(const Rules& more);
   void Add(const TRuleInfo& rule);
@@ -30,6 +35,17 @@ class RuleList {
 
  private:
   std::shared_ptr<const Rules> rules_;
+  std::vector<int> numbers_;
+};
+
+// lvData's rows: each rule's number, caption, class, size and whether it is public.
+class RuleRows final : public RowSource {
+ public:
+  explicit RuleRows(const RuleList& rules) : rules_(rules) {}
+  void CellText(int row, int column, std::string& out) const override;
+
+ private:
+  const RuleList& rules_;
 };
 
 }  // namespace quellox

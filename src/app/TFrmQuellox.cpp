@@ -70,9 +70,11 @@ struct TFrmQuellox::Engine {
   CheckCycle Cycle;
 };
 
-TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view) : platform_(platform), view_(view) {}
+TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view) : platform_(platform), view_(view) {
+  view_.SetRowSource(MainList::lvData, &ruleRows_);
+}
 
-TFrmQuellox::~TFrmQuellox() = default;
+TFrmQuellox::~TFrmQuellox() { view_.SetRowSource(MainList::lvData, nullptr); }
 
 void TFrmQuellox::AttachEditor(TFrmNewItem* editor, EditorView* editorView) {
   editor_ = editor;
@@ -115,7 +117,7 @@ void TFrmQuellox::CreateSteps() {
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
   view_.SetControlVisible(MainControl::btnStartOn, autoStart);
   view_.SetControlVisible(MainControl::btnStartOff, !autoStart);
-  view_.ClearRuleRows();
+  view_.SetRowCount(MainList::lvData, rules_.Count());
 
   if (!platform_.files.Exists(kPublicDataFile)) {
     platform_.dialogs.Message(DialogOwner::Main, kMsgPublicMissing);
@@ -170,13 +172,8 @@ TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, 
   {
     std::lock_guard lock(RuleLock);
     if (firstLine && file.Status != RuleFileStatus::Unreadable) *firstLine = file.FirstLine;
-    const int firstNumber = rules_.Count() + 1;
     rules_.Append(file.Rules);
-    for (std::size_t i = 0; i < file.Rules.size(); ++i) {
-      const TRuleInfo& rule = file.Rules[i];
-      view_.AddRuleRow(std::to_string(firstNumber + static_cast<int>(i)), rule.Caption, rule.ClassName, rule.SizeText,
-                       rule.IsPublic);
-    }
+    view_.SetRowCount(MainList::lvData, rules_.Count());
   }
   if (file.Status == RuleFileStatus::Ok) return LoadOutcome::Loaded;
 
@@ -417,7 +414,7 @@ void TFrmQuellox::btnDeleteItemClick() {
       {
         std::lock_guard lock(RuleLock);
         rules_.Delete(row);
-        view_.DeleteRuleRow(row);
+        view_.RowDeleted(MainList::lvData, row);
         rulesUnsaved_ = true;
       }
       view_.PostRulesChanged();
@@ -493,7 +490,7 @@ void TFrmQuellox::AddRuleItem(const TRuleInfo& fields) {
   TRuleInfo rule = fields;
   rule.IsPublic = false;
   rules_.Add(rule);
-  view_.AddRuleRow(std::to_string(rules_.Count()), rule.Caption, rule.ClassName, rule.SizeText, false);
+  view_.SetRowCount(MainList::lvData, rules_.Count());
   rulesUnsaved_ = true;
 }
 
@@ -501,7 +498,7 @@ void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
   std::lock_guard lock(RuleLock);
   if (!rules_.IsValidIndex(index)) return;
   rules_.Update(index, fields);
-  view_.SetRuleRowTexts(index, fields.Caption, fields.ClassName, fields.SizeText);
+  view_.RowChanged(MainList::lvData, index);
   rulesUnsaved_ = true;
 }
 
@@ -532,7 +529,7 @@ bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
 void TFrmQuellox::ClearRules() {
   std::lock_guard lock(RuleLock);
   rules_.Clear();
-  view_.ClearRuleRows();
+  view_.SetRowCount(MainList::lvData, 0);
 }
 
 }  // namespace quellox

@@ -141,6 +141,7 @@ class TFrmQuellox {
 
   std::recursive_mutex RuleLock;
   RuleList rules_;
+  RuleRows ruleRows_{rules_};
   int publicDbDate_ = 0;
   bool showOnStart_ = false;
   bool closed_ = false;

@@ -1,10 +1,34 @@
 #include "blocklog/BlockLog.h"
 
 #include "system/StringFunctions.h"
-#include "system/TextFile.h"
 #include "system/Utf.h"
 
 namespace quellox {
+
+namespace {
+
+struct Bars {
+  int First;   // position of the first "|", 0 when none
+  int Second;  // position of the next "|" after it, First when none
+};
+
+Bars FindBars(std::string_view line) {
+  const int first = PosFrom("|", line, 1);
+  return {first, PosFrom("|", line, first + 1)};
+}
+
+BlockColumns ColumnsAt(std::string_view line, int first, int second) {
+  BlockColumns columns;
+  if (first > 0) columns.Caption = std::string(line.substr(0, static_cast<std::size_t>(first - 1)));
+  if (second > first) {
+    columns.ProcessName =
+        std::string(line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(second - first - 1)));
+  }
+  columns.TimeText = std::string(line.substr(static_cast<std::size_t>(second)));
+  return columns;
+}
+
+}  // namespace
 
 std::string BlockTimeText(Locale& locale, const LocalTime& time) {
   std::string text = locale.ShortDate(time);
@@ -13,28 +37,24 @@ std::string BlockTimeText(Locale& locale, const LocalTime& time) {
 }
 
 BlockColumns SplitBlockLine(std::string_view line) {
-  const int a = PosFrom("|", line, 1);
-  const int b = PosFrom("|", line, a + 1);
-  BlockColumns columns;
-  if (a > 0) columns.Caption = std::string(line.substr(0, a - 1));
-  if (b > a) columns.ProcessName = std::string(line.substr(a, b - a - 1));
-  columns.TimeText = std::string(line.substr(b));
-  return columns;
+  const Bars bars = FindBars(line);
+  return ColumnsAt(line, bars.First, bars.Second);
+}
+
+std::string DecodeBlockLogText(Locale& locale, std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    // An editor may have left bytes that are not UTF-8 behind the mark.
+    return DecodeUtf8Lossy(bytes.substr(3));
+  }
+  if (bytes.starts_with("\xFF\xFE")) return Utf16LeBytesToUtf8(bytes.substr(2));
+  if (bytes.starts_with("\xFE\xFF")) return Utf16BeBytesToUtf8(bytes.substr(2));
+  return locale.FromAnsi(bytes);
 }
 
 std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes) {
-  std::string text;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    // An editor may have left bytes that are not UTF-8 behind the mark.
-    text = DecodeUtf8Lossy(bytes.substr(3));
-  } else if (bytes.starts_with("\xFF\xFE")) {
-    text = Utf16LeBytesToUtf8(bytes.substr(2));
-  } else if (bytes.starts_with("\xFE\xFF")) {
-    text = Utf16BeBytesToUtf8(bytes.substr(2));
-  } else {
-    text = locale.FromAnsi(bytes);
-  }
-  return SplitLines(text);
+  LineBuffer lines;
+  lines.AssignText(DecodeBlockLogText(locale, bytes));
+  return lines.ToVector();
 }
 
 std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines) {
@@ -46,42 +66,130 @@ std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines
   return locale.ToAnsi(text);
 }
 
+std::string_view LineBuffer::Line(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+void LineBuffer::Append(std::string_view line) {
+  text_ += line;
+  ends_.push_back(text_.size());
+}
+
+void LineBuffer::AssignText(std::string text) {
+  text_ = std::move(text);
+  ends_.clear();
+  if (const std::size_t nul = text_.find('\0'); nul != std::string::npos) text_.resize(nul);
+  // The lines move down over the breaks in place: no second copy of a large log.
+  std::size_t read = 0;
+  std::size_t write = 0;
+  const std::size_t size = text_.size();
+  while (read < size) {
+    std::size_t end = text_.find_first_of("\r\n", read);
+    if (end == std::string::npos) end = size;
+    if (write != read) std::char_traits<char>::move(text_.data() + write, text_.data() + read, end - read);
+    write += end - read;
+    ends_.push_back(write);
+    if (end < size && text_[end] == '\r' && end + 1 < size && text_[end + 1] == '\n') ++end;
+    read = end + 1;
+  }
+  text_.resize(write);
+}
+
+void LineBuffer::AppendFrom(const LineBuffer& other, std::size_t first) {
+  for (std::size_t i = first; i < other.Count(); ++i) Append(other.Line(i));
+}
+
+std::string LineBuffer::JoinedFrom(std::size_t first) const {
+  std::string text;
+  if (first >= Count()) return text;
+  const std::size_t begin = first == 0 ? 0 : ends_[first - 1];
+  text.reserve(text_.size() - begin + 2 * (Count() - first));
+  for (std::size_t i = first; i < Count(); ++i) {
+    text += Line(i);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> LineBuffer::ToVector() const {
+  std::vector<std::string> lines;
+  lines.reserve(Count());
+  for (std::size_t i = 0; i < Count(); ++i) lines.emplace_back(Line(i));
+  return lines;
+}
+
 BlockLog::BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName)
-    : files_(files), locale_(locale), loop_(loop), view_(view), fileName_(std::move(fileName)) {}
+    : files_(files), locale_(locale), loop_(loop), view_(view), fileName_(std::move(fileName)) {
+  view_.SetRowSource(MainList::lvBlockList, this);
+}
+
+BlockLog::~BlockLog() { view_.SetRowSource(MainList::lvBlockList, nullptr); }
 
 bool BlockLog::LoadBlockLog(std::string* error) {
-  lines_.clear();
+  lines_ = LineBuffer();
   linesOnDisk_ = 0;
   stamp_.reset();
   fileKnown_ = true;
   if (files_.Exists(fileName_)) {
-    const std::optional<std::string> bytes = files_.ReadAll(fileName_);
+    std::optional<std::string> bytes = files_.ReadAll(fileName_);
     if (!bytes) {
       fileKnown_ = false;
       if (error) *error = "无法读取拦截记录文件: " + fileName_;
       return false;
     }
-    lines_ = DecodeBlockLog(locale_, *bytes);
-    linesOnDisk_ = lines_.size();
+    lines_.AssignText(DecodeBlockLogText(locale_, *bytes));
+    linesOnDisk_ = lines_.Count();
     // Appending is only safe to a file that is byte for byte what we would write.
-    if (EncodeBlockLog(locale_, lines_) == *bytes) stamp_ = files_.Stamp(fileName_);
+    if (locale_.ToAnsi(lines_.JoinedFrom(0)) == *bytes) stamp_ = files_.Stamp(fileName_);
   }
-  view_.ClearBlockRows();
-  rowCount_ = 0;
-  for (const std::string& line : lines_) {
-    const BlockColumns columns = SplitBlockLine(line);
-    view_.AddBlockRow(std::to_string(++rowCount_), columns.Caption, columns.ProcessName, columns.TimeText);
+  rows_.clear();
+  view_.SetRowCount(MainList::lvBlockList, 0);
+  rows_.reserve(lines_.Count());
+  for (std::size_t i = 0; i < lines_.Count(); ++i) {
+    const Bars bars = FindBars(lines_.Line(i));
+    rows_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(bars.First),
+                     static_cast<std::uint32_t>(bars.Second)});
   }
-  ShowBlockCount(static_cast<std::uint32_t>(lines_.size()));
+  view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
+  ShowBlockCount(static_cast<std::uint32_t>(lines_.Count()));
   return true;
 }
 
 bool BlockLog::RecordBlock(const std::string& caption, const std::string& processFileName) {
   const std::string timeText = BlockTimeText(locale_, loop_.Now());
-  lines_.push_back(caption + "|" + processFileName + "|" + timeText);
+  lines_.Append(caption + "|" + processFileName + "|" + timeText);
   if (!WriteFile()) return false;
-  view_.AddBlockRow(std::to_string(++rowCount_), caption, processFileName, timeText);
+  const auto first = static_cast<std::uint32_t>(caption.size() + 1);
+  rows_.push_back({static_cast<std::uint32_t>(lines_.Count() - 1), first,
+                   first + static_cast<std::uint32_t>(processFileName.size() + 1)});
+  view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
   return true;
+}
+
+void BlockLog::CellText(int row, int column, std::string& out) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+  if (column == 0) {
+    out += std::to_string(row + 1);
+    return;
+  }
+  const Row& at = rows_[static_cast<std::size_t>(row)];
+  const std::string_view line = lines_.Line(at.Line);
+  const auto first = static_cast<std::size_t>(at.FirstBar);
+  const auto second = static_cast<std::size_t>(at.SecondBar);
+  switch (column) {
+    case 1:
+      if (first > 0) out += line.substr(0, first - 1);
+      break;
+    case 2:
+      if (second > first) out += line.substr(first, second - first - 1);
+      break;
+    case 3:
+      out += line.substr(second);
+      break;
+    default:
+      break;
+  }
 }
 
 void BlockLog::ShowBlockCount(std::uint32_t count) {
@@ -96,17 +204,14 @@ bool BlockLog::WriteFile() {
   if (!fileKnown_ && !ReadBackUnloadedFile()) return false;
   const std::optional<FileStamp> now = files_.Stamp(fileName_);
   bool written = false;
-  if (stamp_ && now == stamp_) {
-    const std::vector<std::string> pending(lines_.begin() + static_cast<std::ptrdiff_t>(linesOnDisk_), lines_.end());
-    written = files_.Append(fileName_, EncodeBlockLog(locale_, pending));
-  }
+  if (stamp_ && now == stamp_) written = files_.Append(fileName_, locale_.ToAnsi(lines_.JoinedFrom(linesOnDisk_)));
   // Changed or removed behind our back, or a failed append: the whole file, in one step.
-  if (!written) written = files_.Replace(fileName_, EncodeBlockLog(locale_, lines_));
+  if (!written) written = files_.Replace(fileName_, locale_.ToAnsi(lines_.JoinedFrom(0)));
   if (!written) {
     stamp_.reset();
     return false;
   }
-  linesOnDisk_ = lines_.size();
+  linesOnDisk_ = lines_.Count();
   stamp_ = files_.Stamp(fileName_);
   return true;
 }
@@ -115,9 +220,12 @@ bool BlockLog::ReadBackUnloadedFile() {
   if (files_.Exists(fileName_)) {
     const std::optional<std::string> bytes = files_.ReadAll(fileName_);
     if (!bytes) return false;
-    std::vector<std::string> lines = DecodeBlockLog(locale_, *bytes);
-    lines.insert(lines.end(), lines_.begin(), lines_.end());
+    LineBuffer lines;
+    lines.AssignText(DecodeBlockLogText(locale_, *bytes));
+    const std::size_t earlier = lines.Count();
+    lines.AppendFrom(lines_, 0);
     lines_ = std::move(lines);
+    for (Row& row : rows_) row.Line += static_cast<std::uint32_t>(earlier);
   }
   fileKnown_ = true;
   stamp_.reset();

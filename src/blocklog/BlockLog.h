@@ -28,15 +28,41 @@ struct BlockColumns {
 // Before the first "|", between it and the second, and the rest (further "|" stay there).
 BlockColumns SplitBlockLine(std::string_view line);
 
-// The lines of a log file: UTF-8, UTF-16 LE or BE behind their marks, ANSI otherwise.
+// The text of a log file: UTF-8, UTF-16 LE or BE behind their marks, ANSI otherwise.
+std::string DecodeBlockLogText(Locale& locale, std::string_view bytes);
+// The lines of a log file.
 std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes);
+
+// Lines kept in one buffer, so that a line costs its bytes and one offset.
+class LineBuffer {
+ public:
+  std::size_t Count() const { return ends_.size(); }
+  std::string_view Line(std::size_t index) const;
+  void Append(std::string_view line);
+  // Takes text apart at CR LF, CR or LF (a break at the end makes no further line; the
+  // text ends at a NUL), reusing its storage.
+  void AssignText(std::string text);
+  // Appends the lines [first, Count()) of other.
+  void AppendFrom(const LineBuffer& other, std::size_t first);
+  // The lines [first, Count()), each followed by CR LF.
+  std::string JoinedFrom(std::size_t first) const;
+  std::vector<std::string> ToVector() const;
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 // The whole file as it is written: ANSI, no mark, CR LF after every line.
 std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines);
 
-class BlockLog {
+// lvBlockList's rows come from here: each row reads its columns out of its line.
+class BlockLog : public RowSource {
  public:
   BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName = "拦截记录.txt");
+  ~BlockLog() override;
+  BlockLog(const BlockLog&) = delete;
+  BlockLog& operator=(const BlockLog&) = delete;
 
   // Fills the lines, the rows and the counter. False, with error set, when the file
   // exists but cannot be read.
@@ -46,9 +72,23 @@ class BlockLog {
   bool RecordBlock(const std::string& caption, const std::string& processFileName);
   // Shows count modulo 10000 in the four digit pictures.
   void ShowBlockCount(std::uint32_t count);
-  const std::vector<std::string>& BlockLogLines() const { return lines_; }
+  std::size_t LineCount() const { return lines_.Count(); }
+  // A copy, for inspection.
+  std::vector<std::string> BlockLogLines() const { return lines_.ToVector(); }
+
+  // The row's number, then caption, process name and time.
+  void CellText(int row, int column, std::string& out) const override;
 
  private:
+  // A row shows its line split at two positions, counted from 1 as SplitBlockLine
+  // counts them: a row added by a record splits where the record joined its fields, so
+  // a caption with a "|" shows whole until the next start.
+  struct Row {
+    std::uint32_t Line;
+    std::uint32_t FirstBar;
+    std::uint32_t SecondBar;
+  };
+
   bool WriteFile();
   // After a failed load the file may hold records we never saw; they are read back in
   // before anything replaces the file.
@@ -59,11 +99,11 @@ class BlockLog {
   EventLoop& loop_;
   MainView& view_;
   std::string fileName_;
-  std::vector<std::string> lines_;
+  LineBuffer lines_;
+  std::vector<Row> rows_;           // a line whose write failed has no row
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then
-  std::size_t rowCount_ = 0;
 };
 
 }  // namespace quellox

@@ -29,26 +29,37 @@ enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp };
 // The items of the tray menu pm1; None when the menu closed without a choice.
 enum class TrayMenuItem { None, mniN1, mniN3 };
 
+// The rule list (one row a rule) and the block list (one row a record).
+enum class MainList { lvData, lvBlockList };
+
+// Rows that the core owns, as a list shows them.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Appends the text of one cell to out: column 0 is the row's number, the others follow
+  // the list's columns. A row or column that does not exist has the empty text.
+  virtual void CellText(int row, int column, std::string& out) const = 0;
+};
+
 class MainView {
  public:
   virtual ~MainView() = default;
 
   virtual WindowHandle Handle() = 0;
 
-  // Rule list lvData: one row per rule, in rule list order.
-  virtual void AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
-                          const std::string& sizeText, bool isPublic) = 0;
-  virtual void SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
-                               const std::string& sizeText) = 0;
-  virtual void DeleteRuleRow(int row) = 0;
-  virtual void ClearRuleRows() = 0;
+  // The two lists show rows that the core keeps: the view holds only a row count and asks
+  // the list's source for the texts of the rows it draws or is asked for. A source stays
+  // bound until it unbinds itself (nullptr) before it goes away.
+  virtual void SetRowSource(MainList list, const RowSource* source) = 0;
+  // The list now has count rows: rows were added at the end, or removed from the end.
+  // The rows below both the old and the new count are unchanged.
+  virtual void SetRowCount(MainList list, int count) = 0;
+  // The texts of row changed.
+  virtual void RowChanged(MainList list, int row) = 0;
+  // Row was removed; the rows after it, and a selection among them, move up by one.
+  virtual void RowDeleted(MainList list, int row) = 0;
   // The selected row of lvData, -1 when none.
   virtual int SelectedRuleRow() = 0;
-
-  // Block list lvBlockList.
-  virtual void AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
-                           const std::string& timeText) = 0;
-  virtual void ClearBlockRows() = 0;
 
   // Counter digit pictures: place 1 = ones (imgNum1) .. 4 = thousands (imgNum4);
   // shows the PNG resource "num<digit>".

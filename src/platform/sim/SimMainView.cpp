@@ -1,5 +1,7 @@
 #include "platform/sim/SimMainView.h"
 
+#include <algorithm>
+
 namespace quellox {
 
 namespace {
@@ -23,34 +25,58 @@ std::string SimMainView::CounterText() const {
   return text;
 }
 
-void SimMainView::AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
-                             const std::string& sizeText, bool isPublic) {
-  RuleRows.push_back({number, caption, className, sizeText, isPublic ? "是" : "否"});
+void SimMainView::SetRowSource(MainList list, const RowSource* source) {
+  (list == MainList::lvData ? ruleSource_ : blockSource_) = source;
 }
 
-void SimMainView::SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
-                                  const std::string& sizeText) {
-  if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
-  SimRuleRow& target = RuleRows[static_cast<std::size_t>(row)];
-  target.Caption = caption;
-  target.ClassName = className;
-  target.SizeText = sizeText;
+std::string SimMainView::Cell(MainList list, int row, int column) const {
+  std::string text;
+  if (const RowSource* source = list == MainList::lvData ? ruleSource_ : blockSource_) {
+    source->CellText(row, column, text);
+  }
+  return text;
 }
 
-void SimMainView::DeleteRuleRow(int row) {
-  if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
-  RuleRows.erase(RuleRows.begin() + row);
-  if (Selected >= static_cast<int>(RuleRows.size())) Selected = -1;
+void SimMainView::FetchRow(MainList list, int row) {
+  const auto at = static_cast<std::size_t>(row);
+  if (list == MainList::lvData) {
+    RuleRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2), Cell(list, row, 3), Cell(list, row, 4)};
+  } else {
+    BlockRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2), Cell(list, row, 3)};
+  }
 }
 
-void SimMainView::ClearRuleRows() {
-  RuleRows.clear();
-  Selected = -1;
+void SimMainView::SetRowCount(MainList list, int count) {
+  const int old = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
+  const auto size = static_cast<std::size_t>(std::max(count, 0));
+  if (list == MainList::lvData) {
+    RuleRows.resize(size);
+    if (Selected >= count) Selected = -1;
+  } else {
+    BlockRows.resize(size);
+  }
+  for (int row = old; row < count; ++row) FetchRow(list, row);
 }
 
-void SimMainView::AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
-                              const std::string& timeText) {
-  BlockRows.push_back({number, caption, processName, timeText});
+void SimMainView::RowChanged(MainList list, int row) {
+  const int count = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
+  if (row >= 0 && row < count) FetchRow(list, row);
+}
+
+void SimMainView::RowDeleted(MainList list, int row) {
+  if (list == MainList::lvData) {
+    if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
+    RuleRows.erase(RuleRows.begin() + row);
+    // As the list control does: the deleted row's selection goes, a later one moves up.
+    if (Selected == row) {
+      Selected = -1;
+    } else if (Selected > row) {
+      --Selected;
+    }
+  } else {
+    if (row < 0 || row >= static_cast<int>(BlockRows.size())) return;
+    BlockRows.erase(BlockRows.begin() + row);
+  }
 }
 
 void SimMainView::SetCounterDigit(int place, int digit) {

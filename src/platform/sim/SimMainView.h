@@ -63,10 +63,12 @@ class SimMainView : public MainView {
   int TrayMenusOpened = 0;
   bool TrayRetryTimerOn() const { return trayTimerId_ != 0; }
 
-  // Inspection and scripting.
+  // Inspection and scripting. The rows are what a user sees: the view asks the row
+  // source for a row's texts when the core says the row was added or changed, so a
+  // change the core keeps from the view shows here as a stale row.
   std::vector<SimRuleRow> RuleRows;
   std::vector<SimBlockRow> BlockRows;
-  int Selected = -1;
+  int Selected = -1;                     // in lvData
   int Digits[5] = {-1, -1, -1, -1, -1};  // by place, 1..4
   std::map<MainControl, bool> Visible;
   std::map<MainControl, std::string> Texts;
@@ -85,16 +87,11 @@ class SimMainView : public MainView {
   std::string CounterText() const;  // the four digits, thousands first
 
   WindowHandle Handle() override { return handle_; }
-  void AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
-                  const std::string& sizeText, bool isPublic) override;
-  void SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
-                       const std::string& sizeText) override;
-  void DeleteRuleRow(int row) override;
-  void ClearRuleRows() override;
+  void SetRowSource(MainList list, const RowSource* source) override;
+  void SetRowCount(MainList list, int count) override;
+  void RowChanged(MainList list, int row) override;
+  void RowDeleted(MainList list, int row) override;
   int SelectedRuleRow() override { return Selected; }
-  void AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
-                   const std::string& timeText) override;
-  void ClearBlockRows() override { BlockRows.clear(); }
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override { Visible[control] = visible; }
   void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }
@@ -124,10 +121,15 @@ class SimMainView : public MainView {
  private:
   SimDesktop& desktop_;
   SimEventLoop& loop_;
+  std::string Cell(MainList list, int row, int column) const;
+  void FetchRow(MainList list, int row);
+
   WindowHandle handle_ = 0;
   int timerId_ = 0;
   int trayTimerId_ = 0;
   int earlyTimerId_ = 0;
+  const RowSource* ruleSource_ = nullptr;
+  const RowSource* blockSource_ = nullptr;
 };
 
 }  // namespace quellox

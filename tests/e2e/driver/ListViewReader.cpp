@@ -51,6 +51,17 @@ std::vector<ListRow> ReadListView(HWND list) {
   return rows;
 }
 
+ListRow ReadListRow(HWND list, int row) {
+  ListRow cells;
+  RemoteMemory buffer(list, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+  if (!buffer.Ok()) return cells;
+  const int columns = ListColumnCount(list);
+  for (int column = 0; column < columns; ++column) cells.push_back(ItemText(list, buffer, row, column));
+  return cells;
+}
+
+int ListRowCount(HWND list) { return static_cast<int>(SendBounded(list, LVM_GETITEMCOUNT, 0, 0)); }
+
 std::vector<std::string> ReadListColumns(HWND list) {
   std::vector<std::string> captions;
   constexpr size_t textOffset = sizeof(LVCOLUMNW);

@@ -13,6 +13,10 @@ using ListRow = std::vector<std::string>;
 
 int ListColumnCount(HWND list);
 std::vector<ListRow> ReadListView(HWND list);
+// One row's cells; what a list of many rows is checked by.
+ListRow ReadListRow(HWND list, int row);
+// -1 when the list does not answer.
+int ListRowCount(HWND list);
 std::vector<std::string> ReadListColumns(HWND list);
 int SelectedListRow(HWND list);
 // The row's rectangle in the list's client coordinates.

@@ -1,12 +1,14 @@
 // Start-up: the first start, a second start, and a start without the public database.
 #include <gtest/gtest.h>
 
+#include "driver/ListViewReader.h"
 #include "driver/MessageBoxes.h"
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
 #include "driver/Text.h"
 #include "driver/WindowFinder.h"
+#include "platform/win32/app/ControlIds.h"
 
 namespace quellox::e2e {
 namespace {
@@ -96,6 +98,37 @@ TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {
   EXPECT_TRUE(KeyExists(kSettingsKey));
   EXPECT_FALSE(ReadValue(kSettingsKey, L"FirstTimeRun").has_value());
   EXPECT_FALSE(ReadString(kRunKey, L"QUELLOX").has_value());
+}
+
+// A year of blocks and a full database: the lists hold every row, read from outside as
+// an accessibility tool reads them, with the numbers and texts of the first and last.
+TEST_F(StartupTest, LargeLogAndDatabaseShowEveryRow) {
+  constexpr int kRules = 20000;
+  constexpr int kLines = 100000;
+  MarkFirstRunDone();
+  std::vector<std::string> rules;
+  for (int i = 1; i <= kRules; ++i) rules.push_back("大库规则 " + std::to_string(i) + "|QxBigClass|400*300||0|0|12|12");
+  Session().WritePublicRules(rules);
+  std::vector<std::string> lines;
+  for (int i = 1; i <= kLines; ++i) lines.push_back("一年的广告 " + std::to_string(i) + "|ad.exe|2016/7/6 9:05:05");
+  Session().WriteBlockLog(lines);
+  Process* quellox = Session().Start();
+  ASSERT_NE(quellox, nullptr);
+  HWND main = Session().WaitForMainWindow(quellox->Pid());
+  ASSERT_NE(main, nullptr);
+  // The window exists a moment before its controls do.
+  HWND ruleList = PollUntil(kStartTimeout, [&] { return FindDescendantById(main, mainid::lvData); });
+  HWND blockList = PollUntil(kStartTimeout, [&] { return FindDescendantById(main, mainid::lvBlockList); });
+  ASSERT_NE(ruleList, nullptr);
+  ASSERT_NE(blockList, nullptr);
+  ASSERT_TRUE(
+      PollUntil(kStartTimeout, [&] { return ListRowCount(ruleList) == kRules && ListRowCount(blockList) == kLines; }))
+      << ListRowCount(ruleList) << " rules, " << ListRowCount(blockList) << " log rows";
+  EXPECT_EQ(ReadListRow(ruleList, 0), (ListRow{"1", "大库规则 1", "QxBigClass", "400*300", "是"}));
+  EXPECT_EQ(ReadListRow(ruleList, kRules - 1), (ListRow{"20000", "大库规则 20000", "QxBigClass", "400*300", "是"}));
+  EXPECT_EQ(ReadListRow(blockList, 0), (ListRow{"1", "一年的广告 1", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(ReadListRow(blockList, kLines - 1), (ListRow{"100000", "一年的广告 100000", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_TRUE(quellox->IsRunning());
 }
 
 }  // namespace

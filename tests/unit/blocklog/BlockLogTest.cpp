@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf16LeMark", std::string("\xFF\xFE\x7F\x5E\x4A\x54\x0D\x00\x0A\x00x\x00", 12), {"广告", "x"}},
         DecodeCase{"Utf16BeMark", std::string("\xFE\xFF\x5E\x7F\x54\x4A\x00\x0A", 8), {"广告"}},
         DecodeCase{"MixedLineEnds", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
-        DecodeCase{"EmptyLinesCount", "a\r\n\r\nb\r\n", {"a", "", "b"}}, DecodeCase{"Empty", "", {}}),
+        DecodeCase{"EmptyLinesCount", "a\r\n\r\nb\r\n", {"a", "", "b"}}, DecodeCase{"Empty", "", {}},
+        DecodeCase{"CrBeforeCrLf", "a\r\r\nb\r", {"a", "", "b"}},
+        DecodeCase{"NulEndsTheText", std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+        DecodeCase{"OnlyBreaks", "\n\n", {"", ""}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 class BlockLogTest : public ::testing::Test {
@@ -217,6 +220,32 @@ TEST_F(BlockLogTest, FileThatCouldNotBeLoadedIsNeverOverwrittenUnread) {
   ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
   EXPECT_EQ(File(), "old 1\r\nold 2\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
   EXPECT_EQ(log.BlockLogLines().size(), 4u);
+  // The lines read back in front do not move what the row shows.
+  EXPECT_EQ(view.BlockRows, (std::vector<SimBlockRow>{{"1", "b", "b.exe", "2016/7/6 9:05:05"}}));
+}
+
+TEST_F(BlockLogTest, ALargeLogShowsEveryLineAsARow) {
+  std::string text;
+  constexpr int kLines = 100000;
+  for (int i = 1; i <= kLines; ++i) text += "广告 " + std::to_string(i) + "|ad.exe|2016/7/6 9:05:05\r\n";
+  files.Put(kLogFile, locale.ToAnsi(text));
+  Load();
+  ASSERT_EQ(view.BlockRows.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "广告 1", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"100000", "广告 100000", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.CounterText(), "0000");
+  ASSERT_TRUE(log.RecordBlock("a|b", "p.exe"));
+  EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"100001", "a|b", "p.exe", "2016/7/6 9:05:05"}));
+}
+
+TEST_F(BlockLogTest, RowsOutsideTheLogHaveEmptyTexts) {
+  files.Put(kLogFile, "a|x.exe|t\r\n");
+  Load();
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{{-1, 1}, {1, 0}, {1, 1}, {0, 4}, {0, -1}}) {
+    std::string text;
+    log.CellText(row, column, text);
+    EXPECT_EQ(text, "") << row << "," << column;
+  }
 }
 
 }  // namespace

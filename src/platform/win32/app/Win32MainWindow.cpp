@@ -39,55 +39,6 @@ constexpr int kDefaultColumnWidth = 50;
 
 RECT Bounds(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
-void AddColumns(HWND list, std::initializer_list<std::pair<const wchar_t*, int>> columns) {
-  int index = 0;
-  for (const auto& [caption, width] : columns) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<wchar_t*>(caption);
-    column.cx = width;
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, index++, reinterpret_cast<LPARAM>(&column));
-  }
-}
-
-void AppendRow(HWND list, std::initializer_list<std::string> texts) {
-  const int row = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  int sub = 0;
-  for (const std::string& text : texts) {
-    std::wstring wide = ToUtf16(text);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.iSubItem = sub;
-    item.pszText = wide.data();
-    if (sub == 0) {
-      ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    } else {
-      ::SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    }
-    ++sub;
-  }
-}
-
-void SetCell(HWND list, int row, int sub, const std::string& text) {
-  std::wstring wide = ToUtf16(text);
-  LVITEMW item{};
-  item.iSubItem = sub;
-  item.pszText = wide.data();
-  ::SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
-
-HWND CreateList(HWND parent, int id, const wchar_t* name, RECT r, HFONT font) {
-  HWND list = CreateControl(
-      WS_EX_CLIENTEDGE, WC_LISTVIEWW, name,
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, r, parent,
-      id);
-  ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  return list;
-}
-
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(Dialogs& dialogs) : dialogs_(dialogs) {}
@@ -313,8 +264,8 @@ void Win32MainWindow::BuildPageArea() {
 }
 
 void Win32MainWindow::BuildRulePage(HWND page) {
-  lvData_ = CreateList(page, mainid::lvData, L"lvData", Bounds(7, 7, 413, 231), tahoma8_.Get());
-  AddColumns(lvData_, {{L"序号", 40}, {L"窗口标题", 110}, {L"类名", 110}, {L"窗口大小", 85}, {L"公共", 40}});
+  ruleList_.Create(page, mainid::lvData, L"lvData", Bounds(7, 7, 413, 231), tahoma8_.Get(),
+                   {{L"序号", 40}, {L"窗口标题", 110}, {L"类名", 110}, {L"窗口大小", 85}, {L"公共", 40}});
   struct Tool {
     int id;
     const wchar_t* name;
@@ -340,9 +291,8 @@ void Win32MainWindow::BuildRulePage(HWND page) {
 }
 
 void Win32MainWindow::BuildHistoryPage(HWND page) {
-  lvBlockList_ = CreateList(page, mainid::lvBlockList, L"lvBlockList", Bounds(7, 7, 413, 254), tahoma8_.Get());
-  AddColumns(lvBlockList_,
-             {{L"序号", kDefaultColumnWidth}, {L"窗口标题", 110}, {L"进程名称", 110}, {L"屏蔽时间", 120}});
+  blockList_.Create(page, mainid::lvBlockList, L"lvBlockList", Bounds(7, 7, 413, 254), tahoma8_.Get(),
+                    {{L"序号", kDefaultColumnWidth}, {L"窗口标题", 110}, {L"进程名称", 110}, {L"屏蔽时间", 120}});
 }
 
 void Win32MainWindow::BuildTellAdPage(HWND page) {
@@ -445,9 +395,12 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
-    case WM_NOTIFY:
-      OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
-      return 0;
+    case WM_NOTIFY: {
+      const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+      LRESULT result = 0;
+      if (!ruleList_.OnNotify(header, result) && !blockList_.OnNotify(header, result)) OnNotify(header);
+      return result;
+    }
     case kTrayMessage:
       OnTrayMessage(static_cast<UINT>(lParam));
       return 0;
@@ -517,7 +470,7 @@ void Win32MainWindow::OnCommand(int id, int code) {
 void Win32MainWindow::OnNotify(const NMHDR& header) {
   if (header.hwndFrom == pgcMain_ && header.code == TCN_SELCHANGE) {
     ShowPage(static_cast<int>(::SendMessageW(pgcMain_, TCM_GETCURSEL, 0, 0)));
-  } else if (header.hwndFrom == lvData_ && header.code == LVN_ITEMCHANGED) {
+  } else if (header.hwndFrom == ruleList_.Hwnd() && header.code == LVN_ITEMCHANGED) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
     if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED)) {
       Guard([](TFrmQuellox& app) { app.lvDataSelectItem(); });
@@ -575,32 +528,15 @@ void Win32MainWindow::EnableTrayRetryTimer(bool enabled) {
 
 WindowHandle Win32MainWindow::Handle() { return reinterpret_cast<WindowHandle>(Hwnd()); }
 
-void Win32MainWindow::AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
-                                 const std::string& sizeText, bool isPublic) {
-  AppendRow(lvData_, {number, caption, className, sizeText, isPublic ? "是" : "否"});
-}
+void Win32MainWindow::SetRowSource(MainList list, const RowSource* source) { List(list).SetSource(source); }
 
-void Win32MainWindow::SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
-                                      const std::string& sizeText) {
-  SetCell(lvData_, row, 1, caption);
-  SetCell(lvData_, row, 2, className);
-  SetCell(lvData_, row, 3, sizeText);
-}
+void Win32MainWindow::SetRowCount(MainList list, int count) { List(list).SetRowCount(count); }
 
-void Win32MainWindow::DeleteRuleRow(int row) { ::SendMessageW(lvData_, LVM_DELETEITEM, row, 0); }
+void Win32MainWindow::RowChanged(MainList list, int row) { List(list).RowChanged(row); }
 
-void Win32MainWindow::ClearRuleRows() { ::SendMessageW(lvData_, LVM_DELETEALLITEMS, 0, 0); }
+void Win32MainWindow::RowDeleted(MainList list, int row) { List(list).RowDeleted(row); }
 
-int Win32MainWindow::SelectedRuleRow() {
-  return static_cast<int>(::SendMessageW(lvData_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void Win32MainWindow::AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
-                                  const std::string& timeText) {
-  AppendRow(lvBlockList_, {number, caption, processName, timeText});
-}
-
-void Win32MainWindow::ClearBlockRows() { ::SendMessageW(lvBlockList_, LVM_DELETEALLITEMS, 0, 0); }
+int Win32MainWindow::SelectedRuleRow() { return ruleList_.SelectedRow(); }
 
 void Win32MainWindow::SetCounterDigit(int place, int digit) {
   if (place < 1 || place > 4 || digit < 0 || digit > 9) throw std::out_of_range("counter digit");

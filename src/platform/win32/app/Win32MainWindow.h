@@ -19,6 +19,7 @@
 #include "platform/win32/app/Hints.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/TrayIcon.h"
+#include "platform/win32/app/VirtualListView.h"
 #include "platform/win32/app/Window.h"
 
 namespace quellox {
@@ -49,16 +50,11 @@ class Win32MainWindow final : public Window, public MainView {
 
   // MainView.
   WindowHandle Handle() override;
-  void AddRuleRow(const std::string& number, const std::string& caption, const std::string& className,
-                  const std::string& sizeText, bool isPublic) override;
-  void SetRuleRowTexts(int row, const std::string& caption, const std::string& className,
-                       const std::string& sizeText) override;
-  void DeleteRuleRow(int row) override;
-  void ClearRuleRows() override;
+  void SetRowSource(MainList list, const RowSource* source) override;
+  void SetRowCount(MainList list, int count) override;
+  void RowChanged(MainList list, int row) override;
+  void RowDeleted(MainList list, int row) override;
   int SelectedRuleRow() override;
-  void AddBlockRow(const std::string& number, const std::string& caption, const std::string& processName,
-                   const std::string& timeText) override;
-  void ClearBlockRows() override;
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override;
   void SetControlText(MainControl control, const std::string& text) override;
@@ -145,8 +141,9 @@ class Win32MainWindow final : public Window, public MainView {
   std::map<MainControl, LabelControl*> labels_;
   HWND pgcMain_ = nullptr;
   std::array<ContainerControl*, 4> pages_{};
-  HWND lvData_ = nullptr;
-  HWND lvBlockList_ = nullptr;
+  VirtualListView& List(MainList list) { return list == MainList::lvData ? ruleList_ : blockList_; }
+  VirtualListView ruleList_;   // lvData
+  VirtualListView blockList_;  // lvBlockList
   TrayIcon tray_;
   Hints hints_;
 };

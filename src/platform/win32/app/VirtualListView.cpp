@@ -1,0 +1,112 @@
+#include "platform/win32/app/VirtualListView.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/app/Window.h"
+
+namespace quellox {
+
+void VirtualListView::Create(HWND parent, int id, const wchar_t* name, RECT r, HFONT font,
+                             std::initializer_list<ListColumn> columns) {
+  hwnd_ = CreateControl(WS_EX_CLIENTEDGE, WC_LISTVIEWW, name,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL |
+                            LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                        r, parent, id);
+  ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  int index = 0;
+  for (const ListColumn& column : columns) {
+    LVCOLUMNW info{};
+    info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    info.pszText = const_cast<wchar_t*>(column.Caption);
+    info.cx = column.Width;
+    info.iSubItem = index;
+    ::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, index++, reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+void VirtualListView::SetSource(const RowSource* source) {
+  source_ = source;
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void VirtualListView::SetRowCount(int count) {
+  count_ = count;
+  // Only rows in view are drawn again, and the list stays where the user scrolled it.
+  if (hwnd_) ::SendMessageW(hwnd_, LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+void VirtualListView::RowChanged(int row) {
+  if (hwnd_) ::SendMessageW(hwnd_, LVM_REDRAWITEMS, row, row);
+}
+
+void VirtualListView::RowDeleted(int row) {
+  if (row < 0 || row >= count_) return;
+  --count_;
+  // The control moves the selection and focus of the later rows up with them.
+  if (hwnd_) ::SendMessageW(hwnd_, LVM_DELETEITEM, row, 0);
+}
+
+int VirtualListView::SelectedRow() const {
+  if (!hwnd_) return -1;
+  return static_cast<int>(::SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+bool VirtualListView::OnNotify(const NMHDR& header, LRESULT& result) {
+  if (!hwnd_ || header.hwndFrom != hwnd_) return false;
+  switch (header.code) {
+    case LVN_GETDISPINFOW:
+      FillItem(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item);
+      result = 0;
+      return true;
+    case LVN_ODFINDITEMW:
+      result = FindRow(reinterpret_cast<const NMLVFINDITEMW&>(header));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void VirtualListView::CellText(int row, int column) const {
+  utf8_.clear();
+  if (source_) source_->CellText(row, column, utf8_);
+  wide_ = ToUtf16(utf8_);
+}
+
+void VirtualListView::FillItem(LVITEMW& item) const {
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  // Copied into the asker's buffer, never handed over as a pointer of ours: the asker
+  // may be another process, which reads the buffer it gave.
+  CellText(item.iItem, item.iSubItem);
+  std::size_t length = std::min(wide_.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+  if (length > 0 && length < wide_.size() && IS_HIGH_SURROGATE(wide_[length - 1])) --length;
+  wide_.copy(item.pszText, length);
+  item.pszText[length] = L'\0';
+}
+
+// Typing in the list jumps to the next row whose first column starts with what was
+// typed, as a list that holds its own texts does.
+int VirtualListView::FindRow(const NMLVFINDITEMW& find) const {
+  const LVFINDINFOW& info = find.lvfi;
+  if (!(info.flags & (LVFI_STRING | LVFI_PARTIAL)) || !info.psz || count_ <= 0) return -1;
+  const std::wstring wanted = info.psz;
+  const bool partial = (info.flags & LVFI_PARTIAL) != 0;
+  const bool wrap = (info.flags & LVFI_WRAP) != 0;
+  const int start = find.iStart < 0 || find.iStart >= count_ ? 0 : find.iStart;
+  const int span = wrap ? count_ : count_ - start;
+  for (int step = 0; step < span; ++step) {
+    const int row = (start + step) % count_;
+    CellText(row, 0);
+    if (wide_.size() < wanted.size() || (!partial && wide_.size() != wanted.size())) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
+      same = std::towlower(static_cast<wint_t>(wide_[i])) == std::towlower(static_cast<wint_t>(wanted[i]));
+    }
+    if (same) return row;
+  }
+  return -1;
+}
+
+}  // namespace quellox
