@@ -81,6 +81,12 @@ const std::pair<int, const char*> kTexts[] = {
     {mainid::Label5, "自动拦截"},
     {mainid::Label3, "支持与反馈"},
     {mainid::btnProtect, "更新数据库"},
+    // Buttons that show only a picture are named by their hints, for screen readers.
+    {mainid::TextImageButton4, "分享到新浪微博"},
+    {mainid::TextImageButton2, "分享到QQ空间"},
+    {mainid::btnNewItem, "添加"},
+    {mainid::btnDeleteItem, "删除"},
+    {mainid::btnModifyItem, "修改"},
     {mainid::lbl4, "保持随时更新的好习惯哦!"},
     {mainid::lblCheckUpdate, "软件更新"},
     {mainid::lblwebsite, "官方网站"},

@@ -4,8 +4,9 @@
 // the program's own controls register a class named after the kind they stand for
 // ("TImage", "TLabel", "TPanel", "TGroupBox", "TTabSheet", "TImgBtn", "TTextImageButton",
 // "TbsSkinLinkLabel"); lists, the page control, edits, check boxes and push buttons are the
-// common controls. A label's window text is its text; a picture's, a picture button's
-// without caption and a list's is its control name.
+// common controls. A label's window text is its text; a button that shows only a picture
+// and has a hint carries the hint (its name for screen readers); other pictures and the
+// lists carry their control names.
 #pragma once
 
 namespace quellox {

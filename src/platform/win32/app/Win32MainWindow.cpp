@@ -181,19 +181,17 @@ void Win32MainWindow::BuildRightColumn() {
   AddLabel(Hwnd(), mainid::Label3, 461, 214, L"支持与反馈", yaHei9Bold_.Get(), kColumnText);
 
   HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
-  auto addShare = [&](int id, const wchar_t* name, const std::wstring& service, int y, void (TFrmQuellox::*handler)(),
-                      const wchar_t* hint) {
+  auto addShare = [&](int id, const std::wstring& service, int y, void (TFrmQuellox::*handler)(), const wchar_t* hint) {
     auto& button = Own<TextImageButtonControl>(TextImageLooks{Png(service + L"_NORMAL"), Png(service + L"_HOVER"),
                                                               Png(service + L"_PRESSED"), nullptr, nullptr});
     button.SetCursor(hand);
     button.OnClick = On(handler);
-    button.Create(Hwnd(), id, Bounds(454, y, 190, 44), name, false, true);
+    // Picture only: the hint is the button's (undrawn) text, so a screen reader says it.
+    button.Create(Hwnd(), id, Bounds(454, y, 190, 44), hint, false, true);
     hints_.Add(button.Hwnd(), hint);
   };
-  addShare(mainid::TextImageButton4, L"TextImageButton4", L"SHARE_WEIBO", 239, &TFrmQuellox::TextImageButton4Click,
-           L"分享到新浪微博");
-  addShare(mainid::TextImageButton2, L"TextImageButton2", L"SHARE_QZONE", 288, &TFrmQuellox::TextImageButton2Click,
-           L"分享到QQ空间");
+  addShare(mainid::TextImageButton4, L"SHARE_WEIBO", 239, &TFrmQuellox::TextImageButton4Click, L"分享到新浪微博");
+  addShare(mainid::TextImageButton2, L"SHARE_QZONE", 288, &TFrmQuellox::TextImageButton2Click, L"分享到QQ空间");
 
   auto addCaptionButton = [&](int id, const wchar_t* caption, int x, int y, bool visible,
                               void (TFrmQuellox::*handler)()) {
@@ -268,15 +266,15 @@ void Win32MainWindow::BuildRulePage(HWND page) {
                    {{L"序号", 40}, {L"窗口标题", 110}, {L"类名", 110}, {L"窗口大小", 85}, {L"公共", 40}});
   struct Tool {
     int id;
-    const wchar_t* name;
     const wchar_t* glyph;
     const wchar_t* hint;
     int x;
   };
-  for (const Tool& tool : {Tool{mainid::btnNewItem, L"btnNewItem", L"GLYPH_ADD", L"添加", 12},
-                           Tool{mainid::btnDeleteItem, L"btnDeleteItem", L"GLYPH_DELETE", L"删除", 44},
-                           Tool{mainid::btnModifyItem, L"btnModifyItem", L"GLYPH_MODIFY", L"修改", 76}}) {
-    HWND button = CreateControl(0, WC_BUTTONW, tool.name, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON | BS_FLAT,
+  for (const Tool& tool :
+       {Tool{mainid::btnNewItem, L"GLYPH_ADD", L"添加", 12}, Tool{mainid::btnDeleteItem, L"GLYPH_DELETE", L"删除", 44},
+        Tool{mainid::btnModifyItem, L"GLYPH_MODIFY", L"修改", 76}}) {
+    // The glyph says nothing to a screen reader: the hint is the button's name.
+    HWND button = CreateControl(0, WC_BUTTONW, tool.hint, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_ICON | BS_FLAT,
                                 Bounds(tool.x, 239, 26, 25), page, tool.id);
     UniqueIcon glyph(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), tool.glyph, IMAGE_ICON, 16, 16, 0)));
     ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph.Get()));
