@@ -2,7 +2,6 @@
 
 #include "app/MainRoutine.h"
 #include "app/TFrmNewItem.h"
-#include "system/Version.h"
 #include "app/WholeNumber.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
@@ -14,6 +13,7 @@
 #include "system/ProgramDir.h"
 #include "system/TRegSoftInfo.h"
 #include "system/TodayStamp.h"
+#include "system/Version.h"
 
 namespace quellox {
 
@@ -351,10 +351,18 @@ bool TFrmQuellox::CycleRunning() const { return engine_ && engine_->Cycle.Runnin
 
 bool TFrmQuellox::Busy() const { return creating_ || commandDepth_ > 0 || CycleRunning(); }
 
-bool TFrmQuellox::DeferWhileBusy(std::function<void()> command) {
-  if (!Busy()) return false;
-  deferred_.push_back(std::move(command));
-  return true;
+template <typename Body>
+void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
+  if (Busy()) {
+    deferred_.push_back([this, command] { (this->*command)(); });
+    return;
+  }
+  if (closed_) return;
+  {
+    CommandScope scope(commandDepth_);
+    body();
+  }
+  RunDeferredCommands();
 }
 
 void TFrmQuellox::RunDeferredCommands() {
@@ -373,79 +381,60 @@ void TFrmQuellox::RunDeferredCommands() {
 }
 
 void TFrmQuellox::btnNewItemClick() {
-  if (DeferWhileBusy([this] { btnNewItemClick(); })) return;
-  if (closed_ || !editor_ || !editorView_) return;
-  {
-    CommandScope scope(commandDepth_);
+  RunCommand(&TFrmQuellox::btnNewItemClick, [this] {
+    if (!editor_ || !editorView_) return;
     editor_->PrepareEditor(-1, nullptr);
     if (editorView_->ShowModal()) view_.PostRulesChanged();
-  }
-  RunDeferredCommands();
+  });
 }
 
 void TFrmQuellox::btnModifyItemClick() {
-  if (DeferWhileBusy([this] { btnModifyItemClick(); })) return;
-  if (closed_ || !editor_ || !editorView_) return;
-  const int row = view_.SelectedRuleRow();
-  if (!rules_.IsValidIndex(row)) return;
-  {
-    CommandScope scope(commandDepth_);
+  RunCommand(&TFrmQuellox::btnModifyItemClick, [this] {
+    const int row = view_.SelectedRuleRow();
+    if (!editor_ || !editorView_ || !rules_.IsValidIndex(row)) return;
     if (rules_.At(row).IsPublic) {
       platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
-    } else {
-      const TRuleInfo rule = rules_.At(row);
-      editor_->PrepareEditor(row, &rule);
-      if (editorView_->ShowModal()) view_.PostRulesChanged();
+      return;
     }
-  }
-  RunDeferredCommands();
+    const TRuleInfo rule = rules_.At(row);
+    editor_->PrepareEditor(row, &rule);
+    if (editorView_->ShowModal()) view_.PostRulesChanged();
+  });
 }
 
 void TFrmQuellox::btnDeleteItemClick() {
-  if (DeferWhileBusy([this] { btnDeleteItemClick(); })) return;
-  if (closed_) return;
-  const int row = view_.SelectedRuleRow();
-  if (!rules_.IsValidIndex(row)) return;
-  {
-    CommandScope scope(commandDepth_);
+  RunCommand(&TFrmQuellox::btnDeleteItemClick, [this] {
+    const int row = view_.SelectedRuleRow();
+    if (!rules_.IsValidIndex(row)) return;
     if (rules_.At(row).IsPublic) {
       platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
-    } else if (platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) {
-      {
-        std::lock_guard lock(RuleLock);
-        rules_.Delete(row);
-        view_.RowDeleted(MainList::lvData, row);
-        rulesUnsaved_ = true;
-      }
-      view_.PostRulesChanged();
+      return;
     }
-  }
-  RunDeferredCommands();
+    if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
+    {
+      std::lock_guard lock(RuleLock);
+      rules_.Delete(row);
+      view_.RowDeleted(MainList::lvData, row);
+      rulesUnsaved_ = true;
+    }
+    view_.PostRulesChanged();
+  });
 }
 
 void TFrmQuellox::btnProtectClick() {
-  if (DeferWhileBusy([this] { btnProtectClick(); })) return;
-  if (closed_) return;
-  {
-    CommandScope scope(commandDepth_);
+  RunCommand(&TFrmQuellox::btnProtectClick, [this] {
     if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_) ==
         DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.
       trayWanted_ = false;
       view_.EnableTrayRetryTimer(false);
     }
-  }
-  RunDeferredCommands();
+  });
 }
 
 void TFrmQuellox::lblCheckUpdateClick() {
-  if (DeferWhileBusy([this] { lblCheckUpdateClick(); })) return;
-  if (closed_) return;
-  {
-    CommandScope scope(commandDepth_);
-    CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry));
-  }
-  RunDeferredCommands();
+  RunCommand(&TFrmQuellox::lblCheckUpdateClick,
+             [this] { CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry)); });
 }
 
 void TFrmQuellox::TextImageButton4Click() {

@@ -124,7 +124,10 @@ class TFrmQuellox {
   bool CycleRunning() const;
   bool BlockingOn();
   void RunCheckCycle(bool byEvent);
-  bool DeferWhileBusy(std::function<void()> command);
+  // A user command: queued while something else runs; while it runs, an exit or
+  // another command waits for it; what was queued meanwhile runs after it.
+  template <typename Body>
+  void RunCommand(void (TFrmQuellox::*command)(), Body&& body);
   void RunDeferredCommands();
   void CreateSteps();
   void FinishExit();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "system/StringFunctions.h"
+
 namespace quellox {
 namespace {
 
@@ -10,15 +12,11 @@ constexpr std::string_view kSystemProcesses[] = {
     "svchost.exe", "dwm.exe",  "explorer.exe", "fontdrvhost.exe", "sihost.exe",   "ctfmon.exe",
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool IsSystemProcessName(std::string_view fileName) {
-  return std::any_of(std::begin(kSystemProcesses), std::end(kSystemProcesses), [&](std::string_view name) {
-    return name.size() == fileName.size() &&
-           std::equal(name.begin(), name.end(), fileName.begin(), [](char a, char b) { return a == LowerAscii(b); });
-  });
+  return std::any_of(std::begin(kSystemProcesses), std::end(kSystemProcesses),
+                     [&](std::string_view name) { return EqualsNoCase(name, fileName); });
 }
 
 }  // namespace quellox

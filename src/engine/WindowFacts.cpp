@@ -9,18 +9,6 @@ namespace {
 
 constexpr int kFactTextChars = 249;
 
-bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A whole decimal integer (sign allowed, as StrToInt takes it), nothing else.
 bool ParseInt(std::string_view text, long long& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -72,7 +60,7 @@ std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
   const std::string_view device = std::string_view(devicePath).substr(0, third - 1);
   const std::string_view rest = std::string_view(devicePath).substr(third - 1);
   for (std::size_t i = 0; i < drives_.size(); ++i) {
-    if (!drives_[i].empty() && EqualAsciiNoCase(drives_[i], device)) {
+    if (!drives_[i].empty() && EqualsNoCase(drives_[i], device)) {
       return std::string(1, static_cast<char>('A' + i)) + ":" + std::string(rest);
     }
   }

@@ -1,12 +1,12 @@
 #include "online/OnlineCommands.h"
 
-#include "system/Version.h"
 #include "online/HttpText.h"
 #include "online/OnlineRequest.h"
 #include "online/RuleDatabase.h"
 #include "online/UrlEncode.h"
 #include "system/StringFunctions.h"
 #include "system/TextFile.h"
+#include "system/Version.h"
 
 namespace quellox {
 
@@ -23,19 +23,11 @@ std::string CheckUrl(const OnlineSettings& settings, const char* act, int buildD
 
 // The shell would open anything it is given; only web pages come from the server.
 bool IsWebAddress(std::string_view target) {
-  const auto startsWithNoCase = [target](std::string_view prefix) {
-    if (target.size() <= prefix.size()) {
-      return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      const char ch = target[i];
-      if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch) != prefix[i]) {
-        return false;
-      }
-    }
-    return true;
+  // The scheme alone is no page.
+  const auto isScheme = [target](std::string_view scheme) {
+    return target.size() > scheme.size() && StartsWithNoCase(target, scheme);
   };
-  return startsWithNoCase("http://") || startsWithNoCase("https://");
+  return isScheme("http://") || isScheme("https://");
 }
 
 // The main window takes no input while it is held.

@@ -6,7 +6,7 @@ namespace quellox {
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool SameNoCase(char a, char b) { return LowerAscii(a) == LowerAscii(b); }
 
 bool IsControlOrSpace(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -39,12 +39,25 @@ bool HasText(std::string_view sub, std::string_view text) {
   return !sub.empty() && !text.empty() && text.find(sub) != std::string_view::npos;
 }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameNoCase);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool HasTextNoCase(std::string_view sub, std::string_view text) {
   if (sub.empty() || text.empty()) {
     return false;
   }
-  const auto same = [](char a, char b) { return UpperAscii(a) == UpperAscii(b); };
-  return std::search(text.begin(), text.end(), sub.begin(), sub.end(), same) != text.end();
+  return std::search(text.begin(), text.end(), sub.begin(), sub.end(), SameNoCase) != text.end();
 }
 
 std::vector<std::string> SplitText(std::string_view text, char separator) {

@@ -17,6 +17,14 @@ int NthCharPos(char ch, std::string_view text, int n);
 // Whether sub occurs in text; false when either is empty.
 bool HasText(std::string_view sub, std::string_view text);
 
+// The ASCII letters compare without case everywhere in the program (file, class and
+// device names, registry keys, web addresses); every other byte, UTF-8 included, is
+// compared as it is.
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string LowerAscii(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 // As HasText, with the ASCII letters compared without case.
 bool HasTextNoCase(std::string_view sub, std::string_view text);
 

@@ -1,7 +1,8 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "system/StringFunctions.h"
 
 namespace quellox {
 namespace {
@@ -32,12 +33,6 @@ int Utf16Length(const std::string& utf8) {
 }
 
 bool Contains(const Rect& r, Point p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -86,9 +81,7 @@ void SimDesktop::BringToTop(WindowHandle window) {
 
 void SimDesktop::AddProcess(ProcessId pid, const SimProcessOptions& options) { processes_[pid] = options; }
 
-void SimDesktop::SetDrive(char letter, const std::string& deviceName) {
-  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = deviceName;
-}
+void SimDesktop::SetDrive(char letter, const std::string& deviceName) { drives_[LowerAscii(letter)] = deviceName; }
 
 bool SimDesktop::Exists(WindowHandle window) const { return Find(window) != nullptr; }
 
@@ -189,7 +182,7 @@ std::string SimDesktop::ProcessImageDevicePath(ProcessId pid) {
 
 std::string SimDesktop::DosDeviceName(char driveLetter) {
   ++portCalls_;
-  const auto found = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(driveLetter))));
+  const auto found = drives_.find(LowerAscii(driveLetter));
   return found == drives_.end() ? std::string() : found->second;
 }
 
@@ -258,7 +251,7 @@ WindowHandle SimDesktop::FindTopLevelWindow(const std::string& className, const 
   ++portCalls_;
   for (const WindowHandle handle : zOrder_) {
     const Window* window = Find(handle);
-    if (EqualNoCase(window->Options.ClassName, className) && window->Options.Caption == caption) return handle;
+    if (EqualsNoCase(window->Options.ClassName, className) && window->Options.Caption == caption) return handle;
   }
   return 0;
 }
@@ -266,7 +259,7 @@ WindowHandle SimDesktop::FindTopLevelWindow(const std::string& className, const 
 WindowHandle SimDesktop::FindTopLevelWindowByClass(const std::string& className) {
   ++portCalls_;
   for (const WindowHandle handle : zOrder_) {
-    if (EqualNoCase(Find(handle)->Options.ClassName, className)) return handle;
+    if (EqualsNoCase(Find(handle)->Options.ClassName, className)) return handle;
   }
   return 0;
 }

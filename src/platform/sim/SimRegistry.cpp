@@ -1,23 +1,11 @@
 #include "platform/sim/SimRegistry.h"
 
+#include "system/StringFunctions.h"
+
 namespace quellox {
 
-namespace {
-
-std::string Fold(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return folded;
-}
-
-}  // namespace
-
 void SimRegistry::Create(RegRoot root, const std::string& keyPath) {
-  const std::string folded = Fold(keyPath);
+  const std::string folded = LowerAscii(keyPath);
   for (std::size_t end = folded.find('\\'); end != std::string::npos; end = folded.find('\\', end + 1)) {
     Keys.try_emplace({root, folded.substr(0, end)});
   }
@@ -25,12 +13,12 @@ void SimRegistry::Create(RegRoot root, const std::string& keyPath) {
 }
 
 SimRegistry::Key* SimRegistry::FindKey(RegRoot root, const std::string& keyPath) {
-  const auto found = Keys.find({root, Fold(keyPath)});
+  const auto found = Keys.find({root, LowerAscii(keyPath)});
   return found == Keys.end() ? nullptr : &found->second;
 }
 
 const SimRegistry::Key* SimRegistry::FindKey(RegRoot root, const std::string& keyPath) const {
-  const auto found = Keys.find({root, Fold(keyPath)});
+  const auto found = Keys.find({root, LowerAscii(keyPath)});
   return found == Keys.end() ? nullptr : &found->second;
 }
 
@@ -53,7 +41,7 @@ bool SimRegistry::WriteValue(RegRoot root, const std::string& keyPath, const std
   if (FailWrites || key == nullptr) {
     return false;
   }
-  auto [entry, inserted] = key->try_emplace(Fold(name), NamedValue{name, value});
+  auto [entry, inserted] = key->try_emplace(LowerAscii(name), NamedValue{name, value});
   if (!inserted) {
     entry->second.Value = value;
   }
@@ -63,7 +51,7 @@ bool SimRegistry::WriteValue(RegRoot root, const std::string& keyPath, const std
 
 bool SimRegistry::DeleteValue(RegRoot root, const std::string& keyPath, const std::string& name) {
   Key* key = FindKey(root, keyPath);
-  if (FailWrites || key == nullptr || key->erase(Fold(name)) == 0) {
+  if (FailWrites || key == nullptr || key->erase(LowerAscii(name)) == 0) {
     return false;
   }
   ++Changes;
@@ -72,7 +60,7 @@ bool SimRegistry::DeleteValue(RegRoot root, const std::string& keyPath, const st
 
 void SimRegistry::PutRaw(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value) {
   Create(root, keyPath);
-  (*FindKey(root, keyPath))[Fold(name)] = NamedValue{name, value};
+  (*FindKey(root, keyPath))[LowerAscii(name)] = NamedValue{name, value};
 }
 
 std::optional<RegValue> SimRegistry::GetRaw(RegRoot root, const std::string& keyPath, const std::string& name) const {
@@ -80,7 +68,7 @@ std::optional<RegValue> SimRegistry::GetRaw(RegRoot root, const std::string& key
   if (key == nullptr) {
     return std::nullopt;
   }
-  const auto found = key->find(Fold(name));
+  const auto found = key->find(LowerAscii(name));
   if (found == key->end()) {
     return std::nullopt;
   }

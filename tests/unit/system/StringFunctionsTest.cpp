@@ -77,6 +77,39 @@ INSTANTIATE_TEST_SUITE_P(
                     HasTextCase{"é", "É", false, false}, HasTextCase{"广告", "弹出广告窗口", true, true},
                     HasTextCase{"abcd", "abc", false, false}));
 
+struct NoCaseCase {
+  std::string A;
+  std::string B;
+  bool Equal;
+  bool AStartsWithB;
+};
+
+class NoCaseTest : public testing::TestWithParam<NoCaseCase> {};
+
+TEST_P(NoCaseTest, FoldsAsciiLettersOnly) {
+  const NoCaseCase& c = GetParam();
+  EXPECT_EQ(EqualsNoCase(c.A, c.B), c.Equal);
+  EXPECT_EQ(EqualsNoCase(c.B, c.A), c.Equal);
+  EXPECT_EQ(StartsWithNoCase(c.A, c.B), c.AStartsWithB);
+  EXPECT_EQ(LowerAscii(c.A) == LowerAscii(c.B), c.Equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoCaseTest,
+    testing::Values(NoCaseCase{"", "", true, true}, NoCaseCase{"abc", "", false, true},
+                    NoCaseCase{"Explorer.EXE", "explorer.exe", true, true},
+                    NoCaseCase{R"(\Device\HarddiskVolume1)", R"(\DEVICE\HARDDISKVOLUME1)", true, true},
+                    NoCaseCase{"HTTPS://x", "https://", false, true}, NoCaseCase{"http", "http://", false, false},
+                    NoCaseCase{"abc", "abd", false, false}, NoCaseCase{"ab", "abc", false, false},
+                    // Neighbours of the letters in ASCII do not fold onto them.
+                    NoCaseCase{"@[`{", "`{@[", false, false}, NoCaseCase{"[", "{", false, false},
+                    // Only ASCII letters fold; other bytes compare exactly.
+                    NoCaseCase{"É", "é", false, false}, NoCaseCase{"广告A", "广告a", true, true}));
+
+TEST(LowerAsciiTest, LowersAsciiLettersAndKeepsEveryOtherByte) {
+  EXPECT_EQ(LowerAscii("SOFTWARE\\Quellox @[`{ É 广告"), "software\\quellox @[`{ É 广告");
+}
+
 struct SplitCase {
   std::string Text;
   std::vector<std::string> Pieces;
