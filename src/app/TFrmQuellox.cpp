@@ -70,16 +70,17 @@ struct TFrmQuellox::Engine {
   CheckCycle Cycle;
 };
 
-TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view) : platform_(platform), view_(view) {
+TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorView)
+    : platform_(platform),
+      view_(view),
+      editorView_(editorView),
+      engine_(std::make_unique<Engine>(platform, view)),
+      editor_(std::make_unique<TFrmNewItem>(platform, editorView, *this, engine_->Facts)) {
   view_.SetRowSource(MainList::lvData, &ruleRows_);
+  editor_->FormCreate();
 }
 
 TFrmQuellox::~TFrmQuellox() { view_.SetRowSource(MainList::lvData, nullptr); }
-
-void TFrmQuellox::AttachEditor(TFrmNewItem* editor, EditorView* editorView) {
-  editor_ = editor;
-  editorView_ = editorView;
-}
 
 WindowFacts& TFrmQuellox::Facts() { return engine_->Facts; }
 BlockLog& TFrmQuellox::Log() { return engine_->Log; }
@@ -96,6 +97,7 @@ void TFrmQuellox::FormCreate() {
     } scope(creating_);
     CreateSteps();
   }
+  created_ = true;
   if (exitRequested_) {
     showOnStart_ = false;
     view_.EnableCheckTimer(false);
@@ -107,7 +109,6 @@ void TFrmQuellox::CreateSteps() {
   platform_.shell.SetCurrentDirectory(GetProgramDir(platform_.shell.ExecutablePath()));
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
-  engine_ = std::make_unique<Engine>(platform_, view_);
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
@@ -201,7 +202,15 @@ void TFrmQuellox::OnCloseSystemCommand() {
   ShowTrayBalloonOnce();
 }
 
-void TFrmQuellox::OnShowMainMessage() { ShowMainWindow(); }
+void TFrmQuellox::OnShowMainMessage() {
+  // A second start can ask before the window is complete (a start-up box lets sent
+  // messages in): it shows once creation is over.
+  if (!created_) {
+    showOnStart_ = true;
+    return;
+  }
+  ShowMainWindow();
+}
 
 void TFrmQuellox::OnRulesChangedMessage() { SavePrivateRules(); }
 
@@ -312,7 +321,7 @@ void TFrmQuellox::ShowTrayBalloonOnce() {
 
 void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
 
-bool TFrmQuellox::BlockingOn() { return !closed_ && engine_ && view_.IsCheckTimerEnabled(); }
+bool TFrmQuellox::BlockingOn() { return !closed_ && view_.IsCheckTimerEnabled(); }
 
 void TFrmQuellox::OnWindowEvent() {
   if (BlockingOn()) scheduler_.EventSeen();
@@ -323,9 +332,8 @@ void TFrmQuellox::tmrEarlyCheckTimer() {
 }
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
-  if (closed_ || !engine_ || engine_->Cycle.Running()) return;
-  const CheckContext context{view_.Handle(), editorView_ ? editorView_->Handle() : 0,
-                             platform_.desktop.WindowProcessId(view_.Handle())};
+  if (closed_ || engine_->Cycle.Running()) return;
+  const CheckContext context{view_.Handle(), editorView_.Handle(), platform_.desktop.WindowProcessId(view_.Handle())};
   CycleResult result;
   scheduler_.CycleStarting();
   {
@@ -347,7 +355,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   RunDeferredCommands();
 }
 
-bool TFrmQuellox::CycleRunning() const { return engine_ && engine_->Cycle.Running(); }
+bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
 
 bool TFrmQuellox::Busy() const { return creating_ || commandDepth_ > 0 || CycleRunning(); }
 
@@ -382,23 +390,22 @@ void TFrmQuellox::RunDeferredCommands() {
 
 void TFrmQuellox::btnNewItemClick() {
   RunCommand(&TFrmQuellox::btnNewItemClick, [this] {
-    if (!editor_ || !editorView_) return;
     editor_->PrepareEditor(-1, nullptr);
-    if (editorView_->ShowModal()) view_.PostRulesChanged();
+    if (editorView_.ShowModal()) view_.PostRulesChanged();
   });
 }
 
 void TFrmQuellox::btnModifyItemClick() {
   RunCommand(&TFrmQuellox::btnModifyItemClick, [this] {
     const int row = view_.SelectedRuleRow();
-    if (!editor_ || !editorView_ || !rules_.IsValidIndex(row)) return;
+    if (!rules_.IsValidIndex(row)) return;
     if (rules_.At(row).IsPublic) {
       platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
       return;
     }
     const TRuleInfo rule = rules_.At(row);
     editor_->PrepareEditor(row, &rule);
-    if (editorView_->ShowModal()) view_.PostRulesChanged();
+    if (editorView_.ShowModal()) view_.PostRulesChanged();
   });
 }
 

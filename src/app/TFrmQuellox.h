@@ -27,13 +27,16 @@ inline constexpr int kCheckIntervalMs = 360;
 
 class TFrmQuellox {
  public:
-  TFrmQuellox(Platform& platform, MainView& view);
+  // Builds the app whole, with its engine and the rule editor's logic, before any window
+  // exists: the views report to it from their first message on. The views only keep the
+  // app; they draw nothing for it until their windows are made.
+  TFrmQuellox(Platform& platform, MainView& view, EditorView& editorView);
   ~TFrmQuellox();
   TFrmQuellox(const TFrmQuellox&) = delete;
   TFrmQuellox& operator=(const TFrmQuellox&) = delete;
 
-  // The rule editor is created after the main window; New and Modify show it.
-  void AttachEditor(TFrmNewItem* editor, EditorView* editorView);
+  // The rule editor's logic; New and Modify show it.
+  TFrmNewItem& Editor() { return *editor_; }
 
   // Creation, show and close of the main window.
   void FormCreate();
@@ -105,7 +108,6 @@ class TFrmQuellox {
   // State, for the views and the tests.
   const RuleList& Rules() const { return rules_; }
   int PublicDbDate() const { return publicDbDate_; }
-  // Valid from FormCreate on.
   WindowFacts& Facts();
   BlockLog& Log();
   const CheckCycle& Cycle() const;
@@ -139,8 +141,7 @@ class TFrmQuellox {
 
   Platform& platform_;
   MainView& view_;
-  TFrmNewItem* editor_ = nullptr;
-  EditorView* editorView_ = nullptr;
+  EditorView& editorView_;
 
   std::recursive_mutex RuleLock;
   RuleList rules_;
@@ -150,6 +151,7 @@ class TFrmQuellox {
   bool closed_ = false;
   bool showingRecordError_ = false;
   bool creating_ = false;
+  bool created_ = false;  // FormCreate has run: the window may show
   bool exitRequested_ = false;
   bool sessionEnding_ = false;  // nobody is there to answer a box
   bool rulesUnsaved_ = false;   // a confirmed change that PrivateData.txt does not hold yet
@@ -163,6 +165,7 @@ class TFrmQuellox {
 
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<TFrmNewItem> editor_;
   CycleScheduler scheduler_{view_};
   std::deque<std::function<void()>> deferred_;
 };

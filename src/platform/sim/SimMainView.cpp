@@ -190,6 +190,10 @@ void SimMainView::SendEndSession(bool ending) {
   if (OnEndSession) OnEndSession(ending);
 }
 
+void SimMainView::SendShowMainMessage() {
+  if (OnShowMainMessage && !WindowClosed) OnShowMainMessage();
+}
+
 void SimMainView::PostTaskbarCreated() {
   loop_.Post([this] {
     if (OnTaskbarCreated && !WindowClosed) OnTaskbarCreated();

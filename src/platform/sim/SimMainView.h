@@ -44,6 +44,7 @@ class SimMainView : public MainView {
   std::function<bool()> OnQueryEndSession;
   std::function<void(bool)> OnEndSession;
   std::function<void()> OnTaskbarCreated;
+  std::function<void()> OnShowMainMessage;  // UM_SHOWMAIN
   std::function<void()> OnTrayRetryTimer;
   std::function<void(TrayEvent)> OnTrayEvent;
   // Plays the user while the tray menu is open (the loop may run meanwhile); returns
@@ -56,6 +57,8 @@ class SimMainView : public MainView {
   bool SendQueryEndSession();
   void SendEndSession(bool ending);
   void PostTaskbarCreated();
+  // A second start asks the first to show itself.
+  void SendShowMainMessage();
   void PostTrayEvent(TrayEvent event);
   // The shell refuses the next so many adds of the tray icon.
   int TrayAddFailures = 0;

@@ -26,11 +26,22 @@ class AppWorld : public SimPlatform {
   SimMainView view{desktop, loop, kOwnPid};
   SimEditorView editorView{desktop, loop, kOwnPid};
   std::unique_ptr<TFrmQuellox> frm;
-  std::unique_ptr<TFrmNewItem> editor;
+  TFrmNewItem* editor = nullptr;  // the app's
 
-  // The main routine's creation steps: main window, then the hidden editor.
+  // The main routine's steps: the app, its views wired to it, then its creation.
   void Start() {
-    frm = std::make_unique<TFrmQuellox>(platform, view);
+    Build();
+    frm->FormCreate();
+    if (frm->ShowOnStart()) {
+      view.ShowMain();
+      frm->FormShow();
+    }
+  }
+
+  // The app and its views' wiring, before creation.
+  void Build() {
+    frm = std::make_unique<TFrmQuellox>(platform, view, editorView);
+    editor = &frm->Editor();
     view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
     view.OnEarlyCheckTimer = [this] { frm->tmrEarlyCheckTimer(); };
     view.OnWindowEvent = [this] { frm->OnWindowEvent(); };
@@ -40,17 +51,10 @@ class AppWorld : public SimPlatform {
     view.OnQueryEndSession = [this] { return frm->OnQueryEndSession(); };
     view.OnEndSession = [this](bool ending) { frm->OnEndSession(ending); };
     view.OnTaskbarCreated = [this] { frm->OnTaskbarCreated(); };
+    view.OnShowMainMessage = [this] { frm->OnShowMainMessage(); };
     view.OnTrayRetryTimer = [this] { frm->OnTrayRetryTimer(); };
     view.OnTrayEvent = [this](TrayEvent event) { frm->OnTrayEvent(event); };
-    frm->FormCreate();
-    editor = std::make_unique<TFrmNewItem>(platform, editorView, *frm, frm->Facts());
-    editor->FormCreate();
     editorView.OnFocusTimer = [this] { editor->tmrFocusTimer(); };
-    frm->AttachEditor(editor.get(), &editorView);
-    if (frm->ShowOnStart()) {
-      view.ShowMain();
-      frm->FormShow();
-    }
   }
 
   // A machine on which Quellox has run before (no first-start steps).

@@ -45,8 +45,32 @@ TEST_F(LifecycleTest, MinimizeShowsNoBalloon) {
 }
 
 TEST_F(LifecycleTest, ShowMainMessageBringsTheWindowBack) {
-  world.frm->OnShowMainMessage();
+  world.view.SendShowMainMessage();
   EXPECT_TRUE(world.view.Shown);
+}
+
+// A second start may ask while the first is still being made: before creation, or while
+// a start-up box lets messages in. The window shows once, when it is complete.
+TEST(ShowRequestTest, AShowRequestBeforeOrDuringCreationShowsTheWindowWhenCreationIsOver) {
+  for (const bool duringBox : {false, true}) {
+    SCOPED_TRACE(duringBox ? "during a start-up box" : "before creation");
+    AppWorld world;
+    world.MarkStartedBefore();
+    // A database header that is no date: an error box, and creation goes on.
+    world.PutPublic("new\r\nxx广告||||0|0|12|12\r\n");
+    bool shownDuringCreation = false;
+    world.dialogs.WhileOpen = [&](const SimDialog&) {
+      if (duringBox) world.view.SendShowMainMessage();
+      shownDuringCreation = shownDuringCreation || world.view.Shown;
+    };
+    world.Build();
+    if (!duringBox) world.view.SendShowMainMessage();
+    EXPECT_FALSE(world.view.Shown);
+    world.frm->FormCreate();
+    EXPECT_FALSE(shownDuringCreation);
+    EXPECT_TRUE(world.dialogs.Saw("'new' is not a valid integer value"));
+    EXPECT_TRUE(world.frm->ShowOnStart());
+  }
 }
 
 TEST_F(LifecycleTest, TrayButtonsShowTheWindowAndTheMenuChoosesShowOrExit) {

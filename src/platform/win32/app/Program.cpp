@@ -30,6 +30,23 @@ class ComApartment {
   bool ok_;
 };
 
+// The windows go before the app they report to: ended by the program (the loop ended
+// without closing them) or by a failed start.
+class WindowsEnd {
+ public:
+  WindowsEnd(Window& main, Window& editor) : main_(main), editor_(editor) {}
+  ~WindowsEnd() {
+    editor_.Destroy();
+    main_.Destroy();
+  }
+  WindowsEnd(const WindowsEnd&) = delete;
+  WindowsEnd& operator=(const WindowsEnd&) = delete;
+
+ private:
+  Window& main_;
+  Window& editor_;
+};
+
 int RunMessageLoop() {
   MSG msg{};
   for (;;) {
@@ -49,44 +66,28 @@ int RunProgram(Platform& platform, const SetDialogOwners& setDialogOwners) {
                                                       ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
 
+  // The app first, whole: its windows report to it from their first message on.
   Win32MainWindow mainWindow(platform.dialogs);
-  try {
-    mainWindow.Create();
-  } catch (const std::exception& e) {
-    platform.dialogs.Error(e.what());
-    return kStartupFailedExitCode;
-  }
-  setDialogOwners(mainWindow.Handle(), 0);
-  TFrmQuellox mainForm(platform, mainWindow);
-  mainWindow.Bind(&mainForm);
-  try {
-    mainForm.FormCreate();
-  } catch (const std::exception& e) {
-    platform.dialogs.Error(e.what());
-  }
-
   Win32EditorDialog editorDialog(platform.dialogs);
+  TFrmQuellox app(platform, mainWindow, editorDialog);
+  const WindowsEnd windowsEnd(mainWindow, editorDialog);
   try {
-    editorDialog.Create(reinterpret_cast<HWND>(mainWindow.Handle()));
+    mainWindow.Create(app);
+    editorDialog.Create(mainWindow.Hwnd(), app.Editor());
   } catch (const std::exception& e) {
-    mainWindow.Bind(nullptr);
     platform.dialogs.Error(e.what());
     return kStartupFailedExitCode;
   }
-  TFrmNewItem editor(platform, editorDialog, mainForm, mainForm.Facts());
-  editorDialog.Bind(&editor);
-  editor.FormCreate();
-  mainForm.AttachEditor(&editor, &editorDialog);
   setDialogOwners(mainWindow.Handle(), editorDialog.Handle());
 
+  try {
+    app.FormCreate();
+  } catch (const std::exception& e) {
+    platform.dialogs.Error(e.what());
+  }
   mainWindow.SetMouseDownToMoveClient(true);
-  if (mainForm.ShowOnStart()) mainWindow.ShowMain();
-
-  const int exitCode = RunMessageLoop();
-  // The windows outlive the loop only by a moment; their handlers must not run any more.
-  editorDialog.Bind(nullptr);
-  mainWindow.Bind(nullptr);
-  return exitCode;
+  if (app.ShowOnStart()) mainWindow.ShowMain();
+  return RunMessageLoop();
 }
 
 }  // namespace quellox

@@ -25,6 +25,8 @@ void VirtualListView::Create(HWND parent, int id, const wchar_t* name, RECT r, H
     info.iSubItem = index;
     ::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, index++, reinterpret_cast<LPARAM>(&info));
   }
+  // Rows the core had before the list was made.
+  if (count_ > 0) ::SendMessageW(hwnd_, LVM_SETITEMCOUNT, count_, 0);
 }
 
 void VirtualListView::SetSource(const RowSource* source) {

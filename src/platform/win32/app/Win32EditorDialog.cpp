@@ -24,9 +24,8 @@ RECT Bounds(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
 Win32EditorDialog::Win32EditorDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
 
-Win32EditorDialog::~Win32EditorDialog() { editor_ = nullptr; }
-
-void Win32EditorDialog::Create(HWND owner) {
+void Win32EditorDialog::Create(HWND owner, TFrmNewItem& editor) {
+  editor_ = &editor;
   RECT frame{0, 0, kClientWidth, kClientHeight};
   ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
   const int width = frame.right - frame.left;

@@ -24,14 +24,13 @@ inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
 class Win32EditorDialog final : public Window, public EditorView {
  public:
   explicit Win32EditorDialog(Dialogs& dialogs);
-  ~Win32EditorDialog() override;
   Win32EditorDialog(const Win32EditorDialog&) = delete;
   Win32EditorDialog& operator=(const Win32EditorDialog&) = delete;
 
-  // Creates the hidden dialog owned by the main window; throws with the reason when it
-  // cannot be made.
-  void Create(HWND owner);
-  void Bind(TFrmNewItem* editor) { editor_ = editor; }
+  // Creates the hidden dialog owned by the main window, reporting to editor from the
+  // first message on; throws with the reason when it cannot be made. The dialog must be
+  // destroyed before editor goes away.
+  void Create(HWND owner, TFrmNewItem& editor);
 
   // EditorView.
   WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(Hwnd()); }
@@ -59,12 +58,12 @@ class Win32EditorDialog final : public Window, public EditorView {
   void OnCommand(int id, int code);
   template <typename Call>
   void Guard(Call&& call) {
-    if (editor_) Guarded([&] { call(*editor_); });
+    Guarded([&] { call(*editor_); });
   }
   HWND ControlWindow(EditorControl control) const;
 
   Dialogs& dialogs_;
-  TFrmNewItem* editor_ = nullptr;
+  TFrmNewItem* editor_ = nullptr;  // set before the dialog exists
   UniqueFont font_;
   ContainerControl group_{ContainerKind::GroupBox};
   ContainerControl panel_{ContainerKind::Panel};

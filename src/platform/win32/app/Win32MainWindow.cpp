@@ -43,10 +43,7 @@ RECT Bounds(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
 Win32MainWindow::Win32MainWindow(Dialogs& dialogs) : dialogs_(dialogs) {}
 
-Win32MainWindow::~Win32MainWindow() {
-  app_ = nullptr;
-  tray_.Remove();
-}
+Win32MainWindow::~Win32MainWindow() { tray_.Remove(); }
 
 std::shared_ptr<const Picture> Win32MainWindow::Png(const std::wstring& name) {
   auto& slot = pictures_[name];
@@ -58,7 +55,8 @@ std::function<void()> Win32MainWindow::On(void (TFrmQuellox::*handler)()) {
   return [this, handler] { Guard([handler](TFrmQuellox& app) { (app.*handler)(); }); };
 }
 
-void Win32MainWindow::Create() {
+void Win32MainWindow::Create(TFrmQuellox& app) {
+  app_ = &app;
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   bigIcon_.Reset(static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
                                                  ::GetSystemMetrics(SM_CYICON), 0)));
@@ -404,7 +402,6 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       // Only other programs send it (taskkill, a logoff); the app decides when to end.
-      if (!app_) break;
       Guard([](TFrmQuellox& app) { app.OnCloseMessage(); });
       return 0;
     case WM_QUERYENDSESSION: {
@@ -426,13 +423,6 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     default:
       if (message == UM_SHOWMAIN) {
-        // A second start can ask while this window is still being built (adding the tray
-        // icon waits on the shell and lets sent messages in); nobody would handle it yet, so
-        // it waits in the queue for the message loop.
-        if (!app_) {
-          ::PostMessageW(Hwnd(), UM_SHOWMAIN, 0, 0);
-          return 0;
-        }
         Guard([](TFrmQuellox& app) { app.OnShowMainMessage(); });
         return 0;
       }

@@ -40,11 +40,10 @@ class Win32MainWindow final : public Window, public MainView {
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
-  // Creates the hidden window, its controls and the tray icon; throws with the reason
-  // when one of them cannot be made.
-  void Create();
-  // Events go to app from now on; nullptr stops them (before the app goes away).
-  void Bind(TFrmQuellox* app) { app_ = app; }
+  // Creates the hidden window and its controls, reporting to app from the first message
+  // on; throws with the reason when one of them cannot be made. The window must be
+  // destroyed before app goes away.
+  void Create(TFrmQuellox& app);
   // The form base's drag switch: the form and its plain pictures, labels and panels move it.
   void SetMouseDownToMoveClient(bool on);
 
@@ -99,7 +98,7 @@ class Win32MainWindow final : public Window, public MainView {
   // Runs a handler of the app; an error it raises is shown, and the program goes on.
   template <typename Call>
   void Guard(Call&& call) {
-    if (app_) Guarded([&] { call(*app_); });
+    Guarded([&] { call(*app_); });
   }
   std::function<void()> On(void (TFrmQuellox::*handler)());
 
@@ -118,7 +117,7 @@ class Win32MainWindow final : public Window, public MainView {
   HWND ControlWindow(MainControl control) const;
 
   Dialogs& dialogs_;
-  TFrmQuellox* app_ = nullptr;
+  TFrmQuellox* app_ = nullptr;      // set before the window exists
   HWND backgroundImage_ = nullptr;  // imgMain
   HWND gridImage_ = nullptr;        // imgGrid
   UINT taskbarCreated_ = 0;

@@ -64,6 +64,10 @@ Window::~Window() {
   }
 }
 
+void Window::Destroy() {
+  if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
 Window* Window::FromHandle(HWND hwnd) {
   // The class's procedure, not the window's: a tooltip may have subclassed the window.
   if (!hwnd || ::GetClassLongPtrW(hwnd, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&Window::Proc)) return nullptr;

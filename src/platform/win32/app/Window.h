@@ -34,6 +34,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   HWND Hwnd() const { return hwnd_; }
+  // Destroys the window now, if it is still there.
+  void Destroy();
   // The object behind one of our windows; nullptr for any other window.
   static Window* FromHandle(HWND hwnd);
 
