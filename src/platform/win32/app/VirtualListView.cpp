@@ -9,7 +9,7 @@
 namespace quellox {
 
 void VirtualListView::Create(HWND parent, int id, const wchar_t* name, RECT r, HFONT font,
-                             std::initializer_list<ListColumn> columns) {
+                             std::span<const ListColumn> columns) {
   hwnd_ = CreateControl(WS_EX_CLIENTEDGE, WC_LISTVIEWW, name,
                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL |
                             LVS_SHOWSELALWAYS | LVS_OWNERDATA,

@@ -3,7 +3,7 @@
 // somebody (an accessibility tool, another process) asks it for.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 
 #include "platform/ports/MainView.h"
@@ -21,8 +21,7 @@ struct ListColumn {
 class VirtualListView {
  public:
   // A read-only report view with whole-row selection, one row at a time.
-  void Create(HWND parent, int id, const wchar_t* name, RECT bounds, HFONT font,
-              std::initializer_list<ListColumn> columns);
+  void Create(HWND parent, int id, const wchar_t* name, RECT bounds, HFONT font, std::span<const ListColumn> columns);
   HWND Hwnd() const { return hwnd_; }
 
   void SetSource(const RowSource* source);

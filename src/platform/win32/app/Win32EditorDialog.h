@@ -1,7 +1,9 @@
-// The real rule editor "TFrmNewItem": a fixed dialog of 477 x 265 with the crosshair picker.
-// It shows what TFrmNewItem tells it and forwards every event to TFrmNewItem's handlers.
+// The real rule editor "TFrmNewItem": a fixed dialog with the controls of its table
+// (EditorControls.def) and the crosshair picker. It shows what TFrmNewItem tells it and
+// forwards every event to TFrmNewItem's handlers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,17 +11,19 @@
 #include "platform/ports/Dialogs.h"
 #include "platform/ports/EditorView.h"
 #include "platform/win32/adapters/WindowsApi.h"
-#include "platform/win32/app/ContainerControl.h"
-#include "platform/win32/app/GdiHandles.h"
-#include "platform/win32/app/Hints.h"
-#include "platform/win32/app/ImageControl.h"
+#include "platform/win32/app/ControlTable.h"
+#include "platform/win32/app/Picture.h"
 #include "platform/win32/app/Window.h"
 
 namespace quellox {
 
+class ImageControl;
 class TFrmNewItem;
 
 inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
+// The client area.
+inline constexpr int kEditorWidth = 477;
+inline constexpr int kEditorHeight = 265;
 
 class Win32EditorDialog final : public Window, public EditorView {
  public:
@@ -50,27 +54,19 @@ class Win32EditorDialog final : public Window, public EditorView {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void ShowError(const std::string& text) override { dialogs_.Error(text); }
   void Destroyed() override { modalRunning_ = false; }
-  void BuildControls();
-  HWND AddControl(HWND parent, const wchar_t* className, int id, const std::wstring& text, RECT bounds, DWORD style,
-                  DWORD exStyle = 0);
-  HWND AddStatic(HWND parent, int id, int x, int y, const std::wstring& text, bool enabled = true, int width = 0);
   void OnFocusMouse(UINT message);
-  void OnCommand(int id, int code);
   template <typename Call>
   void Guard(Call&& call) {
     Guarded([&] { call(*editor_); });
   }
-  HWND ControlWindow(EditorControl control) const;
+  std::function<void()> On(void (TFrmNewItem::*handler)());
+  HWND ControlWindow(EditorControl control) const { return controls_.Find(ViewOf(control)); }
 
   Dialogs& dialogs_;
-  TFrmNewItem* editor_ = nullptr;  // set before the dialog exists
-  UniqueFont font_;
-  ContainerControl group_{ContainerKind::GroupBox};
-  ContainerControl panel_{ContainerKind::Panel};
-  ImageControl focusImage_;
+  TFrmNewItem* editor_ = nullptr;       // set before the dialog exists
+  ImageControl* focusImage_ = nullptr;  // imgFocus
   std::map<std::string, std::shared_ptr<const Picture>> bitmaps_;
-  std::map<EditorControl, HWND> controls_;
-  Hints hints_;
+  ControlSet controls_;
   bool focusTimerOn_ = false;
   bool capturing_ = false;
   bool modalRunning_ = false;

@@ -1,22 +1,19 @@
-// The real main window "TFrmQuellox": a borderless 652 x 435 skin window with its controls,
-// tray icon and check timer. It shows what TFrmQuellox tells it and forwards every event
+// The real main window "TFrmQuellox": a borderless skin window with the controls of its
+// table (MainControls.def), tray icon and check timer. It shows what TFrmQuellox tells it and forwards every event
 // to TFrmQuellox's handlers; it decides nothing itself.
 #pragma once
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/ports/Dialogs.h"
 #include "platform/ports/MainView.h"
 #include "platform/win32/adapters/WindowEventHook.h"
 #include "platform/win32/adapters/WindowsApi.h"
-#include "platform/win32/app/ChildWindow.h"
+#include "platform/win32/app/ControlTable.h"
 #include "platform/win32/app/GdiHandles.h"
-#include "platform/win32/app/Hints.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/TrayIcon.h"
 #include "platform/win32/app/VirtualListView.h"
@@ -24,14 +21,14 @@
 
 namespace quellox {
 
-class ContainerControl;
-class ImageControl;
-class ImgBtnControl;
-class LabelControl;
 class TFrmQuellox;
-class TextImageButtonControl;
 
 inline constexpr const wchar_t* kMainWindowClassName = L"TFrmQuellox";
+// The client area, and where the block counter's grid sits on it.
+inline constexpr int kMainWidth = 652;
+inline constexpr int kMainHeight = 435;
+inline constexpr int kCounterX = 522;
+inline constexpr int kCounterY = 64;
 
 class Win32MainWindow final : public Window, public MainView {
  public:
@@ -80,20 +77,8 @@ class Win32MainWindow final : public Window, public MainView {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void ShowError(const std::string& text) override { dialogs_.Error(text); }
 
-  void CreateFonts();
-  void BuildTopBar();
-  void BuildRightColumn();
-  void BuildBottomBar();
-  void BuildPageArea();
-  void BuildRulePage(HWND page);
-  void BuildHistoryPage(HWND page);
-  void BuildTellAdPage(HWND page);
-  void BuildAboutPage(HWND page);
-  void ShowPage(int index);
   void PaintBackground(HDC dc);
   void OnTrayMessage(UINT mouseMessage);
-  void OnCommand(int id, int code);
-  void OnNotify(const NMHDR& header);
 
   // Runs a handler of the app; an error it raises is shown, and the program goes on.
   template <typename Call>
@@ -102,49 +87,23 @@ class Win32MainWindow final : public Window, public MainView {
   }
   std::function<void()> On(void (TFrmQuellox::*handler)());
 
-  std::shared_ptr<const Picture> Png(const std::wstring& name);
-  template <typename T, typename... Args>
-  T& Own(Args&&... args) {
-    auto control = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *control;
-    controls_.push_back(std::move(control));
-    return ref;
-  }
-  ImageControl& AddImage(HWND parent, int id, const wchar_t* name, RECT bounds, const wchar_t* picture,
-                         bool stretch = false);
-  LabelControl& AddLabel(HWND parent, int id, int x, int y, const std::wstring& text, HFONT font, COLORREF color,
-                         int wrapWidth = 0, int fixedHeight = 0);
-  HWND ControlWindow(MainControl control) const;
+  VirtualListView& List(MainList list) { return lists_[static_cast<size_t>(list)]; }
 
   Dialogs& dialogs_;
-  TFrmQuellox* app_ = nullptr;      // set before the window exists
-  HWND backgroundImage_ = nullptr;  // imgMain
-  HWND gridImage_ = nullptr;        // imgGrid
+  TFrmQuellox* app_ = nullptr;  // set before the window exists
   UINT taskbarCreated_ = 0;
   bool checkTimerOn_ = false;
   int checkIntervalMs_ = 0;  // until the app sets one: the standard interval
   std::unique_ptr<WindowEventHook> windowEvents_;
   bool moveClient_ = false;
 
-  std::map<std::wstring, std::shared_ptr<const Picture>> pictures_;
   std::shared_ptr<const Picture> background_;
   std::shared_ptr<const Picture> grid_;
-  UniqueFont yaHei10Bold_, yaHei9_, yaHei9Bold_, yaHei9Link_, tahoma8_, tahoma8Bold_, tahoma8Link_, arial9_;
   UniqueIcon bigIcon_, smallIcon_;
-  std::vector<UniqueIcon> glyphs_;
   UniqueMenu trayMenu_;
-
-  std::vector<std::unique_ptr<ChildWindow>> controls_;
-  std::array<ImageControl*, 4> digits_{};  // imgNum1 .. imgNum4
-  std::map<MainControl, HWND> named_;
-  std::map<MainControl, LabelControl*> labels_;
-  HWND pgcMain_ = nullptr;
-  std::array<ContainerControl*, 4> pages_{};
-  VirtualListView& List(MainList list) { return list == MainList::lvData ? ruleList_ : blockList_; }
-  VirtualListView ruleList_;   // lvData
-  VirtualListView blockList_;  // lvBlockList
+  ControlSet controls_;
+  std::array<VirtualListView, 2> lists_;  // by MainList
   TrayIcon tray_;
-  Hints hints_;
 };
 
 }  // namespace quellox
