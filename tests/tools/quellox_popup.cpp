@@ -22,6 +22,12 @@
 //   child <index> <handle>         one per --child, after its window
 // The process ends when its last window is destroyed. Started without any option (as a
 // restart through the shell does) it opens one window captioned "quellox_popup".
+//
+//   quellox_popup.exe --life N --caption TEXT --out FILE [--seed S]
+// measures pop-up life: N times, after a random pause of 150..510 ms (any phase of a
+// 360 ms timer), shows a 400x300 window with that caption and waits until it is gone
+// (destroyed or hidden; at most 3 s). FILE receives one line per pop-up: the time from
+// ShowWindow until it was gone in ms, or "timeout".
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -216,11 +222,81 @@ bool WriteReport(const std::wstring& path, const std::string& report) {
   return ok && written == report.size() && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+constexpr int kLifePauseMinMs = 150;
+constexpr int kLifePauseSpanMs = 360;
+constexpr DWORD kLifeTimeoutMs = 3000;
+
+double NowMs() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Handles messages until done() or the time is up; false on time-out.
+template <typename Done>
+bool PumpUntil(double deadlineMs, Done done) {
+  while (!done()) {
+    const double left = deadlineMs - NowMs();
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left) + 1, QS_ALLINPUT);
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+int MeasurePopupLife(HINSTANCE instance, int count, const std::wstring& caption, const std::wstring& outFile,
+                     unsigned seed) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = L"QuelloxLifePopup";
+  if (RegisterClassExW(&windowClass) == 0) return 3;
+  std::uint32_t random = seed != 0 ? seed : 1;
+  std::string report;
+  for (int i = 0; i < count; ++i) {
+    random = random * 1664525u + 1013904223u;
+    const int pause = kLifePauseMinMs + static_cast<int>((random >> 8) % kLifePauseSpanMs);
+    PumpUntil(NowMs() + pause, [] { return false; });
+    HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100,
+                        100, 400, 300, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) return 4;
+    const double shown = NowMs();
+    ShowWindow(window, SW_SHOWNORMAL);
+    const bool gone = PumpUntil(shown + kLifeTimeoutMs, [&] { return !IsWindow(window) || !IsWindowVisible(window); });
+    const double life = NowMs() - shown;
+    if (IsWindow(window)) DestroyWindow(window);
+    report += gone ? std::to_string(life) + "\n" : std::string("timeout\n");
+  }
+  return WriteReport(outFile, report) ? 0 : 5;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv != nullptr && argc >= 7 && std::wstring(argv[1]) == L"--life") {
+    const int count = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+    const std::wstring caption = std::wstring(argv[3]) == L"--caption" ? argv[4] : L"";
+    const std::wstring out = std::wstring(argv[5]) == L"--out" ? argv[6] : L"";
+    const unsigned seed =
+        argc >= 9 && std::wstring(argv[7]) == L"--seed" ? static_cast<unsigned>(std::wcstoul(argv[8], nullptr, 10)) : 1;
+    LocalFree(argv);
+    if (count <= 0 || caption.empty() || out.empty()) return 2;
+    return MeasurePopupLife(instance, count, caption, out, seed);
+  }
   Options options;
   const bool parsed = argv != nullptr && ParseOptions(argc, argv, options);
   LocalFree(argv);
