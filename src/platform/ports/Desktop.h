@@ -14,7 +14,7 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  // Top-level windows in Z order, topmost first (GetTopWindow/GetWindow walk).
+  // Top-level windows in Z order, topmost first.
   virtual std::vector<WindowHandle> TopLevelWindowsInZOrder() = 0;
   // Top-level windows in EnumWindows order.
   virtual std::vector<WindowHandle> EnumTopLevelWindows() = 0;

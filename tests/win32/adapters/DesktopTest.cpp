@@ -125,6 +125,29 @@ TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
   }
 }
 
+// The list comes from one call, not a GetWindow walk; it must still be the walk's order,
+// also after a window is raised.
+TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
+  PopupProcess first({"--window", "--caption", "First"});
+  ASSERT_TRUE(first.Ready());
+  PopupProcess second({"--window", "--caption", "Second"});
+  ASSERT_TRUE(second.Ready());
+  const auto walk = [] {
+    std::vector<WindowHandle> windows;
+    for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
+      windows.push_back(reinterpret_cast<WindowHandle>(window));
+    }
+    return windows;
+  };
+  EXPECT_EQ(desktop.TopLevelWindowsInZOrder(), walk());
+
+  const HWND older = reinterpret_cast<HWND>(first.Window(0));
+  ASSERT_TRUE(::SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  const std::vector<WindowHandle> raised = desktop.TopLevelWindowsInZOrder();
+  EXPECT_EQ(raised, walk());
+  EXPECT_LT(IndexOf(raised, first.Window(0)), IndexOf(raised, second.Window(0)));
+}
+
 TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
   PopupProcess popup({"--window", "--caption", "Image"});
   ASSERT_TRUE(popup.Ready());

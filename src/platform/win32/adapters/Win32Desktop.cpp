@@ -27,11 +27,10 @@ constexpr UINT kOcrNormal = 32512;
 }  // namespace
 
 std::vector<WindowHandle> Win32Desktop::TopLevelWindowsInZOrder() {
-  std::vector<WindowHandle> windows;
-  for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
-    windows.push_back(FromHwnd(window));
-  }
-  return windows;
+  // EnumWindows takes the whole list in one call to the system, in Z order, topmost first;
+  // a GetWindow(GW_HWNDNEXT) walk costs a call per window (a round trip to the wineserver
+  // under Wine) and can loop or run onto a destroyed window while windows come and go.
+  return EnumTopLevelWindows();
 }
 
 std::vector<WindowHandle> Win32Desktop::EnumTopLevelWindows() {
