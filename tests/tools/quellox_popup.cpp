@@ -26,8 +26,8 @@
 //   quellox_popup.exe --life N --caption TEXT --out FILE [--seed S]
 // measures pop-up life: N times, after a random pause of 150..510 ms (any phase of a
 // 360 ms timer), shows a 400x300 window with that caption and waits until it is gone
-// (destroyed or hidden; at most 3 s). FILE receives one line per pop-up: the time from
-// ShowWindow until it was gone in ms, or "timeout".
+// (hidden or being destroyed, as its window procedure sees it; at most 3 s). FILE receives
+// one line per pop-up: the time from ShowWindow until it was gone in ms, or "timeout".
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -253,11 +253,23 @@ bool PumpUntil(double deadlineMs, Done done) {
   return true;
 }
 
+// When the life pop-up left the screen: hidden, or destroyed without being hidden first.
+// Windows hides a window at the start of DestroyWindow; the rest of the destruction (under
+// Wine some 30 ms of bookkeeping) happens off screen and is not the pop-up's life.
+double gLifeGoneMs = 0;
+
+LRESULT CALLBACK LifePopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool hidden = message == WM_WINDOWPOSCHANGED &&
+                      (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0;
+  if ((hidden || message == WM_DESTROY) && gLifeGoneMs == 0) gLifeGoneMs = NowMs();
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 int MeasurePopupLife(HINSTANCE instance, int count, const std::wstring& caption, const std::wstring& outFile,
                      unsigned seed) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpfnWndProc = LifePopupProc;
   windowClass.hInstance = instance;
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = L"QuelloxLifePopup";
@@ -272,10 +284,11 @@ int MeasurePopupLife(HINSTANCE instance, int count, const std::wstring& caption,
         CreateWindowExW(0, windowClass.lpszClassName, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100,
                         100, 400, 300, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 4;
+    gLifeGoneMs = 0;
     const double shown = NowMs();
     ShowWindow(window, SW_SHOWNORMAL);
-    const bool gone = PumpUntil(shown + kLifeTimeoutMs, [&] { return !IsWindow(window) || !IsWindowVisible(window); });
-    const double life = NowMs() - shown;
+    const bool gone = PumpUntil(shown + kLifeTimeoutMs, [] { return gLifeGoneMs != 0; });
+    const double life = gLifeGoneMs - shown;
     if (IsWindow(window)) DestroyWindow(window);
     report += gone ? std::to_string(life) + "\n" : std::string("timeout\n");
   }
