@@ -323,8 +323,10 @@ void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
 
 bool TFrmQuellox::BlockingOn() { return !closed_ && view_.IsCheckTimerEnabled(); }
 
-void TFrmQuellox::OnWindowEvent() {
-  if (BlockingOn()) scheduler_.EventSeen();
+void TFrmQuellox::OnWindowEvent(WindowHandle window) {
+  if (!BlockingOn()) return;
+  engine_->Snapshot.NoteEventWindow(window);
+  scheduler_.EventSeen();
 }
 
 void TFrmQuellox::tmrEarlyCheckTimer() {
@@ -333,7 +335,8 @@ void TFrmQuellox::tmrEarlyCheckTimer() {
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (closed_ || engine_->Cycle.Running()) return;
-  const CheckContext context{view_.Handle(), editorView_.Handle(), platform_.desktop.WindowProcessId(view_.Handle())};
+  const CheckContext context{view_.Handle(), editorView_.Handle(), platform_.desktop.WindowProcessId(view_.Handle()),
+                             byEvent};
   CycleResult result;
   scheduler_.CycleStarting();
   {

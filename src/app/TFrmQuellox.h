@@ -74,7 +74,7 @@ class TFrmQuellox {
 
   // Check timer, and the earlier cycles that other programs' window events ask for.
   void tmrCheckTimer();
-  void OnWindowEvent();
+  void OnWindowEvent(WindowHandle window);
   void tmrEarlyCheckTimer();
 
   // Rule commands.

@@ -50,7 +50,12 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   const std::shared_ptr<const std::vector<TRuleInfo>> ownRules = rules;
 
   static const ClassNameSet kNoClasses;
-  snapshot_.SnapshotWindows(context.MainWindow, ownRules ? &matcher_.SizeClasses(ownRules) : &kNoClasses);
+  const ClassNameSet* sizeClasses = ownRules ? &matcher_.SizeClasses(ownRules) : &kNoClasses;
+  if (context.EventWindowsOnly) {
+    snapshot_.RefreshEventWindows(context.MainWindow, sizeClasses);
+  } else {
+    snapshot_.SnapshotWindows(context.MainWindow, sizeClasses);
+  }
   if (ownRules) {
     // Nothing below rebuilds the snapshot, so every rule's match can be found up front.
     const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, snapshot_.CapList(), snapshot_.ClsList());
@@ -76,6 +81,7 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
       // A window the click got rid of is recorded once, and its handle gets nothing more.
       if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(window, match.Terminate);
       if (outcome == Outcome::RecordFailed) return RecordFailure();
+      if (outcome == Outcome::Blocked) snapshot_.Forget(window);
       lastClosedWnd_ = window;
     }
   }

@@ -19,6 +19,9 @@ struct CheckContext {
   WindowHandle MainWindow = 0;
   WindowHandle EditorWindow = 0;
   ProcessId OwnProcessId = 0;
+  // Window events started this cycle: it looks again only at the windows they named and
+  // takes the rest as the last full look saw them (WindowSnapshot::RefreshEventWindows).
+  bool EventWindowsOnly = false;
 };
 
 struct CycleResult {

@@ -1,9 +1,17 @@
 #include "engine/Snapshot.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace quellox {
 namespace {
 
 constexpr int kSnapshotCaptionChars = 254;
+
+template <typename Entry>
+void RemoveWindow(std::vector<Entry>& list, WindowHandle window) {
+  std::erase_if(list, [window](const Entry& entry) { return entry.Handle == window; });
+}
 
 }  // namespace
 
@@ -13,6 +21,8 @@ WindowSnapshot::WindowSnapshot(Desktop& desktop, WindowFacts& facts, SnapshotCac
 void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses) {
   capList_.clear();
   clsList_.clear();
+  // This reads every window; events from here on name windows it may have missed.
+  evented_.clear();
   ++snapshots_;
   for (const WindowHandle window : desktop_.TopLevelWindowsInZOrder()) {
     if (window == mainWindow) continue;
@@ -20,19 +30,59 @@ void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet
     if (caption.empty()) continue;
     if (cache_ == SnapshotCache::Off) {
       const std::string procName = facts_.GetWindowProcessName(window);
-      Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses);
+      Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, capList_, clsList_);
       continue;
     }
-    Known& known = Know(window);
-    known.Seen = snapshots_;
-    if (!known.ProcNameRead) {
-      known.ProcName = facts_.ProcessNameOf(known.Pid);
-      // A process that could not be read this time may be readable on the next one.
-      known.ProcNameRead = !known.ProcName.empty();
-    }
-    Append(window, std::move(caption), known.ClassName, known.ProcName, sizeClasses);
+    Append(window, std::move(caption), sizeClasses, capList_, clsList_);
   }
   std::erase_if(known_, [this](const auto& entry) { return entry.second.Seen != snapshots_; });
+}
+
+void WindowSnapshot::NoteEventWindow(WindowHandle window) {
+  if (window != 0 && std::find(evented_.begin(), evented_.end(), window) == evented_.end()) {
+    evented_.push_back(window);
+  }
+}
+
+void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses) {
+  if (snapshots_ == 0) {
+    SnapshotWindows(mainWindow, sizeClasses);
+    return;
+  }
+  std::vector<WindowHandle> named;
+  named.swap(evented_);
+  std::vector<TWinCap> newCaps;
+  std::vector<TWinCls> newClasses;
+  // Newest first: the window that appeared last is the topmost of them.
+  for (auto it = named.rbegin(); it != named.rend(); ++it) {
+    const WindowHandle window = *it;
+    if (window == mainWindow) continue;
+    std::string caption = desktop_.WindowText(window, kSnapshotCaptionChars);
+    const auto listed = std::find_if(capList_.begin(), capList_.end(),
+                                     [window](const TWinCap& entry) { return entry.Handle == window; });
+    if (listed != capList_.end() && !caption.empty()) {
+      listed->Caption = std::move(caption);
+      continue;
+    }
+    RemoveWindow(capList_, window);
+    RemoveWindow(clsList_, window);
+    if (caption.empty()) continue;
+    if (cache_ == SnapshotCache::Off) {
+      const std::string procName = facts_.GetWindowProcessName(window);
+      Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, newCaps, newClasses);
+      continue;
+    }
+    Append(window, std::move(caption), sizeClasses, newCaps, newClasses);
+  }
+  capList_.insert(capList_.begin(), std::make_move_iterator(newCaps.begin()), std::make_move_iterator(newCaps.end()));
+  clsList_.insert(clsList_.begin(), std::make_move_iterator(newClasses.begin()),
+                  std::make_move_iterator(newClasses.end()));
+}
+
+void WindowSnapshot::Forget(WindowHandle window) {
+  RemoveWindow(capList_, window);
+  RemoveWindow(clsList_, window);
+  known_.erase(window);
 }
 
 WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
@@ -44,13 +94,26 @@ WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
   return entry->second;
 }
 
+void WindowSnapshot::Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses,
+                            std::vector<TWinCap>& caps, std::vector<TWinCls>& classes) {
+  Known& known = Know(window);
+  known.Seen = snapshots_;
+  if (!known.ProcNameRead) {
+    known.ProcName = facts_.ProcessNameOf(known.Pid);
+    // A process that could not be read this time may be readable on the next one.
+    known.ProcNameRead = !known.ProcName.empty();
+  }
+  Append(window, std::move(caption), known.ClassName, known.ProcName, sizeClasses, caps, classes);
+}
+
 void WindowSnapshot::Append(WindowHandle window, std::string caption, const std::string& className,
-                            const std::string& procName, const ClassNameSet* sizeClasses) {
+                            const std::string& procName, const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps,
+                            std::vector<TWinCls>& classes) {
   if (!className.empty()) {
     const bool sizeWanted = sizeClasses == nullptr || sizeClasses->contains(className);
-    clsList_.push_back({className, sizeWanted ? facts_.GetWindowSizeText(window) : std::string(), procName, window});
+    classes.push_back({className, sizeWanted ? facts_.GetWindowSizeText(window) : std::string(), procName, window});
   }
-  capList_.push_back({std::move(caption), procName, window});
+  caps.push_back({std::move(caption), procName, window});
 }
 
 }  // namespace quellox

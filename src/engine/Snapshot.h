@@ -42,6 +42,19 @@ class WindowSnapshot {
   // SizeText, so it is read only for windows whose class is in sizeClasses (for every
   // window when sizeClasses is null) and left empty for the others.
   void SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
+
+  // A window event named this window: the next RefreshEventWindows reads it again.
+  void NoteEventWindow(WindowHandle window);
+  // The cheap look after window events: the lists of the last snapshot, with only the
+  // windows that events named since read again. A new one goes on top (where a window
+  // appears), a renamed one keeps its place with its new caption, one without a caption
+  // now leaves. The other windows stay as the last SnapshotWindows read them, up to one
+  // check tick old; the next SnapshotWindows reads everything again. Listing the desktop
+  // costs a call to the system per window, and so does reading a caption. Before any
+  // SnapshotWindows it takes one.
+  void RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
+  // A window the cycle got rid of: a refresh no longer offers it.
+  void Forget(WindowHandle window);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
 
@@ -56,8 +69,11 @@ class WindowSnapshot {
   };
 
   Known& Know(WindowHandle window);
+  // The window's entries, appended to the two lists given.
+  void Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps,
+              std::vector<TWinCls>& classes);
   void Append(WindowHandle window, std::string caption, const std::string& className, const std::string& procName,
-              const ClassNameSet* sizeClasses);
+              const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps, std::vector<TWinCls>& classes);
 
   Desktop& desktop_;
   WindowFacts& facts_;
@@ -67,6 +83,8 @@ class WindowSnapshot {
   // Per window while it is on the desktop; a window missing from a snapshot is forgotten.
   std::unordered_map<WindowHandle, Known> known_;
   std::uint64_t snapshots_ = 0;
+  // Named by window events since the last look at them, oldest first, each once.
+  std::vector<WindowHandle> evented_;
 };
 
 }  // namespace quellox

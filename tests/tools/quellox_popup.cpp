@@ -259,8 +259,8 @@ bool PumpUntil(double deadlineMs, Done done) {
 double gLifeGoneMs = 0;
 
 LRESULT CALLBACK LifePopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool hidden = message == WM_WINDOWPOSCHANGED &&
-                      (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0;
+  const bool hidden =
+      message == WM_WINDOWPOSCHANGED && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0;
   if ((hidden || message == WM_DESTROY) && gLifeGoneMs == 0) gLifeGoneMs = NowMs();
   return DefWindowProcW(window, message, wParam, lParam);
 }

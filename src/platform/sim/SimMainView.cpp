@@ -107,10 +107,10 @@ void SimMainView::StopEarlyCheckTimer() {
   earlyTimerId_ = 0;
 }
 
-void SimMainView::ReportWindowEvent(int afterMs) {
+void SimMainView::ReportWindowEvent(int afterMs, WindowHandle window) {
   if (!WatchingWindowEvents) return;
-  loop_.PostAfter(afterMs, [this] {
-    if (WatchingWindowEvents && OnWindowEvent) OnWindowEvent();
+  loop_.PostAfter(afterMs, [this, window] {
+    if (WatchingWindowEvents && OnWindowEvent) OnWindowEvent(window);
   });
 }
 

@@ -36,7 +36,7 @@ class SimMainView : public MainView {
   // Where the view's events go; the test wires them to the app's handlers.
   std::function<void()> OnCheckTimer;
   std::function<void()> OnEarlyCheckTimer;
-  std::function<void()> OnWindowEvent;
+  std::function<void(WindowHandle)> OnWindowEvent;
   std::function<void()> OnRulesChanged;
   std::function<void()> OnClose;  // WM_DESTROY
   // Lifecycle messages, wired as the real window forwards them.
@@ -108,7 +108,7 @@ class SimMainView : public MainView {
   void WatchWindowEvents(bool on) override { WatchingWindowEvents = on; }
   // The system reports a window event: delivered to OnWindowEvent a moment later, as the
   // hook's callbacks arrive through the message loop, and only while the view watches.
-  void ReportWindowEvent(int afterMs = 0);
+  void ReportWindowEvent(int afterMs = 0, WindowHandle window = 0);
   void ShowMain() override;
   void MinimizeToTray() override;
   bool IsShown() override { return Shown; }

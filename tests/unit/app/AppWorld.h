@@ -44,7 +44,7 @@ class AppWorld : public SimPlatform {
     editor = &frm->Editor();
     view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
     view.OnEarlyCheckTimer = [this] { frm->tmrEarlyCheckTimer(); };
-    view.OnWindowEvent = [this] { frm->OnWindowEvent(); };
+    view.OnWindowEvent = [this](WindowHandle window) { frm->OnWindowEvent(window); };
     view.OnRulesChanged = [this] { frm->OnRulesChangedMessage(); };
     view.OnClose = [this] { frm->FormClose(); };
     view.OnCloseMessage = [this] { frm->OnCloseMessage(); };

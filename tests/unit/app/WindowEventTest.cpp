@@ -33,7 +33,7 @@ class WindowEventTest : public ::testing::Test {
   WindowHandle Popup(const std::string& caption, int closeDelayMs = 0) {
     const WindowHandle window = world.desktop.AddWindow(
         {.Caption = caption, .Process = kAdPid, .OnClose = CloseReaction::Close, .CloseDelayMs = closeDelayMs});
-    world.view.ReportWindowEvent();
+    world.view.ReportWindowEvent(0, window);
     return window;
   }
 
@@ -68,6 +68,32 @@ TEST_F(WindowEventTest, APopupIsClosedOnceTheSettleDelayHasPassedNotAtTheNextTic
   ASSERT_EQ(world.view.BlockRows.size(), 1u);
   EXPECT_EQ(world.view.BlockRows[0].Caption, "xx广告yy");
   EXPECT_EQ(world.view.BlockRows[0].ProcessName, "ad.exe");
+}
+
+// An event cycle looks again only at the windows that events named. A window renamed into
+// a pop-up's caption is caught by it when the rename was reported, and otherwise (Wine
+// reports no renames) by the next tick, which reads every window.
+TEST_F(WindowEventTest, AnEventCycleReadsTheNamedWindowsAndTheNextTickReadsThemAll) {
+  for (int i = 0; i < 100; ++i) world.desktop.AddWindow({.Caption = "plain " + std::to_string(i), .Process = kAdPid});
+  const WindowHandle reported = world.desktop.AddWindow({.Caption = "quiet one", .Process = kAdPid});
+  const WindowHandle unreported = world.desktop.AddWindow({.Caption = "quiet two", .Process = kAdPid});
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 40);  // the first tick has read the desktop
+  world.desktop.SetCaption(reported, "late, reported");
+  world.view.ReportWindowEvent(0, reported);
+  world.desktop.SetCaption(unreported, "late, unreported");
+  const WindowHandle popup = Popup("xx广告yy");
+  world.desktop.ResetCounters();
+  world.loop.RunFor(kSettleDelayMs + 1);
+
+  EXPECT_FALSE(world.desktop.Exists(popup));
+  EXPECT_FALSE(world.desktop.Exists(reported));
+  EXPECT_TRUE(world.desktop.Exists(unreported));
+  // Reading all 103 captions alone would take more calls than this whole cycle made.
+  EXPECT_LT(world.desktop.PortCalls(), 103);
+  world.loop.RunFor(kCheckIntervalMs);
+  EXPECT_FALSE(world.desktop.Exists(unreported)) << "the tick missed a rename that no event reported";
+  ASSERT_EQ(world.view.BlockRows.size(), 3u);
 }
 
 TEST_F(WindowEventTest, ABurstOfEventsGivesOneCycle) {
@@ -173,7 +199,7 @@ TEST_F(WindowEventTest, ExitStopsWatching) {
   world.frm->mniN3Click();
   EXPECT_FALSE(world.view.WatchingWindowEvents);
   EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
-  world.frm->OnWindowEvent();  // one the system had queued already
+  world.frm->OnWindowEvent(0);  // one the system had queued already
   world.loop.RunFor(1000);
   EXPECT_TRUE(world.view.BlockRows.empty());
 }

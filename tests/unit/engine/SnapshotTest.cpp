@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "EngineFixture.h"
@@ -77,6 +78,112 @@ TEST_F(SnapshotTest, SteadySnapshotReadsOnlyTheWalkTheCaptionsAndTheSizesAskedFo
   desktop.ResetCounters();
   snapshot.SnapshotWindows(context.MainWindow, &sized);
   EXPECT_EQ(desktop.PortCalls(), 1 + 22 + 2 + 3);
+}
+
+template <typename Entry>
+std::vector<Entry> ByHandle(std::vector<Entry> list) {
+  std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.Handle < b.Handle; });
+  return list;
+}
+
+std::vector<std::string> Captions(const std::vector<TWinCap>& list) {
+  std::vector<std::string> captions;
+  for (const TWinCap& entry : list) captions.push_back(entry.Caption);
+  return captions;
+}
+
+// After window events a refresh reads only the windows they named: a new one goes on top,
+// a renamed one keeps its place, one without a caption now leaves; the rest stay as the
+// last full snapshot read them, until the next one.
+TEST_F(SnapshotTest, RefreshReadsOnlyTheWindowsThatEventsNamed) {
+  const WindowHandle emptied = AddAd("emptied");
+  const WindowHandle quiet = AddAd("quiet");
+  const WindowHandle renamed = AddAd("renamed");
+  for (int i = 0; i < 50; ++i) AddAd("plain " + std::to_string(i), {.AtBottom = true});
+  snapshot.SnapshotWindows(context.MainWindow);
+
+  desktop.SetCaption(renamed, "renamed again");
+  snapshot.NoteEventWindow(renamed);
+  desktop.SetCaption(quiet, "quiet, renamed unreported");
+  const WindowHandle fresh = AddAd("fresh");
+  snapshot.NoteEventWindow(fresh);
+  snapshot.NoteEventWindow(fresh);  // created, then shown
+  desktop.SetCaption(emptied, "");
+  snapshot.NoteEventWindow(emptied);
+  desktop.ResetCounters();
+  snapshot.RefreshEventWindows(context.MainWindow);
+
+  // Three captions; the new window's class, process id, image and size. No walk.
+  EXPECT_EQ(desktop.PortCalls(), 3 + 4);
+  std::vector<std::string> captions = Captions(snapshot.CapList());
+  captions.resize(4);
+  EXPECT_EQ(captions, (std::vector<std::string>{"fresh", "renamed again", "quiet", "添加规则"}));
+  EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"fresh", "adpop.exe", fresh}));
+  EXPECT_EQ(snapshot.ClsList().front(), (TWinCls{"SimWindow", "400*300", "adpop.exe", fresh}));
+  EXPECT_EQ(snapshot.CapList().size(), 54u);
+
+  // Nothing named since: nothing read.
+  desktop.ResetCounters();
+  snapshot.RefreshEventWindows(context.MainWindow);
+  EXPECT_EQ(desktop.PortCalls(), 0);
+
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(Captions(snapshot.CapList())[2], "quiet, renamed unreported");
+}
+
+TEST_F(SnapshotTest, RefreshBeforeAnyFullSnapshotTakesOne) {
+  AddAd("ad");
+  snapshot.RefreshEventWindows(context.MainWindow);
+  EXPECT_EQ(Captions(snapshot.CapList()), (std::vector<std::string>{"ad", "添加规则"}));
+}
+
+TEST_F(SnapshotTest, AForgottenWindowIsNotOfferedAgainUntilTheNextFullSnapshot) {
+  const WindowHandle hidden = AddAd("hidden");
+  snapshot.SnapshotWindows(context.MainWindow);
+  desktop.SetVisible(hidden, false);
+  snapshot.Forget(hidden);
+  snapshot.RefreshEventWindows(context.MainWindow);
+  EXPECT_EQ(Captions(snapshot.CapList()), (std::vector<std::string>{"添加规则"}));
+  EXPECT_EQ(snapshot.ClsList().size(), 1u);
+  snapshot.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(Captions(snapshot.CapList()), (std::vector<std::string>{"hidden", "添加规则"}));
+}
+
+// Where every new and renamed window is reported, a refresh lists the windows a full
+// snapshot lists, with the same facts, but for the windows destroyed since (no event says
+// so): they stay until the next full snapshot, and closing one does nothing. The order may
+// differ for a window that got its caption after it appeared: the refresh puts it on top.
+TEST_F(SnapshotTest, RefreshAfterReportedChangesListsWhatAFullSnapshotListsButTheDestroyed) {
+  WindowSnapshot full(desktop, facts);
+  std::mt19937 random(4242);
+  std::vector<WindowHandle> live;
+  snapshot.SnapshotWindows(context.MainWindow);
+  for (int step = 0; step < 300; ++step) {
+    const int action = static_cast<int>(random() % 5);
+    if (step % 25 == 0) snapshot.SnapshotWindows(context.MainWindow);
+    if (action <= 1 || live.empty()) {
+      live.push_back(
+          AddAd(random() % 4 ? "w" + std::to_string(step) : "", {.Process = random() % 2 ? kAdPid : kOtherPid}));
+      snapshot.NoteEventWindow(live.back());
+    } else {
+      const WindowHandle window = live[random() % live.size()];
+      if (action == 2) {
+        desktop.Destroy(window);
+        std::erase(live, window);
+      } else {
+        desktop.SetCaption(window, random() % 3 ? "c" + std::to_string(step) : "");
+        snapshot.NoteEventWindow(window);
+      }
+    }
+    snapshot.RefreshEventWindows(context.MainWindow);
+    full.SnapshotWindows(context.MainWindow);
+    std::vector<TWinCap> caps = snapshot.CapList();
+    std::vector<TWinCls> classes = snapshot.ClsList();
+    std::erase_if(caps, [&](const TWinCap& entry) { return !desktop.Exists(entry.Handle); });
+    std::erase_if(classes, [&](const TWinCls& entry) { return !desktop.Exists(entry.Handle); });
+    ASSERT_EQ(ByHandle(caps), ByHandle(full.CapList())) << "step " << step;
+    ASSERT_EQ(ByHandle(classes), ByHandle(full.ClsList())) << "step " << step;
+  }
 }
 
 // Rules against a desktop that keeps changing: what the cheap snapshot and the compiled

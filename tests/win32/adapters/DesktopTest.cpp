@@ -120,8 +120,8 @@ TEST_F(DesktopTest, WindowTextIsTheCaptionTheSystemKeepsWithoutAMessage) {
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"QuelloxTextByMessage";
   ASSERT_NE(::RegisterClassExW(&windowClass), 0);
-  const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"kept caption", WS_OVERLAPPED, 0, 0, 100,
-                                        100, nullptr, nullptr, windowClass.hInstance, nullptr);
+  const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"kept caption", WS_OVERLAPPED, 0, 0, 100, 100,
+                                        nullptr, nullptr, windowClass.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
   const auto handle = reinterpret_cast<WindowHandle>(window);
   EXPECT_EQ(desktop.TextByMessage(handle, 249), "answered");

@@ -1,8 +1,10 @@
 // The WinEvent hook reports other programs' top-level windows, and nothing of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "PopupProcess.h"
 #include "platform/win32/adapters/WindowEventHook.h"
@@ -49,8 +51,12 @@ TEST(WindowEventHookTest, OnlyAnotherProgramsTopLevelWindowItselfPassesTheFilter
 
 TEST(WindowEventHookTest, AnotherProgramsNewWindowIsReportedOwnWindowsAreNot) {
   int events = 0;
+  std::vector<HWND> reported;
   {
-    WindowEventHook hook([&] { ++events; });
+    WindowEventHook hook([&](HWND window) {
+      ++events;
+      reported.push_back(window);
+    });
     ASSERT_TRUE(hook.Installed());
 
     HWND own = MakeWindow(WS_OVERLAPPED | WS_VISIBLE, nullptr);
@@ -63,6 +69,8 @@ TEST(WindowEventHookTest, AnotherProgramsNewWindowIsReportedOwnWindowsAreNot) {
     PopupProcess popup({"--window", "--caption", "Reported"});
     ASSERT_TRUE(popup.Ready());
     EXPECT_TRUE(PumpUntil(5000, [&] { return events > 0; })) << "no event for the helper's window";
+    // The event names the window, so that only it need be read again.
+    EXPECT_NE(std::find(reported.begin(), reported.end(), reinterpret_cast<HWND>(popup.Window(0))), reported.end());
   }
   // Unhooked: nothing more arrives.
   const int before = events;

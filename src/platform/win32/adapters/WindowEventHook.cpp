@@ -15,7 +15,7 @@ HWINEVENTHOOK Hook(DWORD event, WINEVENTPROC callback) {
 
 }  // namespace
 
-WindowEventHook::WindowEventHook(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {
+WindowEventHook::WindowEventHook(std::function<void(HWND)> onEvent) : onEvent_(std::move(onEvent)) {
   tHook = this;
   create_.Reset(Hook(EVENT_OBJECT_CREATE, &Callback));
   show_.Reset(Hook(EVENT_OBJECT_SHOW, &Callback));
@@ -43,7 +43,7 @@ bool WindowEventHook::IsTopLevelWindowEvent(HWND window, LONG objectId, LONG chi
 void CALLBACK WindowEventHook::Callback(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG childId, DWORD, DWORD) {
   WindowEventHook* self = tHook;
   if (self == nullptr || !self->onEvent_ || !IsTopLevelWindowEvent(window, objectId, childId)) return;
-  self->onEvent_();
+  self->onEvent_(window);
 }
 
 }  // namespace quellox

@@ -20,9 +20,9 @@ using UniqueWinEventHook = UniqueResource<WinEventHookTraits>;
 
 class WindowEventHook {
  public:
-  // onEvent runs on this thread once per event of a top-level window of another process;
-  // it only takes note. One hook per thread.
-  explicit WindowEventHook(std::function<void()> onEvent);
+  // onEvent runs on this thread once per event of a top-level window of another process,
+  // with that window; it only takes note. One hook per thread.
+  explicit WindowEventHook(std::function<void(HWND)> onEvent);
   ~WindowEventHook();
   WindowEventHook(const WindowEventHook&) = delete;
   WindowEventHook& operator=(const WindowEventHook&) = delete;
@@ -37,7 +37,7 @@ class WindowEventHook {
   static void CALLBACK Callback(HWINEVENTHOOK hook, DWORD event, HWND window, LONG objectId, LONG childId, DWORD thread,
                                 DWORD time);
 
-  std::function<void()> onEvent_;
+  std::function<void(HWND)> onEvent_;
   // One hook per event: a range would also bring DESTROY and the many events between.
   UniqueWinEventHook create_, show_, nameChange_;
 };

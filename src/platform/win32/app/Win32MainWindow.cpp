@@ -312,7 +312,9 @@ void Win32MainWindow::WatchWindowEvents(bool on) {
     return;
   }
   if (windowEvents_) return;
-  windowEvents_ = std::make_unique<WindowEventHook>([this] { Guard([](TFrmQuellox& app) { app.OnWindowEvent(); }); });
+  windowEvents_ = std::make_unique<WindowEventHook>([this](HWND window) {
+    Guard([window](TFrmQuellox& app) { app.OnWindowEvent(reinterpret_cast<WindowHandle>(window)); });
+  });
   // Without the hook the check timer alone blocks, as it always could.
   if (!windowEvents_->Installed()) windowEvents_.reset();
 }
