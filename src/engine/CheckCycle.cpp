@@ -93,7 +93,7 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
 
 CheckCycle::Outcome CheckCycle::CloseMatchedWindow(WindowHandle window, bool terminate) {
   const std::string caption = facts_.GetWindowCaption(window);
-  const std::string processName = facts_.GetWindowProcessName(window);
+  const std::string processName = snapshot_.ProcessName(window);
   const WindowState before = StateOf(window);
   if (terminate && !IsSystemProcessName(processName)) facts_.KillWindowProcess(window);
   facts_.SendToWindow(window, kWmClose, 0, 0);
@@ -106,7 +106,7 @@ CheckCycle::Outcome CheckCycle::CloseMatchedWindow(WindowHandle window, bool ter
 
 CheckCycle::Outcome CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY) {
   const std::string caption = facts_.GetWindowCaption(window);
-  const std::string processName = facts_.GetWindowProcessName(window);
+  const std::string processName = snapshot_.ProcessName(window);
   const WindowState before = StateOf(window);
   if (const std::optional<Rect> rect = desktop_.WindowRect(window)) {
     const std::optional<Point> saved = desktop_.CursorPos();

@@ -85,6 +85,12 @@ void WindowSnapshot::Forget(WindowHandle window) {
   known_.erase(window);
 }
 
+std::string WindowSnapshot::ProcessName(WindowHandle window) {
+  const auto known = known_.find(window);
+  if (known != known_.end() && known->second.ProcNameRead) return known->second.ProcName;
+  return facts_.GetWindowProcessName(window);
+}
+
 WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
   const auto [entry, added] = known_.try_emplace(window);
   if (added) {

@@ -55,6 +55,8 @@ class WindowSnapshot {
   void RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
   // A window the cycle got rid of: a refresh no longer offers it.
   void Forget(WindowHandle window);
+  // The name of the window's process: as a snapshot read it, else read now.
+  std::string ProcessName(WindowHandle window);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
 

@@ -90,6 +90,17 @@ TEST_F(CheckCycleTest, OnlyTheFirstMatchingWindowIsTried) {
   EXPECT_EQ(desktop.CloseSends(), 0);
 }
 
+// The record names the process that the snapshot read: blocking a pop-up opens no process
+// again, one round trip less between seeing a pop-up and closing it.
+TEST_F(CheckCycleTest, ABlockRecordsTheProcessNameTheSnapshotRead) {
+  AddAd("广告 one");
+  const std::int64_t opensBefore = desktop.ProcessOpens();
+  Run({CaptionRule("广告")});
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"广告 one", "adpop.exe"}}));
+  // The snapshot's reads: the pop-up's process and the editor's.
+  EXPECT_EQ(desktop.ProcessOpens(), opensBefore + 2);
+}
+
 TEST_F(CheckCycleTest, MainWindowIsNeverClosedAndEditorOnlyByClassRule) {
   Run({CaptionRule("Quellox"), CaptionRule("添加规则")});
   EXPECT_TRUE(desktop.Exists(context.MainWindow));
