@@ -27,9 +27,9 @@ constexpr UINT kOcrNormal = 32512;
 }  // namespace
 
 std::vector<WindowHandle> Win32Desktop::TopLevelWindowsInZOrder() {
-  // EnumWindows takes the whole list in one call to the system, in Z order, topmost first;
-  // a GetWindow(GW_HWNDNEXT) walk costs a call per window (a round trip to the wineserver
-  // under Wine) and can loop or run onto a destroyed window while windows come and go.
+  // EnumWindows takes the list at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT)
+  // walk can loop, or run onto a destroyed window, while windows come and go. Under Wine
+  // both cost a round trip to the wineserver per window (EnumWindows checks each one).
   return EnumTopLevelWindows();
 }
 
