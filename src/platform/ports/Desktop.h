@@ -19,9 +19,7 @@ class Desktop {
   // Top-level windows in EnumWindows order.
   virtual std::vector<WindowHandle> EnumTopLevelWindows() = 0;
 
-  // The window's caption as the system keeps it, without a message to the window (what
-  // GetWindowTextW gives for another program's window), at most maxChars UTF-16 units;
-  // empty when none.
+  // GetWindowTextW, at most maxChars UTF-16 units; empty when none.
   virtual std::string WindowText(WindowHandle window, int maxChars) = 0;
   // WM_GETTEXTLENGTH by plain send; <= 0 when the window has no text.
   virtual long TextLengthByMessage(WindowHandle window) = 0;

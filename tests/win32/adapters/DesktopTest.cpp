@@ -105,31 +105,6 @@ TEST_F(DesktopTest, GoneWindowHasNoFacts) {
   EXPECT_EQ(desktop.WindowProcessId(window), 0u);
 }
 
-// Reading a caption sends nothing: a window of this process that answers WM_GETTEXT with
-// something else still gives its caption, and a busy one could not hold the reader up.
-TEST_F(DesktopTest, WindowTextIsTheCaptionTheSystemKeepsWithoutAMessage) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-    if (message == WM_GETTEXT && wParam > 0) {
-      lstrcpynW(reinterpret_cast<wchar_t*>(lParam), L"answered", static_cast<int>(wParam));
-      return lstrlenW(reinterpret_cast<wchar_t*>(lParam));
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
-  };
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"QuelloxTextByMessage";
-  ASSERT_NE(::RegisterClassExW(&windowClass), 0);
-  const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"kept caption", WS_OVERLAPPED, 0, 0, 100, 100,
-                                        nullptr, nullptr, windowClass.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  const auto handle = reinterpret_cast<WindowHandle>(window);
-  EXPECT_EQ(desktop.TextByMessage(handle, 249), "answered");
-  EXPECT_EQ(desktop.WindowText(handle, 249), "kept caption");
-  ::DestroyWindow(window);
-  ::UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
-}
-
 TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
   PopupProcess older({"--window", "--caption", "Older"});
   ASSERT_TRUE(older.Ready());

@@ -49,11 +49,7 @@ std::string Win32Desktop::WindowText(WindowHandle window, int maxChars) {
     return {};
   }
   std::vector<wchar_t> buffer = TextBuffer(maxChars);
-  // The caption as the system keeps it. For another program's window that is what
-  // GetWindowTextW returns too, but GetWindowTextW first asks which process owns the
-  // window (under Wine one more round trip to the wineserver, per window and cycle) and
-  // for a window of ours sends WM_GETTEXT, which a busy window would make us wait for.
-  const int copied = ::InternalGetWindowText(ToHwnd(window), buffer.data(), maxChars + 1);
+  const int copied = ::GetWindowTextW(ToHwnd(window), buffer.data(), maxChars + 1);
   if (copied <= 0) {
     return {};
   }
