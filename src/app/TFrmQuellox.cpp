@@ -391,6 +391,16 @@ void TFrmQuellox::RunDeferredCommands() {
   if (closed_) deferred_.clear();
 }
 
+int TFrmQuellox::SelectedOwnRule() {
+  const int row = view_.SelectedRuleRow();
+  if (!rules_.IsValidIndex(row)) return -1;
+  if (rules_.At(row).IsPublic) {
+    platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
+    return -1;
+  }
+  return row;
+}
+
 void TFrmQuellox::btnNewItemClick() {
   RunCommand(&TFrmQuellox::btnNewItemClick, [this] {
     editor_->PrepareEditor(-1, nullptr);
@@ -400,12 +410,8 @@ void TFrmQuellox::btnNewItemClick() {
 
 void TFrmQuellox::btnModifyItemClick() {
   RunCommand(&TFrmQuellox::btnModifyItemClick, [this] {
-    const int row = view_.SelectedRuleRow();
-    if (!rules_.IsValidIndex(row)) return;
-    if (rules_.At(row).IsPublic) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
-      return;
-    }
+    const int row = SelectedOwnRule();
+    if (row < 0) return;
     const TRuleInfo rule = rules_.At(row);
     editor_->PrepareEditor(row, &rule);
     if (editorView_.ShowModal()) view_.PostRulesChanged();
@@ -414,12 +420,8 @@ void TFrmQuellox::btnModifyItemClick() {
 
 void TFrmQuellox::btnDeleteItemClick() {
   RunCommand(&TFrmQuellox::btnDeleteItemClick, [this] {
-    const int row = view_.SelectedRuleRow();
-    if (!rules_.IsValidIndex(row)) return;
-    if (rules_.At(row).IsPublic) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
-      return;
-    }
+    const int row = SelectedOwnRule();
+    if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
     {
       std::lock_guard lock(RuleLock);

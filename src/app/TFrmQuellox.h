@@ -131,6 +131,9 @@ class TFrmQuellox {
   template <typename Body>
   void RunCommand(void (TFrmQuellox::*command)(), Body&& body);
   void RunDeferredCommands();
+  // The selected row when it holds one of the user's rules, else -1; a public rule's row
+  // tells the user that only their own rules change.
+  int SelectedOwnRule();
   void CreateSteps();
   void FinishExit();
   // Writes the user's rules if a confirmed change is not on disk yet.

@@ -71,9 +71,23 @@ LRESULT ChildWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+      // A form that drags by its controls takes the press, click handler or not.
       if (movesForm_) {
         ::ReleaseCapture();
         ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_SYSCOMMAND, kScDragMove, 0);
+        return 0;
+      }
+      if (message == WM_LBUTTONDOWN && TakesClicks()) {
+        pressed_ = true;
+        ::SetCapture(Hwnd());
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (pressed_) {
+        pressed_ = false;
+        ::ReleaseCapture();
+        if (PointInClient(Hwnd(), lParam)) Clicked();
         return 0;
       }
       break;

@@ -38,12 +38,17 @@ class ChildWindow : public Window {
   static void Fire(const std::function<void()>& handler) {
     if (handler) handler();
   }
+  // A control that takes clicks (labels and links): the left button pressed on it, which
+  // takes the capture, and released over it.
+  virtual bool TakesClicks() const { return false; }
+  virtual void Clicked() {}
 
  private:
   void PaintBuffered(HDC target);
 
   HCURSOR cursor_ = nullptr;
   bool movesForm_ = false;
+  bool pressed_ = false;
 };
 
 // Tracks mouse enter and leave for a control, also while it holds the capture.

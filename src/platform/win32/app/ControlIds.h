@@ -12,14 +12,13 @@
 
 namespace quellox {
 
+#define QUELLOX_CONTROL(name, ...) name,
+
 namespace mainid {
-// The window itself, as a row's parent.
-inline constexpr int Form = 0;
+inline constexpr int Form = 0;  // the window itself, as a row's parent
 enum : int {
   kBeforeFirst = 999,
-#define QUELLOX_CONTROL(name, ...) name,
 #include "platform/win32/app/MainControls.def"
-#undef QUELLOX_CONTROL
 };
 }  // namespace mainid
 
@@ -27,10 +26,10 @@ namespace editorid {
 inline constexpr int Form = 0;
 enum : int {
   kBeforeFirst = 1999,
-#define QUELLOX_CONTROL(name, ...) name,
 #include "platform/win32/app/EditorControls.def"
-#undef QUELLOX_CONTROL
 };
 }  // namespace editorid
+
+#undef QUELLOX_CONTROL
 
 }  // namespace quellox

@@ -227,7 +227,7 @@ HWND ControlSet::MakeCommon(const ControlSpec& spec, HWND parent, const std::wst
         ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
       }
       bounds = ToRect(At(spec.Box.X, spec.Box.Y, spec.Box.Width > 0 ? spec.Box.Width : static_cast<int>(extent.cx),
-                       static_cast<int>(extent.cy)));
+                         static_cast<int>(extent.cy)));
       break;
     }
     case ControlKind::Edit:

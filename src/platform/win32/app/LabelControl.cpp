@@ -60,33 +60,4 @@ void LabelControl::Paint(HDC dc, const RECT& client) {
   ::DrawTextW(dc, text.c_str(), -1, &r, DrawFlags());
 }
 
-LRESULT LabelControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_MOUSEMOVE:
-      if (OnHover && hover_.OnMove(Hwnd(), lParam)) OnHover(hover_.Inside());
-      break;
-    case WM_MOUSELEAVE:
-      if (OnHover && hover_.OnLeave()) OnHover(false);
-      return 0;
-    case WM_LBUTTONDOWN:
-      // A form that drags by its labels takes the press, click handler or not.
-      if (MovesForm()) break;
-      if (OnClick) {
-        pressed_ = true;
-        ::SetCapture(Hwnd());
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = false;
-        ::ReleaseCapture();
-        if (PointInClient(Hwnd(), lParam)) Fire(OnClick);
-      }
-      return 0;
-    default:
-      break;
-  }
-  return ChildWindow::OnMessage(message, wParam, lParam);
-}
-
 }  // namespace quellox

@@ -20,11 +20,11 @@ class LabelControl : public ChildWindow {
   void SetText(const std::wstring& text);
 
   std::function<void()> OnClick;
-  std::function<void(bool inside)> OnHover;
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool TakesClicks() const override { return static_cast<bool>(OnClick); }
+  void Clicked() override { Fire(OnClick); }
 
  private:
   void AutoSize();
@@ -34,8 +34,6 @@ class LabelControl : public ChildWindow {
   COLORREF color_ = 0;
   int wrapWidth_ = 0;
   int fixedHeight_ = 0;
-  bool pressed_ = false;
-  HoverTracker hover_;
 };
 
 }  // namespace quellox

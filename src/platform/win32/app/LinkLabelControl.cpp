@@ -33,17 +33,6 @@ LRESULT LinkLabelControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSELEAVE:
       if (hover_.OnLeave()) Invalidate();
       return 0;
-    case WM_LBUTTONDOWN:
-      pressed_ = true;
-      ::SetCapture(Hwnd());
-      return 0;
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = false;
-        ::ReleaseCapture();
-        if (PointInClient(Hwnd(), lParam)) Fire(OnClick);
-      }
-      return 0;
     default:
       break;
   }

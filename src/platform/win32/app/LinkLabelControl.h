@@ -21,12 +21,13 @@ class LinkLabelControl : public ChildWindow {
  protected:
   void Paint(HDC dc, const RECT& client) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool TakesClicks() const override { return true; }
+  void Clicked() override { Fire(OnClick); }
 
  private:
   HFONT font_ = nullptr;
   COLORREF color_ = 0;
   COLORREF activeColor_ = 0;
-  bool pressed_ = false;
   HoverTracker hover_;
 };
 
