@@ -435,8 +435,10 @@ void TFrmQuellox::btnDeleteItemClick() {
 
 void TFrmQuellox::btnProtectClick() {
   RunCommand(&TFrmQuellox::btnProtectClick, [this] {
-    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_) ==
-        DatabaseUpdateOutcome::Restarting) {
+    // A rule change whose save failed earlier must be on disk before the new copy reads it.
+    const auto writePending = [this] { WritePendingRules(false); };
+    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_, kPublicDataFile,
+                           writePending) == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.
       trayWanted_ = false;
       view_.EnableTrayRetryTimer(false);

@@ -69,7 +69,8 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
 }
 
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
-                                         int publicDbDate, const std::string& publicDataFile) {
+                                         int publicDbDate, const std::string& publicDataFile,
+                                         const std::function<void()>& beforeRestart) {
   const std::optional<std::string> answer =
       FetchText(platform, CheckUrl(settings, "chklib", publicDbDate), kCheckTimeoutMs, false);
   if (!answer) {
@@ -103,6 +104,7 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
   }
   platform.dialogs.Message(DialogOwner::Main, "弹窗数据库下载成功, 软件现将自动重启!");
   mainView.RemoveTrayIcon();
+  if (beforeRestart) beforeRestart();
   // The new copy must not find this one's mutex and turn itself away.
   platform.shell.ReleaseInstanceMutex();
   platform.shell.RestartSelf(platform.shell.ExecutablePath());

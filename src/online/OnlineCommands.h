@@ -2,6 +2,7 @@
 // database update, rule upload, and the share page addresses.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "online/OnlineSettings.h"
@@ -20,11 +21,13 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 
 enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting, Dropped };
 
-// Downloads a newer public rule database over publicDataFile and restarts the program.
-// The main window takes no input while the download runs and is enabled again
-// whatever happens.
+// Downloads a newer public rule database over publicDataFile and restarts the program;
+// beforeRestart runs just before the new copy starts (which reads the rule files). The
+// main window takes no input while the download runs and is enabled again whatever
+// happens.
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
-                                         int publicDbDate, const std::string& publicDataFile = "PublicData.txt");
+                                         int publicDbDate, const std::string& publicDataFile = "PublicData.txt",
+                                         const std::function<void()>& beforeRestart = nullptr);
 
 // Asks the user, then sends the description to the server and shows its reply.
 // Does nothing while another request runs.

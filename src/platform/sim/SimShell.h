@@ -1,6 +1,7 @@
 // The shell and the program's process, recorded for tests.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,11 +24,16 @@ class SimShell : public Shell {
   std::vector<std::string> OpenedUrls;
   std::vector<std::string> Restarts;
   std::vector<std::string> SoundsPlayed;
+  // Runs as the new copy would start.
+  std::function<void()> OnRestart;
 
   std::string ExecutablePath() override { return executablePath_; }
   bool SetCurrentDirectory(const std::string& dir) override;
   void OpenUrl(const std::string& target) override { OpenedUrls.push_back(target); }
-  void RestartSelf(const std::string& programPath) override { Restarts.push_back(programPath); }
+  void RestartSelf(const std::string& programPath) override {
+    Restarts.push_back(programPath);
+    if (OnRestart) OnRestart();
+  }
   void PlayWaveResource(const std::string& name) override { SoundsPlayed.push_back(name); }
   bool CreateInstanceMutex(const std::string& name) override;
   void ReleaseInstanceMutex() override;

@@ -10,8 +10,10 @@
 #include "FileFaults.h"
 #include "app/AppWorld.h"
 #include "blocklog/BlockLog.h"
+#include "online/OnlineSettings.h"
 #include "online/OnlineWorld.h"
 #include "rules/RuleFile.h"
+#include "system/RegValueForms.h"
 
 namespace quellox::testing {
 namespace {
@@ -210,6 +212,37 @@ TEST_P(DatabaseFileFaultTest, OldDatabaseSurvivesAndTheProgramStaysAsItWas) {
   EXPECT_TRUE(world.shell.HoldsMutex());
   EXPECT_TRUE(world.shell.Restarts.empty());
   EXPECT_FALSE(world.loop.QuitRequested());
+}
+
+// A rule change whose save failed is still pending when a new database restarts the
+// program: it reaches the disk before the new copy starts and reads the file.
+TEST(RestartWithPendingRulesTest, ThePendingChangeIsWrittenBeforeTheNewCopyStarts) {
+  AppWorld world;
+  world.MarkStartedBefore();
+  world.PutPublic("160706\r\npublic ad||||0|0|12|12\r\n");
+  world.PutPrivate("161201\r\nmine 1||||0|0|12|12\r\n");
+  world.registry.PutRaw(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue, MakeSzValue("http://update.test/"));
+  world.Start();
+  Inject(world.files, FileFault::FullDisk, kPrivateFile);
+  world.editorView.OnShowModal = [&world](SimEditorView& view) {
+    view.SetText(EditorControl::edtCaption, "typed");
+    world.editor->btn1Click();
+  };
+  world.frm->btnNewItemClick();
+  world.loop.RunFor(1);  // the posted save fails
+  ASSERT_EQ(world.Private().find("typed"), std::string::npos);
+  Clear(world.files, kPrivateFile);
+
+  world.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
+                    "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+  world.http.Answer("http://update.test/PublicData.txt", 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
+  std::string privateAtRestart;
+  world.shell.OnRestart = [&world, &privateAtRestart] { privateAtRestart = world.Private(); };
+  world.frm->btnProtectClick();
+
+  ASSERT_EQ(world.shell.Restarts.size(), 1u);
+  EXPECT_NE(privateAtRestart.find("typed||||0|0|12|12"), std::string::npos) << privateAtRestart;
+  EXPECT_NE(privateAtRestart.find("mine 1"), std::string::npos);
 }
 
 // A failing rename is among the online tests' update paths.
