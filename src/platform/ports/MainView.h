@@ -62,7 +62,7 @@ class MainView {
   virtual int SelectedRuleRow() = 0;
 
   // Counter digit pictures: place 1 = ones (imgNum1) .. 4 = thousands (imgNum4);
-  // shows the PNG resource "num<digit>".
+  // shows the PNG resource "num<digit>". Any other place or digit throws std::out_of_range.
   virtual void SetCounterDigit(int place, int digit) = 0;
 
   virtual void SetControlVisible(MainControl control, bool visible) = 0;

@@ -1,6 +1,7 @@
 #include "platform/sim/SimMainView.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace quellox {
 
@@ -80,7 +81,9 @@ void SimMainView::RowDeleted(MainList list, int row) {
 }
 
 void SimMainView::SetCounterDigit(int place, int digit) {
-  if (place >= 1 && place <= 4) Digits[place] = digit;
+  // As the real window: there is no such picture.
+  if (place < 1 || place > 4 || digit < 0 || digit > 9) throw std::out_of_range("counter digit");
+  Digits[place] = digit;
 }
 
 void SimMainView::EnableCheckTimer(bool enabled) {
