@@ -6,7 +6,8 @@
 
 namespace quellox {
 
-// A new window usually sets its caption right after it is created: wait that long.
+// A new window usually sets its caption right after it is created: wait that long. It is
+// also the shortest timer Windows gives (USER_TIMER_MINIMUM); a shorter value waits as long.
 inline constexpr int kSettleDelayMs = 10;
 // After a cycle that events started, the next one waits at least this long, so a storm of
 // events costs at most one cycle per rest and never a cycle per event.
