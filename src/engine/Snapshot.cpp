@@ -28,11 +28,6 @@ void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet
     if (window == mainWindow) continue;
     std::string caption = desktop_.WindowText(window, kSnapshotCaptionChars);
     if (caption.empty()) continue;
-    if (cache_ == SnapshotCache::Off) {
-      const std::string procName = facts_.GetWindowProcessName(window);
-      Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, capList_, clsList_);
-      continue;
-    }
     Append(window, std::move(caption), sizeClasses, capList_, clsList_);
   }
   std::erase_if(known_, [this](const auto& entry) { return entry.second.Seen != snapshots_; });
@@ -67,11 +62,6 @@ void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNam
     RemoveWindow(capList_, window);
     RemoveWindow(clsList_, window);
     if (caption.empty()) continue;
-    if (cache_ == SnapshotCache::Off) {
-      const std::string procName = facts_.GetWindowProcessName(window);
-      Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, newCaps, newClasses);
-      continue;
-    }
     Append(window, std::move(caption), sizeClasses, newCaps, newClasses);
   }
   capList_.insert(capList_.begin(), std::make_move_iterator(newCaps.begin()), std::make_move_iterator(newCaps.end()));
@@ -102,6 +92,11 @@ WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
 
 void WindowSnapshot::Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses,
                             std::vector<TWinCap>& caps, std::vector<TWinCls>& classes) {
+  if (cache_ == SnapshotCache::Off) {
+    const std::string procName = facts_.GetWindowProcessName(window);
+    Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, caps, classes);
+    return;
+  }
   Known& known = Know(window);
   known.Seen = snapshots_;
   if (!known.ProcNameRead) {

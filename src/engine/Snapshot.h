@@ -71,7 +71,8 @@ class WindowSnapshot {
   };
 
   Known& Know(WindowHandle window);
-  // The window's entries, appended to the two lists given.
+  // The window's entries, appended to the two lists given; its class and process read
+  // once while it exists, unless the cache is off.
   void Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps,
               std::vector<TWinCls>& classes);
   void Append(WindowHandle window, std::string caption, const std::string& className, const std::string& procName,
