@@ -116,7 +116,7 @@ struct ControlSpec {
   ViewName View;
 };
 
-// One row: the spec and the handler of App that a click (or a list's selection) runs;
+// One row: the control (ControlSpec) and the handler of App that a click (or a list's selection) runs;
 // written flat, as {id, name, parent, kind, bounds, look, view, handler}.
 template <typename App>
 struct ControlRow {
