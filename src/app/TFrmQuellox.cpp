@@ -435,8 +435,9 @@ void TFrmQuellox::btnDeleteItemClick() {
 
 void TFrmQuellox::btnProtectClick() {
   RunCommand(&TFrmQuellox::btnProtectClick, [this] {
-    // A rule change whose save failed earlier must be on disk before the new copy reads it.
-    const auto writePending = [this] { WritePendingRules(false); };
+    // A rule change whose save failed earlier must be on disk before the new copy reads it;
+    // if it still cannot be, the user hears so before the program goes.
+    const auto writePending = [this] { WritePendingRules(true); };
     if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_, kPublicDataFile,
                            writePending) == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.

@@ -215,34 +215,61 @@ TEST_P(DatabaseFileFaultTest, OldDatabaseSurvivesAndTheProgramStaysAsItWas) {
 }
 
 // A rule change whose save failed is still pending when a new database restarts the
-// program: it reaches the disk before the new copy starts and reads the file.
-TEST(RestartWithPendingRulesTest, ThePendingChangeIsWrittenBeforeTheNewCopyStarts) {
+// program: it reaches the disk before the new copy starts and reads the file, or, where
+// the file still cannot be written, the user is told so before the restart.
+class RestartWithPendingRulesTest : public ::testing::Test {
+ protected:
+  // A rule added while the file cannot be written.
+  void AddRuleWhileFailing(FileFault fault) {
+    world.MarkStartedBefore();
+    world.PutPublic("160706\r\npublic ad||||0|0|12|12\r\n");
+    world.PutPrivate("161201\r\nmine 1||||0|0|12|12\r\n");
+    world.registry.PutRaw(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue,
+                          MakeSzValue("http://update.test/"));
+    world.Start();
+    Inject(world.files, fault, kPrivateFile);
+    world.editorView.OnShowModal = [this](SimEditorView& view) {
+      view.SetText(EditorControl::edtCaption, "typed");
+      world.editor->btn1Click();
+    };
+    world.frm->btnNewItemClick();
+    world.loop.RunFor(1);  // the posted save fails
+    ASSERT_EQ(world.Private().find("typed"), std::string::npos);
+  }
+
+  // Updates the database; what the rule file and the boxes were as the new copy started.
+  void UpdateAndRestart() {
+    world.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
+                      "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+    world.http.Answer("http://update.test/PublicData.txt", 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
+    world.shell.OnRestart = [this] {
+      privateAtRestart = world.Private();
+      errorsAtRestart = Errors(world.dialogs).size();
+    };
+    world.frm->btnProtectClick();
+    ASSERT_EQ(world.shell.Restarts.size(), 1u);
+  }
+
   AppWorld world;
-  world.MarkStartedBefore();
-  world.PutPublic("160706\r\npublic ad||||0|0|12|12\r\n");
-  world.PutPrivate("161201\r\nmine 1||||0|0|12|12\r\n");
-  world.registry.PutRaw(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue, MakeSzValue("http://update.test/"));
-  world.Start();
-  Inject(world.files, FileFault::FullDisk, kPrivateFile);
-  world.editorView.OnShowModal = [&world](SimEditorView& view) {
-    view.SetText(EditorControl::edtCaption, "typed");
-    world.editor->btn1Click();
-  };
-  world.frm->btnNewItemClick();
-  world.loop.RunFor(1);  // the posted save fails
-  ASSERT_EQ(world.Private().find("typed"), std::string::npos);
-  Clear(world.files, kPrivateFile);
-
-  world.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
-                    "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
-  world.http.Answer("http://update.test/PublicData.txt", 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
   std::string privateAtRestart;
-  world.shell.OnRestart = [&world, &privateAtRestart] { privateAtRestart = world.Private(); };
-  world.frm->btnProtectClick();
+  std::size_t errorsAtRestart = 0;
+};
 
-  ASSERT_EQ(world.shell.Restarts.size(), 1u);
+TEST_F(RestartWithPendingRulesTest, ThePendingChangeIsWrittenBeforeTheNewCopyStarts) {
+  AddRuleWhileFailing(FileFault::FullDisk);
+  Clear(world.files, kPrivateFile);
+  UpdateAndRestart();
   EXPECT_NE(privateAtRestart.find("typed||||0|0|12|12"), std::string::npos) << privateAtRestart;
   EXPECT_NE(privateAtRestart.find("mine 1"), std::string::npos);
+  EXPECT_EQ(errorsAtRestart, 1u);  // the first failed save's
+}
+
+TEST_F(RestartWithPendingRulesTest, AFileThatStillCannotBeWrittenIsReportedBeforeTheRestart) {
+  AddRuleWhileFailing(FileFault::LockedFile);  // another program holds it; the database is written
+  UpdateAndRestart();
+  EXPECT_EQ(privateAtRestart.find("typed"), std::string::npos);
+  EXPECT_EQ(errorsAtRestart, 2u);
+  EXPECT_NE(Errors(world.dialogs).back().Text.find(kPrivateFile), std::string::npos);
 }
 
 // A failing rename is among the online tests' update paths.
