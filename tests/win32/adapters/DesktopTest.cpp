@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include "PopupProcess.h"
 #include "platform/win32/adapters/Utf16.h"
@@ -126,7 +128,7 @@ TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
 }
 
 // The list comes from one call, not a GetWindow walk; it must still be the walk's order,
-// also after a window is raised.
+// also after a window is raised, and hold what EnumWindows holds.
 TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
   PopupProcess first({"--window", "--caption", "First"});
   ASSERT_TRUE(first.Ready());
@@ -139,13 +141,46 @@ TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
     }
     return windows;
   };
+  const auto enumWindows = [] {
+    std::vector<WindowHandle> windows;
+    ::EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+          reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(reinterpret_cast<WindowHandle>(window));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+  };
   EXPECT_EQ(desktop.TopLevelWindowsInZOrder(), walk());
+  EXPECT_EQ(desktop.EnumTopLevelWindows(), enumWindows());
 
   const HWND older = reinterpret_cast<HWND>(first.Window(0));
   ASSERT_TRUE(::SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
   const std::vector<WindowHandle> raised = desktop.TopLevelWindowsInZOrder();
   EXPECT_EQ(raised, walk());
+  EXPECT_EQ(raised, enumWindows());
   EXPECT_LT(IndexOf(raised, first.Window(0)), IndexOf(raised, second.Window(0)));
+}
+
+// The one-request listing ends with the message-only windows under Wine; a listing in
+// which the desktop's bottom window is missing is refused, so that the caller lists again.
+TEST(DesktopWindowsUpToTest, CutsAfterTheBottomWindowOrRefuses) {
+  struct Case {
+    const char* name;
+    std::vector<WindowHandle> listed;
+    WindowHandle last;
+    std::optional<std::vector<WindowHandle>> expected;
+  };
+  const Case cases[] = {
+      {"message windows after the bottom one", {11, 12, 13, 91, 92}, 13, std::vector<WindowHandle>{11, 12, 13}},
+      {"nothing after the bottom one", {11, 12, 13}, 13, std::vector<WindowHandle>{11, 12, 13}},
+      {"one window", {11}, 11, std::vector<WindowHandle>{11}},
+      {"bottom window not listed", {11, 12, 91}, 14, std::nullopt},
+      {"no bottom window", {11, 12}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DesktopWindowsUpTo(c.listed, c.last), c.expected) << c.name;
+  }
 }
 
 TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {

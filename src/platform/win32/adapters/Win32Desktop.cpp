@@ -1,5 +1,6 @@
 #include "platform/win32/adapters/Win32Desktop.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/adapters/Handles.h"
@@ -27,20 +28,37 @@ constexpr UINT kOcrNormal = 32512;
 }  // namespace
 
 std::vector<WindowHandle> Win32Desktop::TopLevelWindowsInZOrder() {
-  // EnumWindows takes the list at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT)
-  // walk can loop, or run onto a destroyed window, while windows come and go. Under Wine
-  // both cost a round trip to the wineserver per window (EnumWindows checks each one).
+  // One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
+  // loop, or run onto a destroyed window, while windows come and go.
   return EnumTopLevelWindows();
 }
 
+std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last) {
+  const auto found = std::find(listed.begin(), listed.end(), last);
+  if (last == 0 || found == listed.end()) return std::nullopt;
+  listed.erase(found + 1, listed.end());
+  return listed;
+}
+
 std::vector<WindowHandle> Win32Desktop::EnumTopLevelWindows() {
+  const auto collect = [](HWND window, LPARAM context) -> BOOL {
+    reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
+    return TRUE;
+  };
+  // Under Wine, EnumWindows asks the wineserver once more for every window, to check that
+  // it still exists (the caller copes with a window that has gone anyway), which doubles
+  // the cost of a check cycle. EnumDesktopWindows on the thread's own desktop gives the
+  // same list in one request, but Wine's goes on with the message-only windows, which are
+  // no top-level windows: cut it after the bottom window of the desktop.
+  std::vector<WindowHandle> listed;
+  ::EnumDesktopWindows(nullptr, collect, reinterpret_cast<LPARAM>(&listed));
+  if (!listed.empty()) {
+    const HWND last = ::GetWindow(ToHwnd(listed.front()), GW_HWNDLAST);
+    if (auto windows = DesktopWindowsUpTo(std::move(listed), FromHwnd(last))) return *std::move(windows);
+  }
+  // The desktop changed between the two calls: the plain way.
   std::vector<WindowHandle> windows;
-  ::EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  ::EnumWindows(collect, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 

@@ -3,10 +3,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/ports/Desktop.h"
 
 namespace quellox {
+
+// The desktop's own top-level windows from a listing that may go on with message-only
+// windows after them: everything up to and with `last`, the bottom one of the desktop's
+// windows. Nothing when `last` is not in the listing (the desktop changed in between).
+std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last);
 
 class Win32Desktop final : public Desktop {
  public:
