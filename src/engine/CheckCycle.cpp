@@ -51,10 +51,12 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
 
   static const ClassNameSet kNoClasses;
   const ClassNameSet* sizeClasses = ownRules ? &matcher_.SizeClasses(ownRules) : &kNoClasses;
+  const ProcessNames names =
+      ownRules && matcher_.MatchesByProcess(ownRules) ? ProcessNames::Read : ProcessNames::OnDemand;
   if (context.EventWindowsOnly) {
-    snapshot_.RefreshEventWindows(context.MainWindow, sizeClasses);
+    snapshot_.RefreshEventWindows(context.MainWindow, sizeClasses, names);
   } else {
-    snapshot_.SnapshotWindows(context.MainWindow, sizeClasses);
+    snapshot_.SnapshotWindows(context.MainWindow, sizeClasses, names);
   }
   if (ownRules) {
     // Nothing below rebuilds the snapshot, so every rule's match can be found up front.

@@ -72,9 +72,11 @@ void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& r
   procKeys_.clear();
   memos_.clear();
   sizeClasses_.clear();
+  byProcess_ = false;
   if (rules) {
     for (const TRuleInfo& rule : *rules) {
       if (rule.Caption == "*") sizeClasses_.insert(rule.ClassName);
+      if (!rule.Caption.empty() && rule.ForceTerminate && !rule.ProcName.empty()) byProcess_ = true;
     }
   }
   plainWalk_ = !rules || rules->size() <= kPlainWalkRules;
@@ -104,6 +106,11 @@ void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& r
 const ClassNameSet& RuleMatcher::SizeClasses(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {
   if (Stale(rules)) Compile(rules);
   return sizeClasses_;
+}
+
+bool RuleMatcher::MatchesByProcess(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {
+  if (Stale(rules)) Compile(rules);
+  return byProcess_;
 }
 
 const std::vector<std::int32_t>& RuleMatcher::PatternsIn(const TWinCap& entry) {

@@ -42,6 +42,9 @@ class RuleMatcher {
   // The class names of the rules that match by class and size: only windows of these
   // classes need their size read.
   const ClassNameSet& SizeClasses(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);
+  // Whether any rule matches by process name (one that ends the process): only then do
+  // the lists need every window's process name.
+  bool MatchesByProcess(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);
 
  private:
   struct CompiledRule {
@@ -72,6 +75,7 @@ class RuleMatcher {
   std::unordered_map<std::string, std::int32_t> procKeys_;
   std::int32_t captionCount_ = 0;
   ClassNameSet sizeClasses_;
+  bool byProcess_ = false;
 
   std::unordered_map<WindowHandle, CaptionMemo> memos_;
   std::uint64_t cycle_ = 0;

@@ -18,7 +18,7 @@ void RemoveWindow(std::vector<Entry>& list, WindowHandle window) {
 WindowSnapshot::WindowSnapshot(Desktop& desktop, WindowFacts& facts, SnapshotCache cache)
     : desktop_(desktop), facts_(facts), cache_(cache) {}
 
-void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses) {
+void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses, ProcessNames names) {
   capList_.clear();
   clsList_.clear();
   // This reads every window; events from here on name windows it may have missed.
@@ -28,8 +28,9 @@ void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet
     if (window == mainWindow) continue;
     std::string caption = desktop_.WindowText(window, kSnapshotCaptionChars);
     if (caption.empty()) continue;
-    Append(window, std::move(caption), sizeClasses, capList_, clsList_);
+    Append(window, std::move(caption), sizeClasses, names, capList_, clsList_);
   }
+  namesListed_ = names == ProcessNames::Read;
   std::erase_if(known_, [this](const auto& entry) { return entry.second.Seen != snapshots_; });
 }
 
@@ -39,11 +40,13 @@ void WindowSnapshot::NoteEventWindow(WindowHandle window) {
   }
 }
 
-void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses) {
-  if (snapshots_ == 0) {
-    SnapshotWindows(mainWindow, sizeClasses);
+void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses,
+                                         ProcessNames names) {
+  if (snapshots_ == 0 || (names == ProcessNames::Read && !namesListed_)) {
+    SnapshotWindows(mainWindow, sizeClasses, names);
     return;
   }
+  if (names == ProcessNames::OnDemand) namesListed_ = false;
   std::vector<WindowHandle> named;
   named.swap(evented_);
   std::vector<TWinCap> newCaps;
@@ -62,7 +65,7 @@ void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNam
     RemoveWindow(capList_, window);
     RemoveWindow(clsList_, window);
     if (caption.empty()) continue;
-    Append(window, std::move(caption), sizeClasses, newCaps, newClasses);
+    Append(window, std::move(caption), sizeClasses, names, newCaps, newClasses);
   }
   capList_.insert(capList_.begin(), std::make_move_iterator(newCaps.begin()), std::make_move_iterator(newCaps.end()));
   clsList_.insert(clsList_.begin(), std::make_move_iterator(newClasses.begin()),
@@ -77,8 +80,16 @@ void WindowSnapshot::Forget(WindowHandle window) {
 
 std::string WindowSnapshot::ProcessName(WindowHandle window) {
   const auto known = known_.find(window);
-  if (known != known_.end() && known->second.ProcNameRead) return known->second.ProcName;
-  return facts_.GetWindowProcessName(window);
+  if (known == known_.end()) return facts_.GetWindowProcessName(window);
+  ReadProcessName(known->second);
+  return known->second.ProcName;
+}
+
+void WindowSnapshot::ReadProcessName(Known& known) {
+  if (known.ProcNameRead) return;
+  known.ProcName = facts_.ProcessNameOf(known.Pid);
+  // A process that could not be read this time may be readable on the next one.
+  known.ProcNameRead = !known.ProcName.empty();
 }
 
 WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
@@ -91,7 +102,7 @@ WindowSnapshot::Known& WindowSnapshot::Know(WindowHandle window) {
 }
 
 void WindowSnapshot::Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses,
-                            std::vector<TWinCap>& caps, std::vector<TWinCls>& classes) {
+                            ProcessNames names, std::vector<TWinCap>& caps, std::vector<TWinCls>& classes) {
   if (cache_ == SnapshotCache::Off) {
     const std::string procName = facts_.GetWindowProcessName(window);
     Append(window, std::move(caption), facts_.GetWindowClass(window), procName, sizeClasses, caps, classes);
@@ -99,11 +110,7 @@ void WindowSnapshot::Append(WindowHandle window, std::string caption, const Clas
   }
   Known& known = Know(window);
   known.Seen = snapshots_;
-  if (!known.ProcNameRead) {
-    known.ProcName = facts_.ProcessNameOf(known.Pid);
-    // A process that could not be read this time may be readable on the next one.
-    known.ProcNameRead = !known.ProcName.empty();
-  }
+  if (names == ProcessNames::Read) ReadProcessName(known);
   Append(window, std::move(caption), known.ClassName, known.ProcName, sizeClasses, caps, classes);
 }
 

@@ -33,6 +33,11 @@ enum class SnapshotCache { On, Off };
 
 using ClassNameSet = std::unordered_set<std::string>;
 
+// Read: every entry carries its process's name. OnDemand: no rule matches by process, so
+// the entries carry it only where it was read already; ProcessName reads it when asked.
+// Reading it opens the process, the dearest fact of a new window.
+enum class ProcessNames { Read, OnDemand };
+
 class WindowSnapshot {
  public:
   WindowSnapshot(Desktop& desktop, WindowFacts& facts, SnapshotCache cache = SnapshotCache::On);
@@ -41,7 +46,8 @@ class WindowSnapshot {
   // window without a caption. Only a rule that matches by class and size looks at
   // SizeText, so it is read only for windows whose class is in sizeClasses (for every
   // window when sizeClasses is null) and left empty for the others.
-  void SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
+  void SnapshotWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr,
+                       ProcessNames names = ProcessNames::Read);
 
   // A window event named this window: the next RefreshEventWindows reads it again.
   void NoteEventWindow(WindowHandle window);
@@ -51,11 +57,13 @@ class WindowSnapshot {
   // now leaves. The other windows stay as the last SnapshotWindows read them, up to one
   // check tick old; the next SnapshotWindows reads everything again. Listing the desktop
   // costs a call to the system per window, and so does reading a caption. Before any
-  // SnapshotWindows it takes one.
-  void RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr);
+  // SnapshotWindows it takes one, and so it does when process names are wanted now and
+  // the lists were made without them.
+  void RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr,
+                           ProcessNames names = ProcessNames::Read);
   // A window the cycle got rid of: a refresh no longer offers it.
   void Forget(WindowHandle window);
-  // The name of the window's process: as a snapshot read it, else read now.
+  // The name of the window's process: as a snapshot read it, else read now (and kept).
   std::string ProcessName(WindowHandle window);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
@@ -71,10 +79,11 @@ class WindowSnapshot {
   };
 
   Known& Know(WindowHandle window);
+  void ReadProcessName(Known& known);
   // The window's entries, appended to the two lists given; its class and process read
   // once while it exists, unless the cache is off.
-  void Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps,
-              std::vector<TWinCls>& classes);
+  void Append(WindowHandle window, std::string caption, const ClassNameSet* sizeClasses, ProcessNames names,
+              std::vector<TWinCap>& caps, std::vector<TWinCls>& classes);
   void Append(WindowHandle window, std::string caption, const std::string& className, const std::string& procName,
               const ClassNameSet* sizeClasses, std::vector<TWinCap>& caps, std::vector<TWinCls>& classes);
 
@@ -86,6 +95,8 @@ class WindowSnapshot {
   // Per window while it is on the desktop; a window missing from a snapshot is forgotten.
   std::unordered_map<WindowHandle, Known> known_;
   std::uint64_t snapshots_ = 0;
+  // The lists were made with every process name the system would give.
+  bool namesListed_ = true;
   // Named by window events since the last look at them, oldest first, each once.
   std::vector<WindowHandle> evented_;
 };

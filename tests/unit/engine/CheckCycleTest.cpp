@@ -90,14 +90,21 @@ TEST_F(CheckCycleTest, OnlyTheFirstMatchingWindowIsTried) {
   EXPECT_EQ(desktop.CloseSends(), 0);
 }
 
-// The record names the process that the snapshot read: blocking a pop-up opens no process
-// again, one round trip less between seeing a pop-up and closing it.
-TEST_F(CheckCycleTest, ABlockRecordsTheProcessNameTheSnapshotRead) {
+// A process is opened only when its name is needed, and once: with no rule that matches by
+// process, for the record of the blocked pop-up alone; with one, by the snapshot, which
+// the record then uses.
+TEST_F(CheckCycleTest, ABlockOpensTheProcessOnlyWhereItsNameIsNeededAndOnce) {
   AddAd("广告 one");
-  const std::int64_t opensBefore = desktop.ProcessOpens();
+  std::int64_t opensBefore = desktop.ProcessOpens();
   Run({CaptionRule("广告")});
   EXPECT_EQ(recorder.Records, (std::vector<Record>{{"广告 one", "adpop.exe"}}));
-  // The snapshot's reads: the pop-up's process and the editor's.
+  EXPECT_EQ(desktop.ProcessOpens(), opensBefore + 1);
+
+  AddAd("广告 two");
+  opensBefore = desktop.ProcessOpens();
+  Run({CaptionRule("广告"), WithProcess(CaptionRule("nothing"), "other.exe", true)});
+  EXPECT_EQ(recorder.Records.back(), (Record{"广告 two", "adpop.exe"}));
+  // The snapshot's reads: the new pop-up's process and the editor's.
   EXPECT_EQ(desktop.ProcessOpens(), opensBefore + 2);
 }
 

@@ -49,6 +49,30 @@ TEST_F(SnapshotTest, ProcessesAreOpenedOncePerWindow) {
   EXPECT_EQ(desktop.ProcessOpens(), first + 1);
 }
 
+// With no rule that matches by process, no process is opened for the lists; a name asked
+// for is read once. A look that wants the names after all reads every window again.
+TEST_F(SnapshotTest, ProcessNamesOnDemandAreReadWhenAskedOnceAndForAllWhenWantedAgain) {
+  const WindowHandle first = AddAd("first");
+  AddAd("second");
+  snapshot.SnapshotWindows(context.MainWindow, nullptr, ProcessNames::OnDemand);
+  EXPECT_EQ(desktop.ProcessOpens(), 0);
+  EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"second", "", snapshot.CapList().front().Handle}));
+
+  EXPECT_EQ(snapshot.ProcessName(first), "adpop.exe");
+  EXPECT_EQ(snapshot.ProcessName(first), "adpop.exe");
+  EXPECT_EQ(desktop.ProcessOpens(), 1);
+
+  const WindowHandle third = AddAd("third");
+  snapshot.NoteEventWindow(third);
+  snapshot.RefreshEventWindows(context.MainWindow, nullptr, ProcessNames::OnDemand);
+  EXPECT_EQ(desktop.ProcessOpens(), 1);
+  snapshot.RefreshEventWindows(context.MainWindow, nullptr, ProcessNames::Read);
+  WindowSnapshot plain(desktop, facts, SnapshotCache::Off);
+  plain.SnapshotWindows(context.MainWindow);
+  EXPECT_EQ(snapshot.CapList(), plain.CapList());
+  EXPECT_EQ(snapshot.ClsList(), plain.ClsList());
+}
+
 TEST_F(SnapshotTest, ProcessNameThatCouldNotBeReadIsReadAgain) {
   desktop.AddProcess(50, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\late.exe", .CanOpen = false});
   const WindowHandle window = AddAd("late", {.Process = 50});
