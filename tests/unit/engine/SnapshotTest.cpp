@@ -211,54 +211,60 @@ TEST_F(SnapshotTest, RefreshAfterReportedChangesListsWhatAFullSnapshotListsButTh
 }
 
 // Rules against a desktop that keeps changing: what the cheap snapshot and the compiled
-// matcher find is what the plain walk finds over a snapshot that reads everything.
+// matcher find is what the plain walk finds over a snapshot that reads everything; with
+// rules that match by process, and without them (then no process name is read).
 TEST_F(SnapshotTest, CheapSnapshotFindsWhatTheFullOneFinds) {
-  WindowSnapshot full(desktop, facts, SnapshotCache::Off);
-  std::mt19937 random(777);
-  const char* const kClasses[] = {"A", "B", "TFrmNewItem"};
-  const char* const kWords[] = {"广告", "ad", "pop", "w"};
-  auto rules = std::make_shared<std::vector<TRuleInfo>>();
-  for (int i = 0; i < 60; ++i) {
-    TRuleInfo rule;
-    if (i % 3 == 0) {
-      rule.Caption = "*";
-      rule.ClassName = kClasses[random() % 3];
-      rule.SizeText = random() % 2 ? "400*300" : "10*10";
-    } else {
-      rule.Caption = std::string(kWords[random() % 4]) + std::to_string(random() % 10);
-    }
-    if (i % 5 == 0) {
-      rule.ProcName = random() % 2 ? "adpop.exe" : "notepad.exe";
-      rule.ForceTerminate = true;
-    }
-    rules->push_back(rule);
-  }
-  const std::shared_ptr<const std::vector<TRuleInfo>> ruleSet = rules;
-  RuleMatcher matcher;
-  std::vector<WindowHandle> live;
-  for (int step = 0; step < 300; ++step) {
-    const int action = static_cast<int>(random() % 6);
-    if (action <= 1 || live.empty()) {
-      live.push_back(AddAd(std::string(kWords[random() % 4]) + std::to_string(random() % 10),
-                           {.ClassName = kClasses[random() % 3], .Process = random() % 2 ? kAdPid : kOtherPid}));
-    } else {
-      const WindowHandle window = live[random() % live.size()];
-      if (action == 2) {
-        desktop.Destroy(window);
-        std::erase(live, window);
-      } else if (action == 3) {
-        desktop.SetCaption(window, std::string(kWords[random() % 4]) + std::to_string(random() % 10));
-      } else if (action == 4) {
-        desktop.SetBounds(window, random() % 2 ? Rect{0, 0, 10, 10} : Rect{100, 100, 500, 400});
+  for (const bool byProcess : {true, false}) {
+    SCOPED_TRACE(byProcess ? "rules by process" : "no rule by process");
+    WindowSnapshot full(desktop, facts, SnapshotCache::Off);
+    std::mt19937 random(777);
+    const char* const kClasses[] = {"A", "B", "TFrmNewItem"};
+    const char* const kWords[] = {"广告", "ad", "pop", "w"};
+    auto rules = std::make_shared<std::vector<TRuleInfo>>();
+    for (int i = 0; i < 60; ++i) {
+      TRuleInfo rule;
+      if (i % 3 == 0) {
+        rule.Caption = "*";
+        rule.ClassName = kClasses[random() % 3];
+        rule.SizeText = random() % 2 ? "400*300" : "10*10";
       } else {
-        desktop.BringToTop(window);
+        rule.Caption = std::string(kWords[random() % 4]) + std::to_string(random() % 10);
       }
+      if (byProcess && i % 5 == 0) {
+        rule.ProcName = random() % 2 ? "adpop.exe" : "notepad.exe";
+        rule.ForceTerminate = true;
+      }
+      rules->push_back(rule);
     }
-    snapshot.SnapshotWindows(context.MainWindow, &matcher.SizeClasses(ruleSet));
-    full.SnapshotWindows(context.MainWindow);
-    ASSERT_EQ(matcher.MatchRules(ruleSet, snapshot.CapList(), snapshot.ClsList()),
-              ReferenceMatchRules(*ruleSet, full.CapList(), full.ClsList()))
-        << "step " << step;
+    const std::shared_ptr<const std::vector<TRuleInfo>> ruleSet = rules;
+    RuleMatcher matcher;
+    std::vector<WindowHandle> live;
+    for (int step = 0; step < 300; ++step) {
+      const int action = static_cast<int>(random() % 6);
+      if (action <= 1 || live.empty()) {
+        live.push_back(AddAd(std::string(kWords[random() % 4]) + std::to_string(random() % 10),
+                             {.ClassName = kClasses[random() % 3], .Process = random() % 2 ? kAdPid : kOtherPid}));
+      } else {
+        const WindowHandle window = live[random() % live.size()];
+        if (action == 2) {
+          desktop.Destroy(window);
+          std::erase(live, window);
+        } else if (action == 3) {
+          desktop.SetCaption(window, std::string(kWords[random() % 4]) + std::to_string(random() % 10));
+        } else if (action == 4) {
+          desktop.SetBounds(window, random() % 2 ? Rect{0, 0, 10, 10} : Rect{100, 100, 500, 400});
+        } else {
+          desktop.BringToTop(window);
+        }
+      }
+      const ProcessNames names = matcher.MatchesByProcess(ruleSet) ? ProcessNames::Read : ProcessNames::OnDemand;
+      EXPECT_EQ(names == ProcessNames::Read, byProcess);
+      snapshot.SnapshotWindows(context.MainWindow, &matcher.SizeClasses(ruleSet), names);
+      full.SnapshotWindows(context.MainWindow);
+      ASSERT_EQ(matcher.MatchRules(ruleSet, snapshot.CapList(), snapshot.ClsList()),
+                ReferenceMatchRules(*ruleSet, full.CapList(), full.ClsList()))
+          << "step " << step;
+    }
   }
 }
 
