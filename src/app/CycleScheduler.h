@@ -2,7 +2,7 @@
 // events only add cycles, and never more often than the settle delay and the rest allow.
 #pragma once
 
-#include "platform/ports/MainView.h"
+#include "ports/MainView.h"
 
 namespace quellox {
 

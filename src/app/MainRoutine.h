@@ -1,7 +1,7 @@
 // The single-instance test of the main routine.
 #pragma once
 
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 

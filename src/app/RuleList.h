@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/MainView.h"
+#include "ports/MainView.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ports/EditorView.h"
-#include "platform/ports/Platform.h"
+#include "ports/EditorView.h"
+#include "ports/Platform.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {

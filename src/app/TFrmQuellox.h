@@ -11,9 +11,9 @@
 
 #include "app/CycleScheduler.h"
 #include "app/RuleList.h"
-#include "platform/ports/EditorView.h"
-#include "platform/ports/MainView.h"
-#include "platform/ports/Platform.h"
+#include "ports/EditorView.h"
+#include "ports/MainView.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/EventLoop.h"
-#include "platform/ports/FileSystem.h"
-#include "platform/ports/Locale.h"
-#include "platform/ports/MainView.h"
+#include "ports/EventLoop.h"
+#include "ports/FileSystem.h"
+#include "ports/Locale.h"
+#include "ports/MainView.h"
 
 namespace quellox {
 

@@ -9,8 +9,8 @@
 #include "engine/RuleMatcher.h"
 #include "engine/Snapshot.h"
 #include "engine/WindowFacts.h"
-#include "platform/ports/Desktop.h"
-#include "platform/ports/EventLoop.h"
+#include "ports/Desktop.h"
+#include "ports/EventLoop.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/WindowFacts.h"
-#include "platform/ports/Desktop.h"
+#include "ports/Desktop.h"
 
 namespace quellox {
 

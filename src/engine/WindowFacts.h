@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ports/Desktop.h"
+#include "ports/Desktop.h"
 
 namespace quellox {
 

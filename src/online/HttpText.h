@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/HttpTransport.h"
+#include "ports/HttpTransport.h"
 
 namespace quellox {
 

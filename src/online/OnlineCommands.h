@@ -7,8 +7,8 @@
 
 #include "online/OnlineSettings.h"
 #include "online/RuleDescription.h"
-#include "platform/ports/MainView.h"
-#include "platform/ports/Platform.h"
+#include "ports/MainView.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 

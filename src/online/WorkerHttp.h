@@ -5,8 +5,8 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/ports/EventLoop.h"
-#include "platform/ports/HttpTransport.h"
+#include "ports/EventLoop.h"
+#include "ports/HttpTransport.h"
 
 namespace quellox {
 

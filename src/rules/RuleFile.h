@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/FileSystem.h"
+#include "ports/FileSystem.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/ports/Registry.h"
+#include "ports/Registry.h"
 
 namespace quellox {
 

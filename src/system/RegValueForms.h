@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/Registry.h"
+#include "ports/Registry.h"
 
 namespace quellox {
 

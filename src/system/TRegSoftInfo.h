@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ports/Registry.h"
+#include "ports/Registry.h"
 #include "system/TAbstractInfo.h"
 
 namespace quellox {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/FileSystem.h"
-#include "platform/ports/Locale.h"
+#include "ports/FileSystem.h"
+#include "ports/Locale.h"
 
 namespace quellox {
 

@@ -1,7 +1,7 @@
 // Today's date as the number yymmdd, as the rule files keep it.
 #pragma once
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

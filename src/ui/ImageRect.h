@@ -1,7 +1,7 @@
 // Where a picture lands in a control's client area (Stretch / Proportional, always centred).
 #pragma once
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

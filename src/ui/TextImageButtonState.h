@@ -2,7 +2,7 @@
 // small icon and caption. The Win32 control measures texts and draws what this says.
 #pragma once
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 #include "ui/ImageRect.h"
 
 namespace quellox {

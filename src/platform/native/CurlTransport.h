@@ -1,7 +1,7 @@
 // HttpTransport over libcurl, for the native build and its tests.
 #pragma once
 
-#include "platform/ports/HttpTransport.h"
+#include "ports/HttpTransport.h"
 
 namespace quellox {
 

@@ -1,7 +1,7 @@
 // Files on a POSIX system; paths are UTF-8, relative ones resolve against the current directory.
 #pragma once
 
-#include "platform/ports/FileSystem.h"
+#include "ports/FileSystem.h"
 
 namespace quellox {
 

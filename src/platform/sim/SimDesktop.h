@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Desktop.h"
+#include "ports/Desktop.h"
 #include "platform/sim/SimEventLoop.h"
 
 namespace quellox {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Dialogs.h"
+#include "ports/Dialogs.h"
 
 namespace quellox {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/ports/EditorView.h"
+#include "ports/EditorView.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 

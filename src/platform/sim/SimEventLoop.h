@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ports/EventLoop.h"
+#include "ports/EventLoop.h"
 
 namespace quellox {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/HttpTransport.h"
+#include "ports/HttpTransport.h"
 #include "platform/sim/SimEventLoop.h"
 
 namespace quellox {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/Locale.h"
+#include "ports/Locale.h"
 
 namespace quellox {
 

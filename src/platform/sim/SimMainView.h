@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/MainView.h"
+#include "ports/MainView.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 

@@ -1,7 +1,7 @@
 // Every port simulated, wired into one Platform: the ground of the core's tests.
 #pragma once
 
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimEventLoop.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Shell.h"
+#include "ports/Shell.h"
 
 namespace quellox {
 

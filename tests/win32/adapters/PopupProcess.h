@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 #include "platform/win32/adapters/Handles.h"
 
 namespace quellox::test {

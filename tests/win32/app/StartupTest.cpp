@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "online/WorkerHttp.h"
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
 #include "platform/win32/adapters/Win32FileSystem.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ports/Desktop.h"
+#include "ports/Desktop.h"
 
 namespace quellox {
 

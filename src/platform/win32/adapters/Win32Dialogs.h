@@ -1,8 +1,8 @@
 // The dialogs port on MessageBoxW.
 #pragma once
 
-#include "platform/ports/Dialogs.h"
-#include "platform/ports/Types.h"
+#include "ports/Dialogs.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ports/EventLoop.h"
+#include "ports/EventLoop.h"
 
 namespace quellox {
 

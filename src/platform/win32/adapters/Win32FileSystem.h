@@ -1,7 +1,7 @@
 // The file system port on the real files; paths relative to the current directory.
 #pragma once
 
-#include "platform/ports/FileSystem.h"
+#include "ports/FileSystem.h"
 
 namespace quellox {
 

@@ -1,7 +1,7 @@
 // The locale port on the system's ANSI code page and the user's regional formats.
 #pragma once
 
-#include "platform/ports/Locale.h"
+#include "ports/Locale.h"
 
 namespace quellox {
 

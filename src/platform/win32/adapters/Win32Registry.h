@@ -1,7 +1,7 @@
 // The registry port on the real registry.
 #pragma once
 
-#include "platform/ports/Registry.h"
+#include "ports/Registry.h"
 
 namespace quellox {
 

@@ -1,7 +1,7 @@
 // The shell port: the program's own file, the shell, sounds and the single-instance mutex.
 #pragma once
 
-#include "platform/ports/Shell.h"
+#include "ports/Shell.h"
 #include "platform/win32/adapters/Handles.h"
 
 namespace quellox {

@@ -1,7 +1,7 @@
 // HttpTransport over WinHTTP: what Quellox.exe talks to the update server with.
 #pragma once
 
-#include "platform/ports/HttpTransport.h"
+#include "ports/HttpTransport.h"
 
 namespace quellox {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/EditorView.h"
-#include "platform/ports/MainView.h"
+#include "ports/EditorView.h"
+#include "ports/MainView.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ChildWindow.h"
 #include "platform/win32/app/GdiHandles.h"

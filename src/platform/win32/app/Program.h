@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 

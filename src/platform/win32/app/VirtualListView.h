@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/ports/MainView.h"
+#include "ports/MainView.h"
 #include "platform/win32/adapters/WindowsApi.h"
 // commctrl.h needs windows.h first.
 #include <commctrl.h>

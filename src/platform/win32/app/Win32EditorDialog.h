@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ports/Dialogs.h"
-#include "platform/ports/EditorView.h"
+#include "ports/Dialogs.h"
+#include "ports/EditorView.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ControlTable.h"
 #include "platform/win32/app/Picture.h"

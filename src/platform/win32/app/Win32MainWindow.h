@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ports/Dialogs.h"
-#include "platform/ports/MainView.h"
+#include "ports/Dialogs.h"
+#include "ports/MainView.h"
 #include "platform/win32/adapters/WindowEventHook.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ControlTable.h"

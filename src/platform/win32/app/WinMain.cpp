@@ -4,7 +4,7 @@
 
 #include "app/MainRoutine.h"
 #include "online/WorkerHttp.h"
-#include "platform/ports/Platform.h"
+#include "ports/Platform.h"
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32Dialogs.h"

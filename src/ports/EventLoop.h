@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/ports/Types.h"
+#include "ports/Types.h"
 
 namespace quellox {
 

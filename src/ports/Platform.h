@@ -1,14 +1,14 @@
 // Every port the core uses, handed around as one bundle.
 #pragma once
 
-#include "platform/ports/Desktop.h"
-#include "platform/ports/Dialogs.h"
-#include "platform/ports/EventLoop.h"
-#include "platform/ports/FileSystem.h"
-#include "platform/ports/HttpTransport.h"
-#include "platform/ports/Locale.h"
-#include "platform/ports/Registry.h"
-#include "platform/ports/Shell.h"
+#include "ports/Desktop.h"
+#include "ports/Dialogs.h"
+#include "ports/EventLoop.h"
+#include "ports/FileSystem.h"
+#include "ports/HttpTransport.h"
+#include "ports/Locale.h"
+#include "ports/Registry.h"
+#include "ports/Shell.h"
 
 namespace quellox {
 
