@@ -2,6 +2,7 @@
 // the plain whole-file rewrite of the 100,000-line log as the reference.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,35 @@
 
 namespace quellox::bench {
 namespace {
+
+// The main window as the program has it: the block list is an owner-data list view, which
+// keeps no rows of its own and asks for the texts of the rows it draws. A list scrolled to
+// its end draws the rows a record adds; SimMainView, which keeps every row's texts for the
+// tests to read, would charge each record for a copy of all of them now and then.
+class OwnerDataView : public SimMainView {
+ public:
+  using SimMainView::SimMainView;
+  void SetRowSource(MainList list, const RowSource* source) override {
+    if (list == MainList::lvBlockList) blockSource_ = source;
+    SimMainView::SetRowSource(list, source);
+  }
+  void SetRowCount(MainList list, int count) override {
+    if (list != MainList::lvBlockList) return SimMainView::SetRowCount(list, count);
+    constexpr int kRowsInView = 20;
+    for (int row = std::max(blockCount_, count - kRowsInView); row < count && blockSource_; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        drawn_.clear();
+        blockSource_->CellText(row, column, drawn_);
+      }
+    }
+    blockCount_ = count;
+  }
+
+ private:
+  const RowSource* blockSource_ = nullptr;
+  int blockCount_ = 0;
+  std::string drawn_;
+};
 
 class LogScene {
  public:
@@ -37,7 +67,7 @@ class LogScene {
 
   SimEventLoop loop;
   SimDesktop desktop{loop};
-  SimMainView view{desktop, loop, 7};
+  OwnerDataView view{desktop, loop, 7};
   SimLocale locale;
   PosixFileSystem files;
   std::optional<BlockLog> log;

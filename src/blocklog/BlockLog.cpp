@@ -1,11 +1,16 @@
 #include "blocklog/BlockLog.h"
 
+#include <algorithm>
+
 #include "system/StringFunctions.h"
 #include "system/Utf.h"
 
 namespace quellox {
 
 namespace {
+
+// Room for about a thousand records: a new block now and then, never a copy of the log.
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 struct Bars {
   int First;   // position of the first "|", 0 when none
@@ -67,33 +72,39 @@ std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines
 }
 
 std::string_view LineBuffer::Line(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(text_).substr(begin, ends_[index] - begin);
+  const End& end = ends_[index];
+  const std::size_t begin = index == 0 || ends_[index - 1].Block != end.Block ? 0 : ends_[index - 1].Offset;
+  return std::string_view(blocks_[end.Block]).substr(begin, end.Offset - begin);
 }
 
 void LineBuffer::Append(std::string_view line) {
-  text_ += line;
-  ends_.push_back(text_.size());
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < line.size()) {
+    blocks_.emplace_back().reserve(std::max(kBlockBytes, line.size()));
+  }
+  std::string& block = blocks_.back();
+  block += line;
+  ends_.push_back({blocks_.size() - 1, block.size()});
 }
 
 void LineBuffer::AssignText(std::string text) {
-  text_ = std::move(text);
+  blocks_.clear();
   ends_.clear();
-  if (const std::size_t nul = text_.find('\0'); nul != std::string::npos) text_.resize(nul);
+  std::string& block = blocks_.emplace_back(std::move(text));
+  if (const std::size_t nul = block.find('\0'); nul != std::string::npos) block.resize(nul);
   // The lines move down over the breaks in place: no second copy of a large log.
   std::size_t read = 0;
   std::size_t write = 0;
-  const std::size_t size = text_.size();
+  const std::size_t size = block.size();
   while (read < size) {
-    std::size_t end = text_.find_first_of("\r\n", read);
+    std::size_t end = block.find_first_of("\r\n", read);
     if (end == std::string::npos) end = size;
-    if (write != read) std::char_traits<char>::move(text_.data() + write, text_.data() + read, end - read);
+    if (write != read) std::char_traits<char>::move(block.data() + write, block.data() + read, end - read);
     write += end - read;
-    ends_.push_back(write);
-    if (end < size && text_[end] == '\r' && end + 1 < size && text_[end + 1] == '\n') ++end;
+    ends_.push_back({0, write});
+    if (end < size && block[end] == '\r' && end + 1 < size && block[end + 1] == '\n') ++end;
     read = end + 1;
   }
-  text_.resize(write);
+  block.resize(write);
 }
 
 void LineBuffer::AppendFrom(const LineBuffer& other, std::size_t first) {
@@ -103,8 +114,9 @@ void LineBuffer::AppendFrom(const LineBuffer& other, std::size_t first) {
 std::string LineBuffer::JoinedFrom(std::size_t first) const {
   std::string text;
   if (first >= Count()) return text;
-  const std::size_t begin = first == 0 ? 0 : ends_[first - 1];
-  text.reserve(text_.size() - begin + 2 * (Count() - first));
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < Count(); ++i) bytes += Line(i).size() + 2;
+  text.reserve(bytes);
   for (std::size_t i = first; i < Count(); ++i) {
     text += Line(i);
     text += "\r\n";
@@ -145,7 +157,6 @@ bool BlockLog::LoadBlockLog(std::string* error) {
   }
   rows_.clear();
   view_.SetRowCount(MainList::lvBlockList, 0);
-  rows_.reserve(lines_.Count());
   for (std::size_t i = 0; i < lines_.Count(); ++i) {
     const Bars bars = FindBars(lines_.Line(i));
     rows_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(bars.First),

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,10 @@ std::string DecodeBlockLogText(Locale& locale, std::string_view bytes);
 // The lines of a log file.
 std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes);
 
-// Lines kept in one buffer, so that a line costs its bytes and one offset.
+// Lines kept in a few large blocks, so that a line costs its bytes and one offset. The
+// loaded file stays the block it was read into and new lines go to blocks of their own:
+// adding a line never moves the ones before it, so a record costs the same with a year of
+// log as with a day of it.
 class LineBuffer {
  public:
   std::size_t Count() const { return ends_.size(); }
@@ -49,8 +53,15 @@ class LineBuffer {
   std::vector<std::string> ToVector() const;
 
  private:
-  std::string text_;
-  std::vector<std::size_t> ends_;
+  struct End {
+    std::size_t Block;
+    std::size_t Offset;  // in the block, just past the line
+  };
+
+  // A block is filled up to the room it was made with and never grown beyond it.
+  std::vector<std::string> blocks_;
+  // A deque, for the same reason: growing it moves no earlier entry.
+  std::deque<End> ends_;
 };
 
 // The whole file as it is written: ANSI, no mark, CR LF after every line.
@@ -100,7 +111,7 @@ class BlockLog : public RowSource {
   MainView& view_;
   std::string fileName_;
   LineBuffer lines_;
-  std::vector<Row> rows_;           // a line whose write failed has no row
+  std::deque<Row> rows_;            // a line whose write failed has no row
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then

@@ -79,6 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OnlyBreaks", "\n\n", {"", ""}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Lines added after a load go to blocks of their own; none of them moves a line already
+// kept (what makes a record cost the same with a long log), and every line reads back
+// whole, also one longer than a block and empty ones at a block's edge.
+TEST(LineBufferTest, AddedLinesNeverMoveEarlierOnesAndReadBackAcrossBlocks) {
+  LineBuffer lines;
+  lines.AssignText("loaded 1\r\nloaded 2\r\n");
+  std::vector<std::string> expected{"loaded 1", "loaded 2"};
+  const std::string longLine(200 * 1024, 'x');
+  for (int i = 0; i < 5000; ++i) {
+    expected.push_back(i % 1000 == 999 ? longLine : i % 7 == 0 ? "" : "广告 " + std::to_string(i) + "|ad.exe|t");
+  }
+  std::vector<const char*> firstSeen;
+  for (std::size_t i = 2; i < expected.size(); ++i) {
+    lines.Append(expected[i]);
+    firstSeen.push_back(lines.Line(i).data());
+  }
+  EXPECT_EQ(lines.ToVector(), expected);
+  EXPECT_EQ(lines.Line(0).data(), lines.Line(1).data() - std::string_view("loaded 1").size());
+  for (std::size_t i = 2; i < expected.size(); ++i) {
+    ASSERT_EQ(lines.Line(i).data(), firstSeen[i - 2]) << "line " << i << " moved";
+  }
+  std::string tail;
+  for (std::size_t i = 4990; i < expected.size(); ++i) tail += expected[i] + "\r\n";
+  EXPECT_EQ(lines.JoinedFrom(4990), tail);
+
+  LineBuffer copy;
+  copy.AssignText("front");
+  copy.AppendFrom(lines, 1);
+  ASSERT_EQ(copy.Count(), expected.size());
+  EXPECT_EQ(copy.Line(0), "front");
+  EXPECT_EQ(copy.Line(expected.size() - 1), expected.back());
+  EXPECT_EQ(copy.Line(1000), expected[1000]);
+}
+
 class BlockLogTest : public ::testing::Test {
  protected:
   BlockLogTest() { loop.SetNow({2016, 7, 6, 9, 5, 5, 0}); }
