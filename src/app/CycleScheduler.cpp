@@ -1,66 +1,97 @@
 #include "app/CycleScheduler.h"
 
+#include <algorithm>
+
 namespace quellox {
+namespace {
 
-void CycleScheduler::Arm(State state, int delayMs) {
-  state_ = state;
-  view_.StartEarlyCheckTimer(delayMs);
+constexpr std::int64_t kFullCreditMs = std::int64_t{kEventBurstCycles} * kEventRefillMs;
+
+CycleAction Arm(std::int64_t delayMs) {
+  return {CycleAction::Kind::Arm, static_cast<int>(std::clamp<std::int64_t>(delayMs, 1, kFullCreditMs))};
 }
 
-void CycleScheduler::EventSeen() {
-  // Settling: the armed cycle takes its snapshot later and sees this window too. Pushing
-  // the timer back instead would let a steady stream of events hold the cycle off forever.
-  if (state_ == State::Settling) return;
-  if (running_ || state_ == State::Resting) {
-    pending_ = true;
-    return;
+}  // namespace
+
+std::int64_t CycleScheduler::CreditMs(std::int64_t nowMs) const {
+  return std::min(kFullCreditMs, creditMs_ + std::max<std::int64_t>(0, nowMs - creditAtMs_));
+}
+
+int CycleScheduler::CyclesAvailable(std::int64_t nowMs) const {
+  return static_cast<int>(CreditMs(nowMs) / kEventRefillMs);
+}
+
+CycleAction CycleScheduler::Schedule(std::int64_t nowMs) {
+  const std::int64_t credit = CreditMs(nowMs);
+  if (credit < kEventRefillMs) {
+    state_ = State::Waiting;
+    return Arm(kEventRefillMs - credit);
   }
-  Arm(State::Settling, kSettleDelayMs);
+  // A window named by events that came in while the last cycle ran has had part of its
+  // settle time already.
+  state_ = State::Settling;
+  return Arm(kSettleDelayMs - (nowMs - lastEventMs_));
 }
 
-bool CycleScheduler::TimerFired(bool blockingOn) {
+CycleAction CycleScheduler::EventSeen(std::int64_t nowMs) {
+  lastEventMs_ = nowMs;
+  // Armed: that cycle takes its snapshot later and sees this window too. Pushing the
+  // timer back instead would let a steady stream of events hold the cycle off forever.
+  if (state_ != State::Idle) return {};
+  if (running_) {
+    pending_ = true;
+    return {};
+  }
+  return Schedule(nowMs);
+}
+
+CycleAction CycleScheduler::TimerFired(std::int64_t nowMs, bool blockingOn) {
   const State fired = state_;
   state_ = State::Idle;
-  if (!blockingOn) {
-    Stop();
-    return false;
-  }
+  if (!blockingOn) return Stop();
   if (running_) {
-    // A timer cycle pumps messages; this one follows it instead of nesting.
+    // A tick's cycle pumps messages; this one follows it instead of nesting.
     pending_ = true;
-    return false;
+    return {};
   }
-  if (fired == State::Settling) return true;
-  if (pending_) {
+  if (fired == State::Idle) {
+    if (!pending_) return {};
     pending_ = false;
-    Arm(State::Settling, kSettleDelayMs);
+    return Schedule(nowMs);
   }
-  return false;
+  // The budget came back while a new window may still be setting its caption.
+  if (fired == State::Waiting && nowMs - lastEventMs_ < kSettleDelayMs) {
+    state_ = State::Settling;
+    return Arm(kSettleDelayMs - (nowMs - lastEventMs_));
+  }
+  const std::int64_t credit = CreditMs(nowMs);
+  if (credit < kEventRefillMs) {
+    // A timer that fired a little early.
+    state_ = State::Waiting;
+    return Arm(kEventRefillMs - credit);
+  }
+  creditMs_ = credit - kEventRefillMs;
+  creditAtMs_ = nowMs;
+  return {CycleAction::Kind::RunNow};
 }
 
 void CycleScheduler::CycleStarting() { running_ = true; }
 
-void CycleScheduler::CycleEnded(bool byEvent, bool blockingOn) {
+CycleAction CycleScheduler::CycleEnded(std::int64_t nowMs, bool blockingOn) {
   running_ = false;
-  if (!blockingOn) {
-    Stop();
-    return;
-  }
-  if (byEvent) {
-    // Pending events wait out the rest.
-    Arm(State::Resting, kEventRestMs);
-    return;
-  }
+  if (!blockingOn) return Stop();
   if (pending_ && state_ == State::Idle) {
     pending_ = false;
-    Arm(State::Settling, kSettleDelayMs);
+    return Schedule(nowMs);
   }
+  return {};
 }
 
-void CycleScheduler::Stop() {
-  if (state_ != State::Idle) view_.StopEarlyCheckTimer();
+CycleAction CycleScheduler::Stop() {
+  const bool armed = state_ != State::Idle;
   state_ = State::Idle;
   pending_ = false;
+  return armed ? CycleAction{CycleAction::Kind::Disarm} : CycleAction{};
 }
 
 }  // namespace quellox

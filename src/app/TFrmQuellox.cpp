@@ -192,7 +192,7 @@ void TFrmQuellox::FormClose() {
   view_.EnableCheckTimer(false);
   view_.EnableTrayRetryTimer(false);
   view_.WatchWindowEvents(false);
-  scheduler_.Stop();
+  ApplyCycleAction(scheduler_.Stop());
   ClearRules();
   settings_.reset();
 }
@@ -326,24 +326,41 @@ bool TFrmQuellox::BlockingOn() { return !closed_ && view_.IsCheckTimerEnabled();
 void TFrmQuellox::OnWindowEvent(WindowHandle window) {
   if (!BlockingOn()) return;
   engine_->Snapshot.NoteEventWindow(window);
-  scheduler_.EventSeen();
+  ApplyCycleAction(scheduler_.EventSeen(platform_.loop.TickMs()));
 }
 
 void TFrmQuellox::tmrEarlyCheckTimer() {
-  if (scheduler_.TimerFired(BlockingOn())) RunCheckCycle(true);
+  ApplyCycleAction(scheduler_.TimerFired(platform_.loop.TickMs(), BlockingOn()));
+}
+
+void TFrmQuellox::ApplyCycleAction(CycleAction action) {
+  switch (action.What) {
+    case CycleAction::Kind::RunNow:
+      RunCheckCycle(true);
+      break;
+    case CycleAction::Kind::Arm:
+      view_.StartEarlyCheckTimer(action.DelayMs);
+      break;
+    case CycleAction::Kind::Disarm:
+      view_.StopEarlyCheckTimer();
+      break;
+    case CycleAction::Kind::None:
+      break;
+  }
 }
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (closed_ || engine_->Cycle.Running()) return;
-  const CheckContext context{view_.Handle(), editorView_.Handle(), platform_.desktop.WindowProcessId(view_.Handle()),
-                             byEvent};
+  // Our window's process does not change: asked once, not on every cycle.
+  if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
+  const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent};
   CycleResult result;
   scheduler_.CycleStarting();
   {
     std::lock_guard lock(RuleLock);
     result = engine_->Cycle.CheckPopups(rules_.Snapshot(), context);
   }
-  scheduler_.CycleEnded(byEvent, BlockingOn());
+  ApplyCycleAction(scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn()));
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
   if (result.RecordFailed && !showingRecordError_ && !exitRequested_) {

@@ -126,6 +126,8 @@ class TFrmQuellox {
   bool CycleRunning() const;
   bool BlockingOn();
   void RunCheckCycle(bool byEvent);
+  // Does what the scheduler asked with the early-check timer.
+  void ApplyCycleAction(CycleAction action);
   // A user command: queued while something else runs; while it runs, an exit or
   // another command waits for it; what was queued meanwhile runs after it.
   template <typename Body>
@@ -169,7 +171,8 @@ class TFrmQuellox {
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
-  CycleScheduler scheduler_{view_};
+  CycleScheduler scheduler_;
+  ProcessId ownProcessId_ = 0;
   std::deque<std::function<void()>> deferred_;
 };
 

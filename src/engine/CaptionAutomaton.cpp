@@ -125,7 +125,8 @@ void CaptionAutomaton::BuildWideRows() {
   // Rows are filled while no state has one yet, so Next answers through the edges.
   std::vector<std::int32_t> rows(wide.size() * 256);
   for (std::size_t r = 0; r < wide.size(); ++r) {
-    for (int b = 0; b < 256; ++b) rows[r * 256 + static_cast<std::size_t>(b)] = Next(wide[r], static_cast<unsigned char>(b));
+    for (int b = 0; b < 256; ++b)
+      rows[r * 256 + static_cast<std::size_t>(b)] = Next(wide[r], static_cast<unsigned char>(b));
   }
   for (std::size_t r = 0; r < wide.size(); ++r) wideRow_[wide[r]] = static_cast<std::int32_t>(r);
   wideNext_ = std::move(rows);

@@ -29,7 +29,8 @@ class CaptionAutomaton {
   std::int32_t Next(std::int32_t state, unsigned char byte) const {
     if (!dense_.empty()) return dense_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]];
     while (state != 0) {
-      if (const std::int32_t row = wideRow_[state]; row >= 0) return wideNext_[static_cast<std::size_t>(row) * 256 + byte];
+      if (const std::int32_t row = wideRow_[state]; row >= 0)
+        return wideNext_[static_cast<std::size_t>(row) * 256 + byte];
       for (std::int32_t e = edgeBegin_[state]; e < edgeBegin_[state + 1]; ++e) {
         if (edgeByte_[e] == byte) return edgeTarget_[e];
       }

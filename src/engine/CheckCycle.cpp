@@ -1,5 +1,7 @@
 #include "engine/CheckCycle.h"
 
+#include <algorithm>
+
 #include "engine/SystemProcesses.h"
 
 namespace quellox {
@@ -19,6 +21,7 @@ CycleResult RecordFailure() {
 }
 
 const char* const kWizardCaption = "Embarcadero RAD Studio 2010 - InstallAware Wizard";
+const char* const kChatCaption = "TOM-Skype (TM)";
 
 class RunningFlag {
  public:
@@ -53,14 +56,27 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   const ClassNameSet* sizeClasses = ownRules ? &matcher_.SizeClasses(ownRules) : &kNoClasses;
   const ProcessNames names =
       ownRules && matcher_.MatchesByProcess(ownRules) ? ProcessNames::Read : ProcessNames::OnDemand;
+  ++runs_;
+  const std::vector<TWinCap>* caps = &snapshot_.CapList();
+  const std::vector<TWinCls>* classes = &snapshot_.ClsList();
+  MatchScope scope = MatchScope::Desktop;
   if (context.EventWindowsOnly) {
-    snapshot_.RefreshEventWindows(context.MainWindow, sizeClasses, names);
+    // Only the windows that events brought or renamed: the others were matched by an
+    // earlier cycle, which did what it could with them, and the next tick looks again.
+    if (!snapshot_.RefreshEventWindows(context.MainWindow, sizeClasses, names)) return {};
+    caps = &snapshot_.EventCapList();
+    classes = &snapshot_.EventClsList();
+    scope = MatchScope::Part;
   } else {
     snapshot_.SnapshotWindows(context.MainWindow, sizeClasses, names);
   }
-  if (ownRules) {
+  // A cycle over the windows that events named goes round again while it gets rid of one:
+  // pop-ups of one rule shown together all go now, not one of them per tick.
+  bool again = ownRules != nullptr;
+  while (again) {
+    again = false;
     // Nothing below rebuilds the snapshot, so every rule's match can be found up front.
-    const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, snapshot_.CapList(), snapshot_.ClsList());
+    const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, *caps, *classes, scope);
     for (std::size_t i = 0; i < ownRules->size(); ++i) {
       const TRuleInfo& rule = (*ownRules)[i];
       const MatchResult& match = matches[i];
@@ -83,13 +99,22 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
       // A window the click got rid of is recorded once, and its handle gets nothing more.
       if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(window, match.Terminate);
       if (outcome == Outcome::RecordFailed) return RecordFailure();
-      if (outcome == Outcome::Blocked) snapshot_.Forget(window);
+      if (outcome == Outcome::Blocked) {
+        snapshot_.Forget(window);
+        again = scope == MatchScope::Part;
+      }
       lastClosedWnd_ = window;
     }
   }
 
-  CancelInstallerWizard();
-  CloseChatBrowser();
+  // The two programs handled by name: a cycle over renamed or new windows looks for them
+  // only when one of those has their caption.
+  const auto named = [caps](const char* caption) {
+    return std::any_of(caps->begin(), caps->end(),
+                       [caption](const TWinCap& entry) { return entry.Caption == caption; });
+  };
+  if (scope == MatchScope::Desktop || named(kWizardCaption)) CancelInstallerWizard();
+  if (scope == MatchScope::Desktop || named(kChatCaption)) CloseChatBrowser();
   return {};
 }
 
@@ -163,7 +188,7 @@ void CheckCycle::CancelInstallerWizard() {
 }
 
 void CheckCycle::CloseChatBrowser() {
-  const WindowHandle browser = desktop_.FindTopLevelWindow("TBrowserBaseForm", "TOM-Skype (TM)");
+  const WindowHandle browser = desktop_.FindTopLevelWindow("TBrowserBaseForm", kChatCaption);
   if (browser != 0) desktop_.PostMessage(browser, kWmClose, 0, 0);
 }
 

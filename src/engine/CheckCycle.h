@@ -1,6 +1,7 @@
 // One check cycle: find each rule's window and get rid of it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class CheckCycle {
   CycleResult CheckPopups(const std::shared_ptr<const std::vector<TRuleInfo>>& rules, const CheckContext& context);
   WindowHandle LastClosedWnd() const { return lastClosedWnd_; }
   bool Running() const { return running_; }
+  // Cycles that ran (not the skipped ones), for counting them from outside.
+  std::uint64_t Runs() const { return runs_; }
 
  private:
   enum class Outcome { Unchanged, Blocked, RecordFailed };
@@ -65,6 +68,7 @@ class CheckCycle {
   RuleMatcher matcher_;
   WindowHandle lastClosedWnd_ = 0;
   bool running_ = false;
+  std::uint64_t runs_ = 0;
 };
 
 }  // namespace quellox

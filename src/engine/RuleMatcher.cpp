@@ -135,7 +135,7 @@ const std::vector<std::int32_t>& RuleMatcher::PatternsIn(const TWinCap& entry) {
 
 const std::vector<MatchResult>& RuleMatcher::MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
                                                         const std::vector<TWinCap>& capList,
-                                                        const std::vector<TWinCls>& clsList) {
+                                                        const std::vector<TWinCls>& clsList, MatchScope scope) {
   if (Stale(rules)) Compile(rules);
   if (plainWalk_) {
     results_ = rules ? ReferenceMatchRules(*rules, capList, clsList) : std::vector<MatchResult>();
@@ -159,7 +159,7 @@ const std::vector<MatchResult>& RuleMatcher::MatchRules(const std::shared_ptr<co
     }
   }
   // Windows that have gone take their memos with them.
-  if (memos_.size() > seenThisCycle_) {
+  if (scope == MatchScope::Desktop && memos_.size() > seenThisCycle_) {
     std::erase_if(memos_, [this](const auto& entry) { return entry.second.Seen != cycle_; });
   }
   std::string& key = key_;

@@ -33,12 +33,17 @@ MatchResult ReferenceMatchByClass(const std::vector<TWinCls>& clsList, std::stri
 std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules, const std::vector<TWinCap>& capList,
                                              const std::vector<TWinCls>& clsList);
 
+// Desktop: the lists hold every window, and what is known of windows not in them is let go.
+// Part: they hold some windows only (those that events named); the rest is kept.
+enum class MatchScope { Desktop, Part };
+
 class RuleMatcher {
  public:
   // The same results as ReferenceMatchRules, indexed like the rules. The compiled form is
   // kept for as long as the same rule vector comes back.
   const std::vector<MatchResult>& MatchRules(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
-                                             const std::vector<TWinCap>& capList, const std::vector<TWinCls>& clsList);
+                                             const std::vector<TWinCap>& capList, const std::vector<TWinCls>& clsList,
+                                             MatchScope scope = MatchScope::Desktop);
   // The class names of the rules that match by class and size: only windows of these
   // classes need their size read.
   const ClassNameSet& SizeClasses(const std::shared_ptr<const std::vector<TRuleInfo>>& rules);

@@ -40,15 +40,19 @@ void WindowSnapshot::NoteEventWindow(WindowHandle window) {
   }
 }
 
-void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses,
-                                         ProcessNames names) {
+bool WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses, ProcessNames names) {
   if (snapshots_ == 0 || (names == ProcessNames::Read && !namesListed_)) {
     SnapshotWindows(mainWindow, sizeClasses, names);
-    return;
+    eventCaps_ = capList_;
+    eventClasses_ = clsList_;
+    return true;
   }
+  eventCaps_.clear();
+  eventClasses_.clear();
   if (names == ProcessNames::OnDemand) namesListed_ = false;
   std::vector<WindowHandle> named;
   named.swap(evented_);
+  std::vector<WindowHandle> changed;
   std::vector<TWinCap> newCaps;
   std::vector<TWinCls> newClasses;
   // Newest first: the window that appeared last is the topmost of them.
@@ -59,22 +63,39 @@ void WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNam
     const auto listed = std::find_if(capList_.begin(), capList_.end(),
                                      [window](const TWinCap& entry) { return entry.Handle == window; });
     if (listed != capList_.end() && !caption.empty()) {
+      // A window that keeps renaming itself to what it shows already costs this one read.
+      if (listed->Caption == caption) continue;
       listed->Caption = std::move(caption);
+      changed.push_back(window);
       continue;
     }
     RemoveWindow(capList_, window);
     RemoveWindow(clsList_, window);
     if (caption.empty()) continue;
     Append(window, std::move(caption), sizeClasses, names, newCaps, newClasses);
+    changed.push_back(window);
   }
   capList_.insert(capList_.begin(), std::make_move_iterator(newCaps.begin()), std::make_move_iterator(newCaps.end()));
   clsList_.insert(clsList_.begin(), std::make_move_iterator(newClasses.begin()),
                   std::make_move_iterator(newClasses.end()));
+  if (changed.empty()) return false;
+  const auto isChanged = [&changed](WindowHandle window) {
+    return std::find(changed.begin(), changed.end(), window) != changed.end();
+  };
+  for (const TWinCap& entry : capList_) {
+    if (isChanged(entry.Handle)) eventCaps_.push_back(entry);
+  }
+  for (const TWinCls& entry : clsList_) {
+    if (isChanged(entry.Handle)) eventClasses_.push_back(entry);
+  }
+  return true;
 }
 
 void WindowSnapshot::Forget(WindowHandle window) {
   RemoveWindow(capList_, window);
   RemoveWindow(clsList_, window);
+  RemoveWindow(eventCaps_, window);
+  RemoveWindow(eventClasses_, window);
   known_.erase(window);
 }
 

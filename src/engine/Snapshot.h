@@ -58,8 +58,9 @@ class WindowSnapshot {
   // check tick old; the next SnapshotWindows reads everything again. Listing the desktop
   // costs a call to the system per window, and so does reading a caption. Before any
   // SnapshotWindows it takes one, and so it does when process names are wanted now and
-  // the lists were made without them.
-  void RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr,
+  // the lists were made without them. Returns whether a window is new or has a new caption
+  // (EventCapList); a window renamed to the caption it had already changes nothing.
+  bool RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr,
                            ProcessNames names = ProcessNames::Read);
   // A window the cycle got rid of: a refresh no longer offers it.
   void Forget(WindowHandle window);
@@ -67,6 +68,10 @@ class WindowSnapshot {
   std::string ProcessName(WindowHandle window);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
+  // After RefreshEventWindows: the entries of the windows it found new or renamed, in the
+  // order of the whole lists; every entry after a SnapshotWindows that a refresh fell back to.
+  const std::vector<TWinCap>& EventCapList() const { return eventCaps_; }
+  const std::vector<TWinCls>& EventClsList() const { return eventClasses_; }
 
  private:
   // What never changes while a window exists: its class and its process.
@@ -99,6 +104,8 @@ class WindowSnapshot {
   bool namesListed_ = true;
   // Named by window events since the last look at them, oldest first, each once.
   std::vector<WindowHandle> evented_;
+  std::vector<TWinCap> eventCaps_;
+  std::vector<TWinCls> eventClasses_;
 };
 
 }  // namespace quellox

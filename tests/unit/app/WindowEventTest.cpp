@@ -37,19 +37,18 @@ class WindowEventTest : public ::testing::Test {
     return window;
   }
 
-  // Every cycle finds this hidden window and sends it one WM_CLOSE, so its messages count
-  // the cycles; being hidden already, it costs a cycle no waiting.
-  WindowHandle AddCycleCounter() {
-    return world.desktop.AddWindow(
-        {.Caption = "stubborn", .Visible = false, .Process = kAdPid, .OnClose = CloseReaction::Hide});
+  // Check cycles run so far, by the timer or by events.
+  std::uint64_t Cycles() const { return world.frm->Cycle().Runs(); }
+
+  // A stubborn pop-up that every cycle looking at it finds and asks to close, in vain: its
+  // messages show which cycles matched it.
+  WindowHandle AddStubborn() {
+    return world.desktop.AddWindow({.Caption = "stubborn", .Process = kAdPid, .OnClose = CloseReaction::Ignore});
   }
-  std::vector<std::int64_t> CycleTimes(WindowHandle counter,
-                                       std::int64_t beforeMs = std::numeric_limits<std::int64_t>::max()) const {
+  std::vector<std::int64_t> CloseTimes(WindowHandle window) const {
     std::vector<std::int64_t> times;
     for (const SimMessage& message : world.desktop.Messages()) {
-      if (message.Window == counter && message.Message == kWmClose && message.AtMs < beforeMs) {
-        times.push_back(message.AtMs);
-      }
+      if (message.Window == window && message.Message == kWmClose) times.push_back(message.AtMs);
     }
     return times;
   }
@@ -98,38 +97,120 @@ TEST_F(WindowEventTest, AnEventCycleReadsTheNamedWindowsAndTheNextTickReadsThemA
 
 TEST_F(WindowEventTest, ABurstOfEventsGivesOneCycle) {
   Start();
-  const WindowHandle counter = AddCycleCounter();
   for (int i = 0; i < 20; ++i) world.view.ReportWindowEvent(i % 5);
   world.loop.RunFor(300);
-  EXPECT_EQ(CycleTimes(counter).size(), 1u);
+  EXPECT_EQ(Cycles(), 1u);
 }
+
+// Ad programs show two or three windows in a row, often of one rule: each is gone as fast
+// as a single one, not after a rest that the first one's cycle started, nor at the tick
+// because one cycle closes one window per rule.
+class BurstTest : public WindowEventTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BurstTest, ThreePopupsInARowAreEachGoneAtOnce) {
+  const int gapMs = GetParam();
+  Start();
+  world.loop.RunFor(20);
+  std::vector<WindowHandle> popups;
+  std::vector<std::int64_t> shownAt;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) world.loop.RunFor(gapMs);
+    shownAt.push_back(world.loop.TickMs());
+    popups.push_back(Popup("xx广告"));
+  }
+  world.loop.RunFor(kCheckIntervalMs - 20 - 2 * gapMs - 1);  // up to the first tick
+  ASSERT_EQ(world.view.BlockRows.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<std::int64_t> closes = CloseTimes(popups[i]);
+    ASSERT_EQ(closes.size(), 1u) << "pop-up " << i;
+    // The settle delay and three closing cycles (about 10 ms each) at most: not a rest, nor
+    // the next tick.
+    EXPECT_LE(closes[0] - shownAt[i], kSettleDelayMs + 3 * 15) << "pop-up " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GapsMs, BurstTest, ::testing::Values(0, 5, 15, 40, 150));
 
 TEST_F(WindowEventTest, AStormNeitherStarvesNorFloodsTheCycles) {
   Start();
-  const WindowHandle counter = AddCycleCounter();
   constexpr int kStormMs = 3000;
   for (int at = 0; at < kStormMs; at += 2) world.view.ReportWindowEvent(at);
   WindowHandle late = 0;
   world.loop.PostAfter(1500, [&] { late = Popup("late one"); });
   world.loop.RunFor(1500);
   ASSERT_NE(late, 0u);
-  // The rest, a settle delay and a short cycle at most: well before the next tick.
-  world.loop.RunFor(kEventRestMs + kSettleDelayMs + 50);
+  // A refill, a settle delay and a short cycle at most: well before the next tick.
+  world.loop.RunFor(kEventRefillMs + kSettleDelayMs + 50);
   EXPECT_FALSE(world.desktop.Exists(late)) << "the storm held the cycle off";
+  world.loop.RunFor(kStormMs - 1500 - (kEventRefillMs + kSettleDelayMs + 50));
+  const std::uint64_t cycles = Cycles();
   world.loop.RunFor(kStormMs);
 
-  const std::size_t cycles = CycleTimes(counter, kStormMs).size();
   // Without events: one cycle per 360 ms tick. With a cycle per event: some 1,500.
-  const std::size_t ticks = kStormMs / kCheckIntervalMs;
-  EXPECT_GT(cycles, ticks + 1) << "events brought no cycle forward";
-  EXPECT_LE(cycles, ticks + kStormMs / kEventRestMs + 1) << "events flooded the thread with cycles";
+  const std::uint64_t ticks = kStormMs / kCheckIntervalMs;
+  EXPECT_GT(cycles, ticks + kStormMs / kEventRefillMs / 2) << "events brought too few cycles forward";
+  EXPECT_LE(cycles, ticks + kEventBurstCycles + kStormMs / kEventRefillMs + 1) << "events flooded the thread";
   // Nothing waits once the storm is over.
   EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
 }
 
+// A window that renames itself every millisecond for a second: a bounded number of cycles,
+// each reading that one window; the stubborn pop-up elsewhere on the desktop is matched
+// and asked to close by the ticks only.
+TEST_F(WindowEventTest, ARenameFloodOfOneWindowCostsBoundedCyclesAndRematchesNoOther) {
+  for (int i = 0; i < 100; ++i) world.desktop.AddWindow({.Caption = "plain " + std::to_string(i), .Process = kAdPid});
+  const WindowHandle stubborn = AddStubborn();
+  const WindowHandle clock = world.desktop.AddWindow({.Caption = "00:00:00.000", .Process = kAdPid});
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 100);  // the first tick's cycle has given up on the stubborn one
+  ASSERT_EQ(CloseTimes(stubborn).size(), 1u);
+  const std::uint64_t cyclesBefore = Cycles();
+  world.desktop.ResetCounters();
+  constexpr int kFloodMs = 1000;
+  for (int at = 0; at < kFloodMs; ++at) {
+    world.loop.PostAfter(at, [this, clock, at] {
+      world.desktop.SetCaption(clock, "00:00:" + std::to_string(at));
+      world.view.ReportWindowEvent(0, clock);
+    });
+  }
+  // Up to the second tick only event cycles run.
+  world.loop.RunFor(kCheckIntervalMs - 100 - 1);
+  const std::int64_t callsBetweenTicks = world.desktop.PortCalls();
+  const std::uint64_t cyclesBetweenTicks = Cycles() - cyclesBefore;
+  world.loop.RunFor(kFloodMs);
+
+  const std::uint64_t ticks = static_cast<std::uint64_t>(world.loop.TickMs() / kCheckIntervalMs);
+  const std::uint64_t eventCycles = Cycles() - cyclesBefore - (ticks - 1);
+  EXPECT_GE(eventCycles, static_cast<std::uint64_t>(kFloodMs / kEventRefillMs - 1)) << "the flood starved the cycles";
+  EXPECT_LE(eventCycles, static_cast<std::uint64_t>(kEventBurstCycles + kFloodMs / kEventRefillMs + 1));
+  ASSERT_GT(cyclesBetweenTicks, 0u);
+  // One caption read per event cycle: no listing, no other window's caption, no search.
+  EXPECT_LE(callsBetweenTicks, static_cast<std::int64_t>(cyclesBetweenTicks));
+  // Asked to close at each tick since the counters were reset, never by the flood's cycles.
+  const std::vector<std::int64_t> closes = CloseTimes(stubborn);
+  EXPECT_EQ(closes.size(), ticks - 1);
+  for (const std::int64_t at : closes) EXPECT_LT(at % kCheckIntervalMs, 40) << "closed at " << at;
+  EXPECT_TRUE(world.desktop.Exists(clock));
+}
+
+// Renamed to the caption it shows already: one caption read, nothing matched.
+TEST_F(WindowEventTest, EventsForAWindowWithTheCaptionItHadCostOneRead) {
+  const WindowHandle stubborn = AddStubborn();
+  const WindowHandle same = world.desktop.AddWindow({.Caption = "document", .Process = kAdPid});
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 100);
+  ASSERT_EQ(CloseTimes(stubborn).size(), 1u);
+  world.desktop.ResetCounters();
+  const std::uint64_t before = Cycles();
+  world.view.ReportWindowEvent(0, same);
+  world.loop.RunFor(kSettleDelayMs + 5);
+  EXPECT_EQ(Cycles(), before + 1);
+  EXPECT_EQ(world.desktop.PortCalls(), 1);
+  EXPECT_TRUE(CloseTimes(stubborn).empty());
+}
+
 TEST_F(WindowEventTest, EventsDuringARunningCycleGiveOneFollowUpCycle) {
   Start();
-  const WindowHandle counter = AddCycleCounter();
   world.loop.RunFor(50);
   Popup("xx广告 slow", 30);  // the cycle pumps while it waits for this one
   WindowHandle late = 0;
@@ -149,12 +230,11 @@ TEST_F(WindowEventTest, EventsDuringARunningCycleGiveOneFollowUpCycle) {
   EXPECT_GE(eventsInsideCycle, 3);
   ASSERT_NE(late, 0u);
   EXPECT_FALSE(world.desktop.Exists(late)) << "the follow-up cycle did not close it";
-  EXPECT_EQ(CycleTimes(counter).size(), 2u) << "one cycle, then exactly one follow-up";
+  EXPECT_EQ(Cycles(), 2u) << "one cycle, then exactly one follow-up";
 }
 
 TEST_F(WindowEventTest, AnEventInsideATickCycleGetsAFollowUpCycle) {
   Start();
-  const WindowHandle counter = AddCycleCounter();
   // Found by the tick, not reported: the tick's cycle waits for it to go.
   world.desktop.AddWindow(
       {.Caption = "xx广告 slow", .Process = kAdPid, .OnClose = CloseReaction::Close, .CloseDelayMs = 50});
@@ -165,7 +245,7 @@ TEST_F(WindowEventTest, AnEventInsideATickCycleGetsAFollowUpCycle) {
   });
   world.loop.RunFor(kCheckIntervalMs + 200);
   EXPECT_FALSE(world.desktop.Exists(late));
-  EXPECT_EQ(CycleTimes(counter).size(), 2u);
+  EXPECT_EQ(Cycles(), 2u);
 }
 
 TEST_F(WindowEventTest, WhileAutoBlockingIsOffEventsDoNothing) {
