@@ -15,6 +15,8 @@
 //                         click-close   WM_CLOSE does nothing; a left press within 6 px of
 //                                       (right - 12, top + 12) destroys the window
 //     --child TEXT        a push button child with this text (repeatable)
+//     --rename-every MS   sets its caption to TEXT and a counter every MS ms (a clock, a
+//                         progress caption)
 //
 // Once every window exists, FILE receives (UTF-8, written whole in one rename):
 //   pid <process id>
@@ -23,16 +25,23 @@
 // The process ends when its last window is destroyed. Started without any option (as a
 // restart through the shell does) it opens one window captioned "quellox_popup".
 //
-//   quellox_popup.exe --life N --caption TEXT --out FILE [--seed S]
+//   quellox_popup.exe --life N --caption TEXT --out FILE [--seed S] [--burst]
 // measures pop-up life: N times, after a random pause of 150..510 ms (any phase of a
 // 360 ms timer), shows a 400x300 window with that caption and waits until it is gone
 // (hidden or being destroyed, as its window procedure sees it; at most 3 s). FILE receives
 // one line per pop-up: the time from ShowWindow until it was gone in ms, or "timeout".
+// With --burst the pop-ups come in groups of 2 or 3, each 0..150 ms after the one before
+// (whether or not that one is gone yet); the random pause comes before each group.
+//
+//   quellox_popup.exe --poll-ms MS --out FILE
+// the least a poller does: every MS ms lists the top-level windows (EnumWindows, one call)
+// and reads each one's caption, nothing else. FILE receives "pid <id>" once it runs.
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
@@ -55,6 +64,8 @@ struct WindowSpec {
   bool Borderless = false;
   Behaviour Reaction = Behaviour::Normal;
   std::vector<std::wstring> Children;
+  UINT RenameEveryMs = 0;
+  unsigned Renames = 0;
 };
 
 constexpr int kCloseSpotFromRight = 12;
@@ -82,6 +93,14 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   const auto* spec = reinterpret_cast<const WindowSpec*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   const Behaviour reaction = spec != nullptr ? spec->Reaction : Behaviour::Normal;
   switch (message) {
+    case WM_TIMER:
+      if (spec != nullptr && spec->RenameEveryMs != 0) {
+        auto* renamed = reinterpret_cast<WindowSpec*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        const std::wstring caption = renamed->Caption + L" " + std::to_wstring(++renamed->Renames);
+        SetWindowTextW(window, caption.c_str());
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       switch (reaction) {
         case Behaviour::Normal:
@@ -202,6 +221,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       if (!ParseBehaviour(value, spec.Reaction)) return false;
     } else if (option == L"--child") {
       spec.Children.push_back(value);
+    } else if (option == L"--rename-every") {
+      spec.RenameEveryMs = static_cast<UINT>(std::wcstoul(value, nullptr, 10));
     } else {
       return false;
     }
@@ -225,6 +246,7 @@ bool WriteReport(const std::wstring& path, const std::string& report) {
 constexpr int kLifePauseMinMs = 150;
 constexpr int kLifePauseSpanMs = 360;
 constexpr DWORD kLifeTimeoutMs = 3000;
+constexpr int kBurstGapSpanMs = 150;
 
 double NowMs() {
   static const LARGE_INTEGER frequency = [] {
@@ -253,20 +275,29 @@ bool PumpUntil(double deadlineMs, Done done) {
   return true;
 }
 
-// When the life pop-up left the screen: hidden, or destroyed without being hidden first.
+// When each life pop-up left the screen: hidden, or destroyed without being hidden first.
 // Windows hides a window at the start of DestroyWindow; the rest of the destruction (under
 // Wine some 30 ms of bookkeeping) happens off screen and is not the pop-up's life.
-double gLifeGoneMs = 0;
+struct LifePopup {
+  HWND Window = nullptr;
+  double ShownMs = 0;
+  double GoneMs = 0;
+};
+std::vector<LifePopup> gLifePopups;
 
 LRESULT CALLBACK LifePopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool hidden =
       message == WM_WINDOWPOSCHANGED && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0;
-  if ((hidden || message == WM_DESTROY) && gLifeGoneMs == 0) gLifeGoneMs = NowMs();
+  if (hidden || message == WM_DESTROY) {
+    for (LifePopup& popup : gLifePopups) {
+      if (popup.Window == window && popup.GoneMs == 0) popup.GoneMs = NowMs();
+    }
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int MeasurePopupLife(HINSTANCE instance, int count, const std::wstring& caption, const std::wstring& outFile,
-                     unsigned seed) {
+                     unsigned seed, bool burst) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = LifePopupProc;
@@ -275,24 +306,61 @@ int MeasurePopupLife(HINSTANCE instance, int count, const std::wstring& caption,
   windowClass.lpszClassName = L"QuelloxLifePopup";
   if (RegisterClassExW(&windowClass) == 0) return 3;
   std::uint32_t random = seed != 0 ? seed : 1;
-  std::string report;
-  for (int i = 0; i < count; ++i) {
+  const auto next = [&random](std::uint32_t span) {
     random = random * 1664525u + 1013904223u;
-    const int pause = kLifePauseMinMs + static_cast<int>((random >> 8) % kLifePauseSpanMs);
-    PumpUntil(NowMs() + pause, [] { return false; });
-    HWND window =
-        CreateWindowExW(0, windowClass.lpszClassName, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100,
-                        100, 400, 300, nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) return 4;
-    gLifeGoneMs = 0;
-    const double shown = NowMs();
-    ShowWindow(window, SW_SHOWNORMAL);
-    const bool gone = PumpUntil(shown + kLifeTimeoutMs, [] { return gLifeGoneMs != 0; });
-    const double life = gLifeGoneMs - shown;
-    if (IsWindow(window)) DestroyWindow(window);
-    report += gone ? std::to_string(life) + "\n" : std::string("timeout\n");
+    return static_cast<int>((random >> 8) % span);
+  };
+  std::string report;
+  for (int done = 0; done < count;) {
+    PumpUntil(NowMs() + kLifePauseMinMs + next(kLifePauseSpanMs), [] { return false; });
+    const int group = burst ? std::min(2 + next(2), count - done) : 1;
+    gLifePopups.assign(static_cast<std::size_t>(group), LifePopup{});
+    for (int i = 0; i < group; ++i) {
+      if (i > 0) PumpUntil(NowMs() + next(kBurstGapSpanMs + 1), [] { return false; });
+      LifePopup& popup = gLifePopups[static_cast<std::size_t>(i)];
+      popup.Window =
+          CreateWindowExW(0, windowClass.lpszClassName, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                          100 + 20 * i, 100 + 20 * i, 400, 300, nullptr, nullptr, instance, nullptr);
+      if (popup.Window == nullptr) return 4;
+      popup.ShownMs = NowMs();
+      ShowWindow(popup.Window, SW_SHOWNORMAL);
+    }
+    const auto allGone = [] {
+      for (const LifePopup& popup : gLifePopups) {
+        if (popup.GoneMs == 0) return false;
+      }
+      return true;
+    };
+    PumpUntil(gLifePopups.back().ShownMs + kLifeTimeoutMs, allGone);
+    for (const LifePopup& popup : gLifePopups) {
+      if (IsWindow(popup.Window)) DestroyWindow(popup.Window);
+      report += popup.GoneMs != 0 ? std::to_string(popup.GoneMs - popup.ShownMs) + "\n" : std::string("timeout\n");
+    }
+    done += group;
   }
   return WriteReport(outFile, report) ? 0 : 5;
+}
+
+// The reference poller: per round one listing and one caption read per window.
+std::vector<HWND> gPolled;
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM) {
+  gPolled.push_back(window);
+  return TRUE;
+}
+
+int RunPoller(UINT intervalMs, const std::wstring& outFile) {
+  if (SetTimer(nullptr, 0, intervalMs, nullptr) == 0) return 3;
+  if (!WriteReport(outFile, "pid " + std::to_string(GetCurrentProcessId()) + "\n")) return 5;
+  wchar_t caption[256];
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message != WM_TIMER) continue;
+    gPolled.clear();
+    EnumWindows(CollectWindow, 0);
+    for (HWND window : gPolled) GetWindowTextW(window, caption, 256);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -306,9 +374,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::wstring out = std::wstring(argv[5]) == L"--out" ? argv[6] : L"";
     const unsigned seed =
         argc >= 9 && std::wstring(argv[7]) == L"--seed" ? static_cast<unsigned>(std::wcstoul(argv[8], nullptr, 10)) : 1;
+    const bool burst = argc >= 10 && std::wstring(argv[9]) == L"--burst";
     LocalFree(argv);
     if (count <= 0 || caption.empty() || out.empty()) return 2;
-    return MeasurePopupLife(instance, count, caption, out, seed);
+    return MeasurePopupLife(instance, count, caption, out, seed, burst);
+  }
+  if (argv != nullptr && argc >= 5 && std::wstring(argv[1]) == L"--poll-ms" && std::wstring(argv[3]) == L"--out") {
+    const auto intervalMs = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
+    const std::wstring out = argv[4];
+    LocalFree(argv);
+    if (intervalMs == 0) return 2;
+    return RunPoller(intervalMs, out);
   }
   Options options;
   const bool parsed = argv != nullptr && ParseOptions(argc, argv, options);
@@ -343,6 +419,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       return 4;
     }
     ++gLiveWindows;
+    if (spec.RenameEveryMs != 0) SetTimer(window, 1, spec.RenameEveryMs, nullptr);
     report += "window " + std::to_string(index) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n";
     for (std::size_t child = 0; child < spec.Children.size(); ++child) {
       HWND button = CreateWindowExW(0, L"BUTTON", spec.Children[child].c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
