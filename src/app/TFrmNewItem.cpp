@@ -220,7 +220,8 @@ void TFrmNewItem::btnUploadRuleClick() {
   fields.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
   fields.OffsetX = view_.Text(EditorControl::edtOffsetX);
   fields.OffsetY = view_.Text(EditorControl::edtOffsetY);
-  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(fields));
+  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(fields),
+             [this] { return mainForm_.ExitRequested(); });
 }
 
 }  // namespace quellox

@@ -212,7 +212,11 @@ void TFrmQuellox::OnShowMainMessage() {
   ShowMainWindow();
 }
 
-void TFrmQuellox::OnRulesChangedMessage() { SavePrivateRules(); }
+void TFrmQuellox::OnRulesChangedMessage() {
+  // The exit writes what is pending, once.
+  if (exitRequested_) return;
+  SavePrivateRules();
+}
 
 void TFrmQuellox::OnCloseMessage() { RequestExit(); }
 
@@ -241,9 +245,19 @@ void TFrmQuellox::RequestExit() {
 }
 
 void TFrmQuellox::FinishExit() {
-  if (closed_) return;
+  if (closed_ || finishing_) return;
+  finishing_ = true;
   deferred_.clear();
-  WritePendingRules(!sessionEnding_);
+  // The last write's error box lets messages in: no tick may run a cycle under it, and
+  // through that cycle this exit again, with a second write and a second box.
+  view_.EnableCheckTimer(false);
+  view_.WatchWindowEvents(false);
+  scheduler_.Stop();
+  {
+    // A command clicked under that box waits, and goes with the program.
+    CommandScope scope(commandDepth_);
+    WritePendingRules(!sessionEnding_);
+  }
   FormClose();
   view_.CloseWindow();
 }
@@ -453,10 +467,11 @@ void TFrmQuellox::btnDeleteItemClick() {
 void TFrmQuellox::btnProtectClick() {
   RunCommand(&TFrmQuellox::btnProtectClick, [this] {
     // A rule change whose save failed earlier must be on disk before the new copy reads it;
-    // if it still cannot be, the user hears so before the program goes.
-    const auto writePending = [this] { WritePendingRules(true); };
+    // if it still cannot be, this copy keeps it and no new copy starts.
+    const auto writePending = [this] { return WritePendingRules(true); };
+    const auto ending = [this] { return exitRequested_; };
     if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_, kPublicDataFile,
-                           writePending) == DatabaseUpdateOutcome::Restarting) {
+                           writePending, ending) == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.
       trayWanted_ = false;
       view_.EnableTrayRetryTimer(false);
@@ -525,9 +540,7 @@ void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
 
 bool TFrmQuellox::SavePrivateRules() { return WritePrivateRules(true); }
 
-void TFrmQuellox::WritePendingRules(bool tellFailure) {
-  if (rulesUnsaved_) WritePrivateRules(tellFailure);
-}
+bool TFrmQuellox::WritePendingRules(bool tellFailure) { return !rulesUnsaved_ || WritePrivateRules(tellFailure); }
 
 bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
   // A file that this run did not read whole may hold rules that memory does not: the

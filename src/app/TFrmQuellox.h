@@ -138,8 +138,9 @@ class TFrmQuellox {
   int SelectedOwnRule();
   void CreateSteps();
   void FinishExit();
-  // Writes the user's rules if a confirmed change is not on disk yet.
-  void WritePendingRules(bool tellFailure);
+  // Writes the user's rules if a confirmed change is not on disk yet; false when one is
+  // still not.
+  bool WritePendingRules(bool tellFailure);
   bool WritePrivateRules(bool tellFailure);
   void OpenTrayMenu();
   void TryAddTrayIcon();
@@ -158,6 +159,7 @@ class TFrmQuellox {
   bool creating_ = false;
   bool created_ = false;  // FormCreate has run: the window may show
   bool exitRequested_ = false;
+  bool finishing_ = false;      // the exit runs: the last write, then the close
   bool sessionEnding_ = false;  // nobody is there to answer a box
   bool rulesUnsaved_ = false;   // a confirmed change that PrivateData.txt does not hold yet
   // The icon is wanted from creation until the program ends; it is present only once

@@ -16,6 +16,11 @@ constexpr int kCheckTimeoutMs = 5000;
 constexpr int kDatabaseTimeoutMs = 8000;
 constexpr const char* kNetworkError = "网络异常!";
 constexpr const char* kDownloadFailed = "下载失败!";
+constexpr const char* kRestarting = "弹窗数据库下载成功, 软件现将自动重启!";
+constexpr const char* kKeptForNextStart =
+    "弹窗数据库下载成功, 将在软件下次启动时生效!(您手动添加的拦截数据还未保存, 所以软件暂不重启)";
+
+bool Ending(const EndingCheck& ending) { return ending && ending(); }
 
 std::string CheckUrl(const OnlineSettings& settings, const char* act, int buildDate) {
   return settings.BaseUrl + "checknew.php?act=" + act + "&builddate=" + std::to_string(buildDate);
@@ -70,7 +75,7 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
 
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
                                          int publicDbDate, const std::string& publicDataFile,
-                                         const std::function<void()>& beforeRestart) {
+                                         const std::function<bool()>& beforeRestart, const EndingCheck& ending) {
   const std::optional<std::string> answer =
       FetchText(platform, CheckUrl(settings, "chklib", publicDbDate), kCheckTimeoutMs, false);
   if (!answer) {
@@ -88,6 +93,7 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
   const std::string databaseUrl = GetReplyField(reply, "addatabase");
   platform.dialogs.Message(DialogOwner::Main,
                            "检测到新的弹窗数据库，软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)");
+  if (Ending(ending)) return DatabaseUpdateOutcome::Dropped;
 
   const MainWindowDisabled disabled(mainView);
   // A database that fills the whole body area may be cut short after any line.
@@ -102,9 +108,18 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
     platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
     return DatabaseUpdateOutcome::DownloadFailed;
   }
-  platform.dialogs.Message(DialogOwner::Main, "弹窗数据库下载成功, 软件现将自动重启!");
+  // The new copy reads the rule files: what it would not find there must be written first,
+  // and where it cannot be, this copy stays and keeps it.
+  const bool restartSafe = !beforeRestart || beforeRestart();
+  if (Ending(ending)) return DatabaseUpdateOutcome::Dropped;
+  if (!restartSafe) {
+    platform.dialogs.Message(DialogOwner::Main, kKeptForNextStart);
+    return DatabaseUpdateOutcome::KeptForNextStart;
+  }
+  platform.dialogs.Message(DialogOwner::Main, kRestarting);
+  // A user who chose to quit while this box was up wants no new copy.
+  if (Ending(ending)) return DatabaseUpdateOutcome::Dropped;
   mainView.RemoveTrayIcon();
-  if (beforeRestart) beforeRestart();
   // The new copy must not find this one's mutex and turn itself away.
   platform.shell.ReleaseInstanceMutex();
   platform.shell.RestartSelf(platform.shell.ExecutablePath());
@@ -112,7 +127,8 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
   return DatabaseUpdateOutcome::Restarting;
 }
 
-void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description) {
+void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description,
+                const EndingCheck& ending) {
   // The editor's button answers while its upload runs; one request at a time.
   if (platform.http.Running()) {
     return;
@@ -120,7 +136,7 @@ void UploadRule(Platform& platform, const OnlineSettings& settings, const std::s
   const std::string question =
       std::string("上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!") + "\r\r" +
       "上传的广告信息如下:" + "\r" + description;
-  if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question)) {
+  if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question) || Ending(ending)) {
     return;
   }
   const std::optional<std::string> reply =

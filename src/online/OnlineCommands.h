@@ -16,22 +16,32 @@ namespace quellox {
 // messages; a request dropped meanwhile (the program is ending) ends the command
 // without a further message or change.
 
+// True once the program is ending. A box lets the exit in as a request does, and no
+// request may be running then: after each box the command asks, and stops where it is.
+using EndingCheck = std::function<bool()>;
+
 // Asks the server for a newer program version and offers to open its download page.
 void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 
-enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting, Dropped };
+// Dropped: the program is ending, and the command stopped without a word. KeptForNextStart:
+// the new database is in place, but this copy goes on, and the next start reads it.
+enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting, Dropped, KeptForNextStart };
 
-// Downloads a newer public rule database over publicDataFile and restarts the program;
-// beforeRestart runs just before the new copy starts (which reads the rule files). The
-// main window takes no input while the download runs and is enabled again whatever
-// happens.
+// Downloads a newer public rule database over publicDataFile and restarts the program.
+// beforeRestart runs once the database is in place and before the new copy starts
+// (which reads the rule files); when it returns false, something the new copy would
+// lose could not be written: no restart, the user hears that the new database waits for
+// the next start. The main window takes no input while the download runs and is
+// enabled again whatever happens.
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
                                          int publicDbDate, const std::string& publicDataFile = "PublicData.txt",
-                                         const std::function<void()>& beforeRestart = nullptr);
+                                         const std::function<bool()>& beforeRestart = nullptr,
+                                         const EndingCheck& ending = nullptr);
 
 // Asks the user, then sends the description to the server and shows its reply.
 // Does nothing while another request runs.
-void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description);
+void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description,
+                const EndingCheck& ending = nullptr);
 
 std::string WeiboShareUrl(const OnlineSettings& settings);
 std::string QzoneShareUrl(const OnlineSettings& settings);

@@ -46,11 +46,17 @@ std::optional<std::string> SimFileSystem::ReadAll(const std::string& path) {
 }
 
 bool SimFileSystem::Replace(const std::string& path, std::string_view bytes) {
+  ++ReplaceTries[path];
   if (!Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
     return false;
   }
   Store(path, std::string(bytes));
   return true;
+}
+
+int SimFileSystem::ReplaceAttempts(const std::string& path) const {
+  const auto found = ReplaceTries.find(path);
+  return found == ReplaceTries.end() ? 0 : found->second;
 }
 
 bool SimFileSystem::Append(const std::string& path, std::string_view bytes) {

@@ -41,6 +41,8 @@ class SimFileSystem : public FileSystem {
   void Put(const std::string& path, std::string_view bytes);
   std::optional<std::string> Get(const std::string& path) const;
   std::vector<std::string> Paths() const;
+  // How often Replace was asked to write path, whether or not it could.
+  int ReplaceAttempts(const std::string& path) const;
 
  private:
   struct File {
@@ -56,6 +58,7 @@ class SimFileSystem : public FileSystem {
   std::map<std::string, File> Files;
   std::set<std::string> Directories;
   std::set<std::string> Locked;
+  std::map<std::string, int> ReplaceTries;
   std::optional<std::size_t> SpaceLeft;
   bool ReadOnly = false;
   bool FailReplace = false;

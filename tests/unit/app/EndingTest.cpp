@@ -4,6 +4,9 @@
 
 #include "AppWorld.h"
 #include "engine/CheckCycle.h"
+#include "online/OnlineSettings.h"
+#include "reliability/FileFaults.h"
+#include "system/RegValueForms.h"
 
 namespace quellox::testing {
 namespace {
@@ -141,6 +144,117 @@ TEST_P(EndingTest, WhileTheEditorIsOpenACancelledEditWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndingTest, ::testing::Values(Ending::TrayMenu, Ending::OutsideClose, Ending::Logoff),
                          [](const auto& info) { return Name(info.param); });
+
+// --- A last write that fails --------------------------------------------------------
+
+// The user leaves the error box of the exit's write open for a second while the timers
+// go on: the exit runs once, so one box and one write, and then the program has ended.
+class FailedLastWriteTest : public EndingWorld, public ::testing::WithParamInterface<std::tuple<Ending, FileFault>> {};
+
+TEST_P(FailedLastWriteTest, ShowsOneBoxTriesOnceAndEnds) {
+  const auto& [ending, fault] = GetParam();
+  world.frm->AddRuleItem(TRuleInfo{.Caption = "pending"});
+  Inject(world.files, fault, "PrivateData.txt");
+  int depth = 0;
+  world.dialogs.WhileOpen = [&](const SimDialog&) {
+    if (depth++ == 0) world.loop.RunFor(1000);
+    --depth;
+  };
+  AskToEnd(world, ending);
+  world.loop.RunFor(1000);
+  ASSERT_EQ(world.dialogs.Shown.size(), 1u);
+  EXPECT_EQ(world.dialogs.Shown[0].Text, "Cannot create file \"PrivateData.txt\".");
+  EXPECT_EQ(world.files.ReplaceAttempts("PrivateData.txt"), 1);
+  ExpectEnded();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FailedLastWriteTest,
+                         ::testing::Combine(::testing::Values(Ending::TrayMenu, Ending::OutsideClose),
+                                            ::testing::ValuesIn(kAllFaults)),
+                         [](const auto& info) {
+                           return Name(std::get<0>(info.param)) + FaultName(std::get<1>(info.param));
+                         });
+
+// --- An end asked for while an online command shows a box or waits -----------------
+
+enum class OnlineMoment { DatabaseNotice, CheckRequest, Download, SuccessBox, UploadConfirmation };
+
+std::string Name(OnlineMoment moment) {
+  switch (moment) {
+    case OnlineMoment::DatabaseNotice:
+      return "DatabaseNotice";
+    case OnlineMoment::CheckRequest:
+      return "CheckRequest";
+    case OnlineMoment::Download:
+      return "Download";
+    case OnlineMoment::SuccessBox:
+      return "SuccessBox";
+    case OnlineMoment::UploadConfirmation:
+      return "UploadConfirmation";
+  }
+  return "?";
+}
+
+class EndDuringOnlineCommandTest : public EndingWorld,
+                                   public ::testing::WithParamInterface<std::tuple<OnlineMoment, Ending>> {};
+
+// The user quits while the command waits for them or for the server: the command stops
+// there. No new copy starts, nothing goes to the server after the exit, and the
+// database on disk is the old one or the new one whole.
+TEST_P(EndDuringOnlineCommandTest, EndsWithoutRestartOrUploadAndLeavesTheDatabaseWhole) {
+  const auto& [moment, ending] = GetParam();
+  constexpr const char* kNewDatabase = "160801\r\nnew|c|2*2||0|0|0|0\r\n";
+  world.registry.PutRaw(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue, MakeSzValue("http://update.test/"));
+  const std::string publicBefore = world.files.Get("PublicData.txt").value_or("");
+  world.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
+                    "shouldupdate=1;addatabase=http://update.test/PublicData.txt;",
+                    moment == OnlineMoment::CheckRequest ? 2000 : 0);
+  world.http.Answer("http://update.test/PublicData.txt", 200, kNewDatabase,
+                    moment == OnlineMoment::Download ? 2000 : 0);
+  bool asked = false;
+  const auto askOnce = [&] {
+    if (asked) return;
+    asked = true;
+    AskToEnd(world, ending);
+  };
+  world.dialogs.WhileOpen = [&](const SimDialog& box) {
+    if ((moment == OnlineMoment::DatabaseNotice && box.Text.starts_with("检测到新的弹窗数据库")) ||
+        (moment == OnlineMoment::SuccessBox && box.Text.starts_with("弹窗数据库下载成功")) ||
+        (moment == OnlineMoment::UploadConfirmation && box.Caption == "上传广告窗口信息到服务器")) {
+      askOnce();
+    }
+  };
+  if (moment == OnlineMoment::CheckRequest || moment == OnlineMoment::Download) world.loop.PostAfter(1000, askOnce);
+
+  if (moment == OnlineMoment::UploadConfirmation) {
+    world.editorView.OnShowModal = [&](SimEditorView& view) {
+      view.SetText(EditorControl::edtCaption, "xx广告");
+      world.editor->btnUploadRuleClick();
+    };
+    world.frm->btnNewItemClick();
+  } else {
+    world.frm->btnProtectClick();
+  }
+  world.loop.RunFor(1000);
+
+  ASSERT_TRUE(asked);
+  ExpectEnded();
+  EXPECT_TRUE(world.shell.Restarts.empty());
+  for (const HttpRequest& request : world.http.Requests()) {
+    EXPECT_EQ(request.Url.find("act=uploadrule"), std::string::npos) << request.Url;
+  }
+  const std::string publicNow = world.files.Get("PublicData.txt").value_or("");
+  EXPECT_TRUE(publicNow == publicBefore || publicNow == kUtf8Bom + std::string(kNewDatabase)) << publicNow;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EndDuringOnlineCommandTest,
+                         ::testing::Combine(::testing::Values(OnlineMoment::DatabaseNotice, OnlineMoment::CheckRequest,
+                                                              OnlineMoment::Download, OnlineMoment::SuccessBox,
+                                                              OnlineMoment::UploadConfirmation),
+                                            ::testing::Values(Ending::TrayMenu, Ending::OutsideClose, Ending::Logoff)),
+                         [](const auto& info) {
+                           return Name(std::get<0>(info.param)) + Name(std::get<1>(info.param));
+                         });
 
 // --- The end of the session ------------------------------------------------------
 

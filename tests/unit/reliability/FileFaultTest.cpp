@@ -216,7 +216,8 @@ TEST_P(DatabaseFileFaultTest, OldDatabaseSurvivesAndTheProgramStaysAsItWas) {
 
 // A rule change whose save failed is still pending when a new database restarts the
 // program: it reaches the disk before the new copy starts and reads the file, or, where
-// the file still cannot be written, the user is told so before the restart.
+// the file still cannot be written, this copy goes on with it and the new database
+// waits for the next start.
 class RestartWithPendingRulesTest : public ::testing::Test {
  protected:
   // A rule added while the file cannot be written.
@@ -237,8 +238,8 @@ class RestartWithPendingRulesTest : public ::testing::Test {
     ASSERT_EQ(world.Private().find("typed"), std::string::npos);
   }
 
-  // Updates the database; what the rule file and the boxes were as the new copy started.
-  void UpdateAndRestart() {
+  // Updates the database; what the rule file and the boxes were if a new copy started.
+  void Update() {
     world.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
                       "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
     world.http.Answer("http://update.test/PublicData.txt", 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
@@ -247,7 +248,6 @@ class RestartWithPendingRulesTest : public ::testing::Test {
       errorsAtRestart = Errors(world.dialogs).size();
     };
     world.frm->btnProtectClick();
-    ASSERT_EQ(world.shell.Restarts.size(), 1u);
   }
 
   AppWorld world;
@@ -258,18 +258,44 @@ class RestartWithPendingRulesTest : public ::testing::Test {
 TEST_F(RestartWithPendingRulesTest, ThePendingChangeIsWrittenBeforeTheNewCopyStarts) {
   AddRuleWhileFailing(FileFault::FullDisk);
   Clear(world.files, kPrivateFile);
-  UpdateAndRestart();
+  Update();
+  ASSERT_EQ(world.shell.Restarts.size(), 1u);
   EXPECT_NE(privateAtRestart.find("typed||||0|0|12|12"), std::string::npos) << privateAtRestart;
   EXPECT_NE(privateAtRestart.find("mine 1"), std::string::npos);
   EXPECT_EQ(errorsAtRestart, 1u);  // the first failed save's
 }
 
-TEST_F(RestartWithPendingRulesTest, AFileThatStillCannotBeWrittenIsReportedBeforeTheRestart) {
+TEST_F(RestartWithPendingRulesTest, AFileThatStillCannotBeWrittenKeepsTheChangeAndTheNewDatabaseWaits) {
   AddRuleWhileFailing(FileFault::LockedFile);  // another program holds it; the database is written
-  UpdateAndRestart();
-  EXPECT_EQ(privateAtRestart.find("typed"), std::string::npos);
-  EXPECT_EQ(errorsAtRestart, 2u);
+  Update();
+  EXPECT_TRUE(world.shell.Restarts.empty());
+  EXPECT_FALSE(world.loop.QuitRequested());
+  EXPECT_TRUE(world.view.TrayIcon);
+  EXPECT_TRUE(world.view.WindowEnabled);
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+  ASSERT_EQ(Errors(world.dialogs).size(), 2u);  // the failed save's and the failed write's before the restart
   EXPECT_NE(Errors(world.dialogs).back().Text.find(kPrivateFile), std::string::npos);
+  EXPECT_EQ(world.dialogs.Shown.back().Text,
+            "弹窗数据库下载成功, 将在软件下次启动时生效!(您手动添加的拦截数据还未保存, 所以软件暂不重启)");
+  ASSERT_EQ(world.frm->Rules().Count(), 3);
+  EXPECT_EQ(world.frm->Rules().At(2).Caption, "typed");
+
+  // Once the file can be written, the change reaches it (here as the program ends).
+  Clear(world.files, kPrivateFile);
+  world.frm->mniN3Click();
+  ASSERT_TRUE(world.frm->Closed());
+  EXPECT_NE(world.Private().find("typed||||0|0|12|12"), std::string::npos) << world.Private();
+
+  // The next start reads the new database and the change.
+  AppWorld next;
+  next.MarkStartedBefore();
+  next.files.Put("PublicData.txt", world.files.Get("PublicData.txt").value_or(""));
+  next.files.Put(kPrivateFile, world.Private());
+  next.Start();
+  EXPECT_EQ(next.frm->PublicDbDate(), 160801);
+  std::vector<std::string> captions;
+  for (int i = 0; i < next.frm->Rules().Count(); ++i) captions.push_back(next.frm->Rules().At(i).Caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"new", "mine 1", "typed"}));
 }
 
 // A failing rename is among the online tests' update paths.
