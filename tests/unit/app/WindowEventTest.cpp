@@ -248,6 +248,25 @@ TEST_F(WindowEventTest, AnEventInsideATickCycleGetsAFollowUpCycle) {
   EXPECT_EQ(Cycles(), 2u);
 }
 
+// An event cycle keeps the last full look's entries, and no event says that a window went.
+// A dead entry above a window renamed into a pop-up, found by the same rule, must not take
+// the rule's turn: the live one goes in the event cycle, not at the next tick.
+TEST_F(WindowEventTest, ADeadEntryAboveARenamedPopupDoesNotHoldItForTheTick) {
+  const WindowHandle renamed = world.desktop.AddWindow({.Caption = "plain", .Process = kAdPid});
+  // It shrugs WM_CLOSE off, so the tick leaves it listed; its own program ends it later.
+  const WindowHandle gone =
+      world.desktop.AddWindow({.Caption = "xx广告 old", .Process = kAdPid, .OnClose = CloseReaction::Ignore});
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 100);
+  ASSERT_TRUE(world.desktop.Exists(gone));
+  world.desktop.Destroy(gone);
+  world.desktop.SetCaption(renamed, "xx广告 new");
+  world.view.ReportWindowEvent(0, renamed);
+  world.loop.RunFor(kSettleDelayMs + 50);
+  ASSERT_LT(world.loop.NowMs(), 2 * kCheckIntervalMs);
+  EXPECT_FALSE(world.desktop.Exists(renamed)) << "the live pop-up waited for the tick";
+}
+
 TEST_F(WindowEventTest, WhileAutoBlockingIsOffEventsDoNothing) {
   Start();
   world.frm->btnAutoBlockOnClick();
