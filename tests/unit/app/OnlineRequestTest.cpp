@@ -101,6 +101,20 @@ TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondReq
   EXPECT_EQ(world.dialogs.Texts(), (std::vector<std::string>{kUpToDate, kUpToDate}));
 }
 
+// The icon was taken away for the new copy; a new notification area (Explorer restarted
+// while this copy is on its way out) must not bring it back.
+TEST_F(OnlineRequestTest, AfterARestartForANewDatabaseANewNotificationAreaGetsNoIcon) {
+  world.http.Answer(kChklib, 200, kNewer);
+  world.http.Answer(kDatabaseUrl, 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
+  world.frm->btnProtectClick();
+  ASSERT_EQ(world.shell.Restarts.size(), 1u);
+  ASSERT_FALSE(world.view.TrayIcon);
+  world.view.PostTaskbarCreated();
+  world.loop.RunFor(10000);
+  EXPECT_FALSE(world.view.TrayIcon);
+  EXPECT_FALSE(world.view.TrayRetryTimerOn());
+}
+
 struct DeadlineCase {
   const char* Name;
   const char* StalledUrl;

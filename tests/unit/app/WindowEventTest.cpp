@@ -248,6 +248,24 @@ TEST_F(WindowEventTest, AnEventInsideATickCycleGetsAFollowUpCycle) {
   EXPECT_EQ(Cycles(), 2u);
 }
 
+// The settle timer of an event that came just before a tick fires inside the tick's
+// cycle; a pop-up reported meanwhile (while settling, so it sets nothing of its own) gets
+// its cycle once the tick's is over, not at the next tick.
+TEST_F(WindowEventTest, ASettleTimerThatFiresInsideATickCycleGetsAFollowUpCycle) {
+  Start();
+  world.desktop.AddWindow(
+      {.Caption = "xx广告 slow", .Process = kAdPid, .OnClose = CloseReaction::Close, .CloseDelayMs = 50});
+  world.view.ReportWindowEvent(kCheckIntervalMs - 5);
+  WindowHandle late = 0;
+  world.loop.PostAfter(kCheckIntervalMs + 2, [&] {
+    ASSERT_TRUE(world.frm->Cycle().Running());
+    late = Popup("late one");
+  });
+  world.loop.RunFor(kCheckIntervalMs + 200);
+  ASSERT_NE(late, 0u);
+  EXPECT_FALSE(world.desktop.Exists(late)) << "the event was lost until the next tick";
+}
+
 // An event cycle keeps the last full look's entries, and no event says that a window went.
 // A dead entry above a window renamed into a pop-up, found by the same rule, must not take
 // the rule's turn: the live one goes in the event cycle, not at the next tick.
@@ -265,6 +283,24 @@ TEST_F(WindowEventTest, ADeadEntryAboveARenamedPopupDoesNotHoldItForTheTick) {
   world.loop.RunFor(kSettleDelayMs + 50);
   ASSERT_LT(world.loop.NowMs(), 2 * kCheckIntervalMs);
   EXPECT_FALSE(world.desktop.Exists(renamed)) << "the live pop-up waited for the tick";
+}
+
+// A pop-up that hides instead of closing stays on the desktop; once blocked it leaves the
+// event cycle's lists, so it does not take the turn of a second pop-up of its rule shown
+// with it: both go in the event cycle, not one of them at the next tick.
+TEST_F(WindowEventTest, ABlockedPopupThatOnlyHidesDoesNotHoldTheNextOneForTheTick) {
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 20);
+  const WindowHandle second = world.desktop.AddWindow({.Caption = "xx广告 two", .Process = kAdPid});
+  const WindowHandle hiding =
+      world.desktop.AddWindow({.Caption = "xx广告 one", .Process = kAdPid, .OnClose = CloseReaction::Hide});
+  world.view.ReportWindowEvent(0, second);
+  world.view.ReportWindowEvent(0, hiding);
+  world.loop.RunFor(kSettleDelayMs + 150);
+  ASSERT_LT(world.loop.NowMs(), 2 * kCheckIntervalMs);
+  EXPECT_FALSE(world.desktop.IsVisible(hiding));
+  EXPECT_FALSE(world.desktop.Exists(second)) << "the second pop-up waited for the tick";
+  EXPECT_EQ(world.view.BlockRows.size(), 2u);
 }
 
 TEST_F(WindowEventTest, WhileAutoBlockingIsOffEventsDoNothing) {

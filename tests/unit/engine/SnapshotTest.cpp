@@ -73,6 +73,19 @@ TEST_F(SnapshotTest, ProcessNamesOnDemandAreReadWhenAskedOnceAndForAllWhenWanted
   EXPECT_EQ(snapshot.ClsList(), plain.ClsList());
 }
 
+// A refresh without process names leaves lists that a rule by process cannot use: once
+// such a rule comes, the next look reads every name, also of the windows new since.
+TEST_F(SnapshotTest, ARefreshWithoutNamesMakesTheNextLookThatWantsThemReadThemAll) {
+  AddAd("old");
+  snapshot.SnapshotWindows(context.MainWindow, nullptr, ProcessNames::Read);
+  const WindowHandle fresh = AddAd("fresh");
+  snapshot.NoteEventWindow(fresh);
+  snapshot.RefreshEventWindows(context.MainWindow, nullptr, ProcessNames::OnDemand);
+  ASSERT_EQ(snapshot.CapList().front(), (TWinCap{"fresh", "", fresh}));
+  snapshot.RefreshEventWindows(context.MainWindow, nullptr, ProcessNames::Read);
+  EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"fresh", "adpop.exe", fresh}));
+}
+
 TEST_F(SnapshotTest, ProcessNameThatCouldNotBeReadIsReadAgain) {
   desktop.AddProcess(50, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\late.exe", .CanOpen = false});
   const WindowHandle window = AddAd("late", {.Process = 50});
@@ -134,6 +147,7 @@ TEST_F(SnapshotTest, RefreshReadsOnlyTheWindowsThatEventsNamed) {
   snapshot.NoteEventWindow(fresh);  // created, then shown
   desktop.SetCaption(emptied, "");
   snapshot.NoteEventWindow(emptied);
+  snapshot.NoteEventWindow(context.MainWindow);  // our own window stays out, as in a full look
   desktop.ResetCounters();
   snapshot.RefreshEventWindows(context.MainWindow);
 
@@ -145,6 +159,7 @@ TEST_F(SnapshotTest, RefreshReadsOnlyTheWindowsThatEventsNamed) {
   EXPECT_EQ(snapshot.CapList().front(), (TWinCap{"fresh", "adpop.exe", fresh}));
   EXPECT_EQ(snapshot.ClsList().front(), (TWinCls{"SimWindow", "400*300", "adpop.exe", fresh}));
   EXPECT_EQ(snapshot.CapList().size(), 54u);
+  for (const TWinCap& entry : snapshot.CapList()) EXPECT_NE(entry.Handle, context.MainWindow);
 
   // Nothing named since: nothing read.
   desktop.ResetCounters();

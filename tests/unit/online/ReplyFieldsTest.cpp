@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, GetReplyFieldTest,
                                            // found inside the longer key
                                            FieldCase{"xversion=5;version=6;", "version", "5"},
                                            FieldCase{"Version=5;", "version", ""},
-                                           FieldCase{"whatsnew=修正;", "whatsnew", "修正"}));
+                                           FieldCase{"whatsnew=修正;", "whatsnew", "修正"},
+                                           // a ";" in the value ends it there, key= or not after it
+                                           FieldCase{"whatsnew=修正;提速;version=3.02;", "whatsnew", "修正"},
+                                           FieldCase{"version=3.02;beta;", "version", "3.02"}));
 
 struct BetweenCase {
   std::string Text, Start, End, Result;

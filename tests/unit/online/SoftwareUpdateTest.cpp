@@ -83,7 +83,7 @@ TEST(SoftwareUpdateTest, MissingFieldsLeaveTheirPlacesEmpty) {
 // The shell would run a program or open a local file as readily as a web page.
 TEST(SoftwareUpdateTest, DownloadPageThatIsNoWebAddressIsNotOpened) {
   for (const char* downpage : {"C:\\Windows\\System32\\calc.exe", "file:///C:/x.exe", "\\\\host\\share\\x.exe",
-                               "javascript:alert(1)", "http:"}) {
+                               "javascript:alert(1)", "http:", "http://", "HTTPS://"}) {
     OnlineWorld world;
     world.http.Answer(kCheckUrl, 200, std::string("shouldupdate=1;version=3.02;downpage=") + downpage + ";");
     CheckSoftwareUpdate(world.platform, world.settings);

@@ -112,6 +112,8 @@ TEST_F(WorkerHttpTest, ANewRequestReplacesTheRunningOne) {
   http.Start(HttpRequest{.Url = "http://first/"}, [&](HttpResult r) { answers.push_back(r ? r->Body : "-"); });
   http.Start(HttpRequest{.Url = "http://second/"}, [&](HttpResult r) { answers.push_back(r ? r->Body : "-"); });
   ASSERT_TRUE(transport->WaitFor([](GateTransport& t) { return t.started_ == 2; }));
+  // The first one's worker is told to stop, so requests never pile up holding threads.
+  EXPECT_TRUE(transport->WaitFor([](GateTransport& t) { return t.abandoned_ == 1; }));
   transport->Open();
   ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }));
   EXPECT_FALSE(PumpUntil([&] { return answers.size() > 1; }, 100ms));
