@@ -10,11 +10,12 @@ namespace quellox {
 // A new window usually sets its caption right after it is created: wait that long. It is
 // also the shortest timer Windows gives (USER_TIMER_MINIMUM); a shorter value waits as long.
 inline constexpr int kSettleDelayMs = 10;
-// Ad programs show two or three windows in a row: that many event cycles may run back to
-// back, each as soon as its pop-up has settled.
-inline constexpr int kEventBurstCycles = 3;
+// Ad programs show two or three windows in a row, and each may take two cycles (one for its
+// creation, one for a show or rename that comes after it): that many event cycles may run
+// back to back, each as soon as its pop-up has settled, also for a burst that follows another.
+inline constexpr int kEventBurstCycles = 6;
 // After the burst, one more event cycle per this long: a storm of events costs at most ten
-// cycles a second and never a cycle per event.
+// cycles a second after the burst, and never a cycle per event.
 inline constexpr int kEventRefillMs = 100;
 
 // What to do with the early-check timer (a one-shot timer that the caller owns).

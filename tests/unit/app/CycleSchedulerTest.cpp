@@ -49,6 +49,21 @@ std::vector<Step> EventCycle(std::int64_t atMs) {
       {Call::Event, atMs}, {Call::Fire, atMs + kSettleDelayMs}, {Call::Start}, {Call::End, atMs + kSettleDelayMs + 2}};
 }
 
+// kEventBurstCycles event cycles 15 ms apart from atMs: the whole budget spent.
+std::vector<Step> WholeBurst(std::int64_t atMs) {
+  std::vector<Step> all;
+  for (int i = 0; i < kEventBurstCycles; ++i) {
+    const std::vector<Step> cycle = EventCycle(atMs + 15 * i);
+    all.insert(all.end(), cycle.begin(), cycle.end());
+  }
+  return all;
+}
+
+std::vector<Step> WithoutLast(std::vector<Step> steps, std::size_t count) {
+  steps.resize(steps.size() - count);
+  return steps;
+}
+
 std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
   std::vector<Step> all;
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -85,29 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
                      Join({EventCycle(1000), EventCycle(1015), {{Call::Event, 1030}}}),
                      {Call::Fire, 1040},
                      kRun},
-        // The burst spent the budget: 300 ms full, 100 per cycle, 100 per 100 ms back.
-        ScheduleCase{"FourthInARowWaitsForTheBudget",
-                     Join({EventCycle(1000), EventCycle(1015), EventCycle(1030)}),
-                     {Call::Event, 1045},
-                     Arm(100 - 35)},
+        // The burst spent the budget: 600 ms full, 100 per cycle, 100 per 100 ms back; the last
+        // cycle ran at 1085 with 75 left after it.
+        ScheduleCase{"OneMoreThanTheBurstWaitsForTheBudget", WholeBurst(1000), {Call::Event, 1090}, Arm(100 - 80)},
         ScheduleCase{"BudgetBackRunsAWindowThatHasSettled",
-                     Join({EventCycle(1000), EventCycle(1015), EventCycle(1030), {{Call::Event, 1045}}}),
+                     Join({WholeBurst(1000), {{Call::Event, 1090}}}),
                      {Call::Fire, 1110},
                      kRun},
-        ScheduleCase{
-            "BudgetBackWaitsOutTheSettleOfANewWindow",
-            Join({EventCycle(1000), EventCycle(1015), EventCycle(1030), {{Call::Event, 1045}}, {{Call::Event, 1106}}}),
-            {Call::Fire, 1110},
-            Arm(kSettleDelayMs - 4)},
+        ScheduleCase{"BudgetBackWaitsOutTheSettleOfANewWindow",
+                     Join({WholeBurst(1000), {{Call::Event, 1090}}, {{Call::Event, 1106}}}),
+                     {Call::Fire, 1110},
+                     Arm(kSettleDelayMs - 4)},
         ScheduleCase{"EarlyTimerWaitsForTheRestOfTheBudget",
-                     Join({EventCycle(1000), EventCycle(1015), EventCycle(1030), {{Call::Event, 1045}}}),
+                     Join({WholeBurst(1000), {{Call::Event, 1090}}}),
                      {Call::Fire, 1100},
                      Arm(10)},
         ScheduleCase{"IdleRefillsTheWholeBurstOnly",
-                     Join({EventCycle(1000), EventCycle(1015), EventCycle(1030), EventCycle(5000), EventCycle(5015),
-                           EventCycle(5030)}),
-                     {Call::Event, 5045},
-                     Arm(100 - 35)},
+                     Join({WholeBurst(1000), WholeBurst(9000)}),
+                     {Call::Event, 9090},
+                     Arm(100 - 80)},
         ScheduleCase{"EventInsideARunningCycleWaitsForItsEnd",
                      {{Call::Event, 1000}, {Call::Fire, 1010}, {Call::Start}},
                      {Call::Event, 1015},
@@ -128,12 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Call::Event, 1000}, {Call::Start}, {Call::Fire, 1010}},
                      {Call::End, 1030},
                      Arm(1)},
+        // The last cycle of a whole burst after two ticks: no budget went to the ticks.
         ScheduleCase{"TickCyclesSpendNoBudget",
                      Join({{{Call::Start}, {Call::End, 1390}, {Call::Start}, {Call::End, 1395}},
-                           EventCycle(1400),
-                           EventCycle(1415),
-                           {{Call::Event, 1430}}}),
-                     {Call::Fire, 1440},
+                           WithoutLast(WholeBurst(1400), 3)}),
+                     {Call::Fire, 1400 + 15 * (kEventBurstCycles - 1) + kSettleDelayMs},
                      kRun},
         ScheduleCase{"StopDisarmsAnArmedTimer", {{Call::Event, 1000}}, {Call::Stop, 1005}, kDisarm},
         ScheduleCase{"StopWhenNothingIsArmed", {}, {Call::Stop, 1005}, kNone},
