@@ -55,6 +55,7 @@ void TFrmNewItem::SetCheckedRunningClick(EditorControl control, bool checked) {
 
 void TFrmNewItem::PrepareEditor(int index, const TRuleInfo* rule) {
   EditIndex = index;
+  accepted_ = false;
   const TRuleInfo empty{.OffsetX = 12, .OffsetY = 12};
   const TRuleInfo& from = rule ? *rule : empty;
   view_.SetText(EditorControl::edtCaption, from.Caption);
@@ -173,6 +174,9 @@ void TFrmNewItem::btnTestClick() {
 }
 
 void TFrmNewItem::btn1Click() {
+  // A request running from this dialog (an upload) holds its modal loop, so the dialog
+  // cannot return at once: a second press must not store the rule again.
+  if (accepted_) return;
   const std::string caption = view_.Text(EditorControl::edtCaption);
   if (caption.empty()) {
     platform_.dialogs.Message(DialogOwner::Editor, kMsgEmptyCaption);
@@ -202,6 +206,7 @@ void TFrmNewItem::btn1Click() {
   rule.OffsetX = offsets->X;
   rule.OffsetY = offsets->Y;
 
+  accepted_ = true;
   if (EditIndex == -1) {
     mainForm_.AddRuleItem(rule);
   } else {

@@ -60,6 +60,7 @@ class TFrmNewItem {
   EditorView& view_;
   TFrmQuellox& mainForm_;
   WindowFacts& facts_;
+  bool accepted_ = false;  // 确定 stored this edit; the dialog is on its way out
 };
 
 }  // namespace quellox

@@ -48,7 +48,8 @@ class EditorView {
 
   // Shows the dialog modally; true when it ended with OK.
   virtual bool ShowModal() = 0;
-  // Ends the modal dialog with OK.
+  // Ends the modal dialog with OK. The dialog hides at once; ShowModal returns once the
+  // handler that is running inside it has.
   virtual void EndModalOk() = 0;
 };
 

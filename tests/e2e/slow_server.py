@@ -10,6 +10,7 @@ Under the base URL:
   drip/...         a 200 reply that announces 200 bytes and sends one a second
   dl-stall/...     an immediate "newer database" reply whose database link is a stall/ page
   dl-drip/...      the same, with the link a drip/ page
+  late/...         a 200 reply "已收到" after 5 s (an upload the server takes its time over)
 """
 import sys
 import threading
@@ -19,6 +20,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LIFETIME_S = 600
 STALL_S = 60
 DRIP_BYTES = 200
+LATE_S = 5
 
 stopping = threading.Event()
 
@@ -44,6 +46,16 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"x")
             self.wfile.flush()
 
+    def late(self):
+        if stopping.wait(LATE_S):
+            return
+        body = "已收到".encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def newer_database(self, kind):
         host, port = self.server.server_address[:2]
         body = f"shouldupdate=1;addatabase=http://{host}:{port}/{kind}/PublicData.txt;".encode()
@@ -60,6 +72,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.stall()
             elif first == "drip":
                 self.drip()
+            elif first == "late":
+                self.late()
             elif first in ("dl-stall", "dl-drip"):
                 self.newer_database(first[3:])
             else:

@@ -56,4 +56,10 @@ bool SimEditorView::ShowModal() {
   return ok_;
 }
 
+void SimEditorView::EndModalOk() {
+  ok_ = true;
+  Showing = false;
+  desktop_.SetVisible(handle_, false);
+}
+
 }  // namespace quellox

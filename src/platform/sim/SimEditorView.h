@@ -34,7 +34,8 @@ class SimEditorView : public EditorView {
   void EnableFocusTimer(bool enabled) override;
   bool IsFocusTimerEnabled() override { return timerId_ != 0; }
   bool ShowModal() override;
-  void EndModalOk() override { ok_ = true; }
+  // Hides the dialog at once, as the real one does, even while a handler inside it still runs.
+  void EndModalOk() override;
 
  private:
   SimDesktop& desktop_;

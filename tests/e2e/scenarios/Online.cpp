@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "driver/Files.h"
 #include "driver/Input.h"
+#include "driver/ListViewReader.h"
 #include "driver/MessageBoxes.h"
 #include "driver/OnlineServers.h"
 #include "driver/Popup.h"
@@ -327,6 +329,52 @@ TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRul
   EXPECT_GE(requestExit, Millis{0});
   EXPECT_LE(requestExit, std::max(idleExit, Millis{0}) + Millis{1000}) << "the exit waited for the network";
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
+}
+
+// The upload's request runs inside the editor's button, so the editor's own loop waits for
+// its answer: 确定 pressed at 1 s and again at 2 s stores the rule once, and the editor goes
+// at the first press.
+TEST_F(SlowServerTest, OkPressedTwiceWhileAnUploadWaitsStoresTheRuleOnce) {
+  ASSERT_TRUE(StartWith(servers_->Slow + "late/"));
+  Click(mainid::btnNewItem);
+  HWND editor =
+      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  HWND list = Control(mainid::lvData);
+  const std::size_t rowsBefore = ReadListView(list).size();
+  const std::string privateBefore = folder_->ReadFile(kPrivateDataFile);
+  const std::string caption = "慢上报 " + std::to_string(::GetTickCount());
+  const std::wstring wideCaption = Wide(caption);
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(wideCaption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
+  ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
+  const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
+  ASSERT_TRUE(question) << "no question before the upload";
+  ASSERT_TRUE(PressButtonId(question, IDYES));
+  const auto sent = Clock::now();
+
+  HWND ok = FindDescendantById(editor, editorid::btn1);
+  std::this_thread::sleep_until(sent + Millis{1000});
+  ClickAt(Centre(ScreenRect(ok)));
+  EXPECT_TRUE(PollUntil(Millis{800}, [&] { return !::IsWindowVisible(editor); }))
+      << "the editor stayed while the upload ran";
+  // The second press as the button gives it, whether or not the editor still shows.
+  std::this_thread::sleep_until(sent + Millis{2000});
+  ::PostMessageW(editor, WM_COMMAND, MAKEWPARAM(editorid::btn1, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+  ExpectEndingBox("上传广告信息成功, 感谢您的分享!\r\r服务器返回结果:已收到", sent);
+
+  const std::vector<ListRow> rows = ReadListView(list);
+  ASSERT_EQ(rows.size(), rowsBefore + 1);
+  EXPECT_EQ(rows.back().at(1), caption);
+  const auto once = [&](const std::string& text) {
+    const std::size_t first = text.find(caption + "|");
+    return first != std::string::npos && text.find(caption + "|", first + 1) == std::string::npos;
+  };
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return once(folder_->ReadFile(kPrivateDataFile)); }))
+      << "PrivateData.txt holds: " << folder_->ReadFile(kPrivateDataFile);
+  EXPECT_TRUE(HoldsFor(Millis{500}, [&] { return once(folder_->ReadFile(kPrivateDataFile)); }));
+  EXPECT_NE(privateBefore, folder_->ReadFile(kPrivateDataFile));
 }
 
 }  // namespace

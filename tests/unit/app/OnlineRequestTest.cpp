@@ -8,6 +8,8 @@
 #include "AppWorld.h"
 #include "online/OnlineRequest.h"
 #include "online/OnlineSettings.h"
+#include "online/RuleDescription.h"
+#include "online/UrlEncode.h"
 #include "system/RegValueForms.h"
 
 namespace quellox::testing {
@@ -99,6 +101,43 @@ TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondReq
   EXPECT_EQ(world.http.Requests().size(), 2u);
   EXPECT_EQ(world.http.Overlaps(), 0);
   EXPECT_EQ(world.dialogs.Texts(), (std::vector<std::string>{kUpToDate, kUpToDate}));
+}
+
+// The upload's request runs inside the editor's button, so the editor's modal loop cannot
+// return until it is answered: 确定 pressed meanwhile, once or again, stores the rule once,
+// and the editor goes at the first press.
+TEST_F(OnlineRequestTest, OkPressedTwiceWhileAnUploadRunsAddsTheRuleOnce) {
+  const std::string url =
+      "http://update.test/checknew.php?act=uploadrule&ruleinfo=" +
+      UrlEncode(RuleDescription(EditorFields{.Caption = "xx 弹窗", .OffsetX = "12", .OffsetY = "12"}));
+  world.http.Answer(url, 200, "ok", 5000);
+  const std::int64_t start = world.loop.NowMs();
+  std::vector<bool> showingAfterPress;
+  for (const int at : {1000, 2000}) {
+    At(start + at, [&] {
+      world.editor->btn1Click();
+      showingAfterPress.push_back(world.editorView.Showing);
+    });
+  }
+  world.editorView.OnShowModal = [&](SimEditorView& view) {
+    view.SetText(EditorControl::edtCaption, "xx 弹窗");
+    world.editor->btnUploadRuleClick();
+  };
+
+  world.frm->btnNewItemClick();
+  world.loop.RunFor(1);  // the posted save
+
+  EXPECT_EQ(world.loop.NowMs(), start + 5001);  // the upload was answered, after both presses
+  ASSERT_EQ(world.http.Requests().size(), 1u);
+  EXPECT_EQ(world.http.Requests()[0].Url, url);
+  EXPECT_EQ(showingAfterPress, (std::vector<bool>{false, false}));
+  int inMemory = 0;
+  for (int i = 0; i < world.frm->Rules().Count(); ++i) inMemory += world.frm->Rules().At(i).Caption == "xx 弹窗";
+  EXPECT_EQ(inMemory, 1);
+  const std::string saved = world.Private();
+  const std::size_t first = saved.find("xx 弹窗|");
+  ASSERT_NE(first, std::string::npos) << saved;
+  EXPECT_EQ(saved.find("xx 弹窗|", first + 1), std::string::npos) << saved;
 }
 
 // The icon was taken away for the new copy; a new notification area (Explorer restarted

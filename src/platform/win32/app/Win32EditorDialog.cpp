@@ -138,6 +138,13 @@ bool Win32EditorDialog::ShowModal() {
 void Win32EditorDialog::EndModalOk() {
   modalOk_ = true;
   modalRunning_ = false;
+  // The loop returns once the handler that got here has; one of ours may still run below
+  // it (an upload waiting for its answer). The user sees the dialog go now, and the owner
+  // comes back first, so it gets the activation.
+  if (!Hwnd()) return;
+  HWND owner = ::GetWindow(Hwnd(), GW_OWNER);
+  if (owner) ::EnableWindow(owner, TRUE);
+  ::ShowWindow(Hwnd(), SW_HIDE);
 }
 
 void Win32EditorDialog::OnFocusMouse(UINT message) {
