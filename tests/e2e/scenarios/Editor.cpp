@@ -2,6 +2,9 @@
 // a rule, and the test button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "driver/Files.h"
 #include "driver/Input.h"
 #include "driver/ListViewReader.h"
@@ -93,6 +96,22 @@ class EditorTest : public ScenarioTest {
     PollUntil(Millis{2000}, [&] { return SamePixels(CaptureScreen(iconRect), looks.Before); });
     looks.After = CaptureScreen(iconRect);
     return looks;
+  }
+
+  // Types text into the caption as a user would leave it: set, then clicked into.
+  static void FocusCaptionWith(HWND editor, const std::string& text) {
+    HWND caption = FindDescendantById(editor, editorid::edtCaption);
+    ::SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    ClickAt(Centre(ScreenRect(caption)));
+    PollUntil(Millis{2000}, [&] { return FocusOf(editor) == caption; });
+  }
+
+  // The control that has the keyboard focus in the editor's thread.
+  static HWND FocusOf(HWND editor) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(editor, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
   }
 
   DWORD pid_ = 0;
@@ -195,6 +214,68 @@ TEST_F(EditorTest, ClosingWithTheCloseBoxStoresNothing) {
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); }));
   EXPECT_TRUE(HoldsFor(Millis{500}, [&] { return Session().ReadFile(kPrivateDataFile) == before; }));
   EXPECT_EQ(ReadListView(list_).size(), 2u);
+}
+
+// The keys of any dialog: Escape leaves it and stores nothing; Enter in the caption is 确定.
+TEST_F(EditorTest, EscapeLeavesWithoutStoringAndEnterInTheCaptionStoresTheRule) {
+  const std::string before = Session().ReadFile(kPrivateDataFile);
+  HWND editor = OpenEditor();
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  FocusCaptionWith(editor, "按键规则");
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); })) << "Escape left it open";
+  EXPECT_TRUE(HoldsFor(Millis{500}, [&] { return Session().ReadFile(kPrivateDataFile) == before; }));
+  EXPECT_EQ(ReadListView(list_).size(), 2u);
+
+  editor = OpenEditor();
+  ASSERT_NE(editor, nullptr) << "the editor did not open again";
+  FocusCaptionWith(editor, "按键规则");
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); })) << "Enter left it open";
+  const std::vector<ListRow> rows = ReadListView(list_);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.back(), (ListRow{"3", "按键规则", "", "", "否"}));
+  const std::string expected = RuleFileBytes({TodayStampText(), kPrivateRule, "按键规则||||0|0|12|12"});
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
+      << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);
+}
+
+// Tab walks the rule's fields as they stand on the screen, top to bottom, left to right.
+TEST_F(EditorTest, TabWalksTheFieldsInScreenOrder) {
+  HWND editor = OpenEditor();
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  ClickControl(editor, editorid::chkMouseClk);  // the offsets take the focus only when enabled
+  HWND offsetX = FindDescendantById(editor, editorid::edtOffsetX);
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return ::IsWindowEnabled(offsetX) != FALSE; }));
+  FocusCaptionWith(editor, "");
+  HWND group = ::GetParent(FindDescendantById(editor, editorid::edtCaption));
+
+  std::vector<HWND> visited{FocusOf(editor)};
+  for (int press = 0; press < 12; ++press) {
+    PressKey(VK_TAB);
+    HWND focus = nullptr;
+    PollUntil(Millis{1000}, [&] {
+      focus = FocusOf(editor);
+      return focus != visited.back();
+    });
+    if (focus == nullptr || focus == visited.front()) break;
+    visited.push_back(focus);
+  }
+  std::vector<int> fields;
+  std::vector<RECT> places;
+  for (HWND control : visited) {
+    if (::GetParent(control) != group) continue;
+    fields.push_back(::GetDlgCtrlID(control));
+    places.push_back(ScreenRect(control));
+  }
+  EXPECT_EQ(fields,
+            (std::vector<int>{editorid::edtCaption, editorid::edtClass, editorid::edtSize, editorid::chkForceTerminate,
+                              editorid::chkMouseClk, editorid::edtOffsetX, editorid::edtOffsetY}));
+  EXPECT_TRUE(std::is_sorted(places.begin(), places.end(), [](const RECT& a, const RECT& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  })) << "the focus jumped back up the form";
+  ::PostMessageW(editor, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); }));
 }
 
 }  // namespace

@@ -181,9 +181,21 @@ void Win32EditorDialog::OnFocusMouse(UINT message) {
 
 LRESULT Win32EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case DM_GETDEFID:
+      // IsDialogMessageW asks which button Enter presses: 确定.
+      return MAKELRESULT(editorid::btn1, DC_HASDEFID);
     case WM_COMMAND:
-      controls_.Command(LOWORD(wParam), HIWORD(wParam));
-      return 0;
+      switch (LOWORD(wParam)) {
+        case IDOK:  // Enter, where no default button was named
+          controls_.Command(editorid::btn1, BN_CLICKED);
+          return 0;
+        case IDCANCEL:  // Escape: as the close box
+          modalRunning_ = false;
+          return 0;
+        default:
+          controls_.Command(LOWORD(wParam), HIWORD(wParam));
+          return 0;
+      }
     case WM_TIMER:
       if (wParam == kFocusTimerId) {
         Guard([](TFrmNewItem& editor) { editor.tmrFocusTimer(); });
