@@ -1,5 +1,7 @@
 #include "app/MainRoutine.h"
 
+#include "app/TFrmQuellox.h"
+
 namespace quellox {
 
 bool IsSecondInstance(Platform& platform, bool hasArguments) {
@@ -10,6 +12,11 @@ bool IsSecondInstance(Platform& platform, bool hasArguments) {
     platform.desktop.SendMessageTimeout(first, UM_SHOWMAIN, 0, 0);
   }
   return true;
+}
+
+void StartApp(TFrmQuellox& app, MainView& view) {
+  app.Errors().Guard("FormCreate", [&app] { app.FormCreate(); });
+  if (app.ShowOnStart()) view.ShowMain();
 }
 
 }  // namespace quellox

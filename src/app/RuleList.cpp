@@ -1,5 +1,7 @@
 #include "app/RuleList.h"
 
+#include "rules/RuleFields.h"
+
 namespace quellox {
 
 void RuleList::Append(const Rules& more) {
@@ -38,27 +40,37 @@ void RuleList::Clear() {
   numbers_.clear();
 }
 
+namespace {
+
+// The fields that the rule list shows, in column order after the number.
+std::vector<const RuleField*> ShownFields() {
+  std::vector<const RuleField*> shown;
+  for (const RuleField& field : kRuleFields) {
+    if (!field.ColumnTitle.empty()) shown.push_back(&field);
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::vector<RuleListColumn> RuleListColumns() {
+  std::vector<RuleListColumn> columns{{"序号", 40}};
+  for (const RuleField* field : ShownFields()) columns.push_back({field->ColumnTitle, field->ColumnWidth});
+  columns.push_back({"公共", 40});
+  return columns;
+}
+
 void RuleRows::CellText(int row, int column, std::string& out) const {
-  if (!rules_.IsValidIndex(row)) return;
+  static const std::vector<const RuleField*> shown = ShownFields();
+  if (!rules_.IsValidIndex(row) || column < 0) return;
   const TRuleInfo& rule = rules_.At(row);
-  switch (column) {
-    case 0:
-      out += std::to_string(rules_.Number(row));
-      break;
-    case 1:
-      out += rule.Caption;
-      break;
-    case 2:
-      out += rule.ClassName;
-      break;
-    case 3:
-      out += rule.SizeText;
-      break;
-    case 4:
-      out += rule.IsPublic ? "是" : "否";
-      break;
-    default:
-      break;
+  const auto index = static_cast<std::size_t>(column);
+  if (index == 0) {
+    out += std::to_string(rules_.Number(row));
+  } else if (index <= shown.size()) {
+    out += FieldText(*shown[index - 1], rule);
+  } else if (index == shown.size() + 1) {
+    out += rule.IsPublic ? "是" : "否";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/MainView.h"
@@ -38,7 +39,14 @@ class RuleList {
   std::vector<int> numbers_;
 };
 
-// lvData's rows: each rule's number, caption, class, size and whether it is public.
+// lvData's columns: the rule's number, the fields that have a column, whether it is public.
+struct RuleListColumn {
+  std::string_view Title;
+  int Width;
+};
+std::vector<RuleListColumn> RuleListColumns();
+
+// lvData's rows, in RuleListColumns' columns.
 class RuleRows final : public RowSource {
  public:
   explicit RuleRows(const RuleList& rules) : rules_(rules) {}

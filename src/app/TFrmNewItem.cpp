@@ -1,11 +1,12 @@
 #include "app/TFrmNewItem.h"
 
 #include "app/TFrmQuellox.h"
-#include "app/WholeNumber.h"
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
 #include "online/RuleDescription.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleFile.h"
+#include "system/WholeNumber.h"
 
 namespace quellox {
 
@@ -58,14 +59,13 @@ void TFrmNewItem::PrepareEditor(int index, const TRuleInfo* rule) {
   accepted_ = false;
   const TRuleInfo empty{.OffsetX = 12, .OffsetY = 12};
   const TRuleInfo& from = rule ? *rule : empty;
-  view_.SetText(EditorControl::edtCaption, from.Caption);
-  view_.SetText(EditorControl::edtClass, from.ClassName);
-  view_.SetText(EditorControl::edtSize, from.SizeText);
-  SetCheckedRunningClick(EditorControl::chkForceTerminate, from.ForceTerminate);
-  view_.SetText(EditorControl::edtProcName, from.ProcName);
-  view_.SetText(EditorControl::edtOffsetX, std::to_string(from.OffsetX));
-  view_.SetText(EditorControl::edtOffsetY, std::to_string(from.OffsetY));
-  SetCheckedRunningClick(EditorControl::chkMouseClk, from.MouseClk);
+  for (const RuleField& field : kRuleFields) {
+    if (field.Kind == RuleFieldKind::Flag) {
+      SetCheckedRunningClick(field.Control, from.*field.Flag);
+    } else {
+      view_.SetText(field.Control, FieldText(field, from));
+    }
+  }
 }
 
 void TFrmNewItem::chkForceTerminateClick() {
@@ -155,13 +155,41 @@ void TFrmNewItem::PickWindowAt(Point screenPoint) {
 std::optional<TFrmNewItem::Offsets> TFrmNewItem::ReadOffsets() {
   const std::string xText = view_.Text(EditorControl::edtOffsetX);
   const std::string yText = view_.Text(EditorControl::edtOffsetY);
-  const std::optional<std::int32_t> x = ParseWholeNumber(xText);
-  const std::optional<std::int32_t> y = ParseWholeNumber(yText);
+  const std::optional<std::int32_t> x = ParseTypedWholeNumber(xText);
+  const std::optional<std::int32_t> y = ParseTypedWholeNumber(yText);
   if (!x || !y) {
     platform_.dialogs.Error(OffsetError(x ? yText : xText));
     return std::nullopt;
   }
   return Offsets{*x, *y};
+}
+
+std::optional<TRuleInfo> TFrmNewItem::ReadRule() {
+  TRuleInfo rule;
+  // Texts first, so a text that a rule line cannot hold is named before a bad number.
+  for (const RuleField& field : kRuleFields) {
+    if (field.Kind != RuleFieldKind::Text) continue;
+    rule.*field.Text = view_.Text(field.Control);
+    if (!IsStorableRuleText(rule.*field.Text)) {
+      platform_.dialogs.Message(DialogOwner::Editor,
+                                field.Text == &TRuleInfo::Caption ? kMsgCaptionNotStorable : kMsgProcNameNotStorable);
+      return std::nullopt;
+    }
+  }
+  for (const RuleField& field : kRuleFields) {
+    if (field.Kind == RuleFieldKind::Flag) {
+      rule.*field.Flag = view_.IsChecked(field.Control);
+    } else if (field.Kind == RuleFieldKind::Number) {
+      const std::string text = view_.Text(field.Control);
+      const std::optional<std::int32_t> number = ParseTypedWholeNumber(text);
+      if (!number) {
+        platform_.dialogs.Error(OffsetError(text));
+        return std::nullopt;
+      }
+      rule.*field.Number = *number;
+    }
+  }
+  return rule;
 }
 
 void TFrmNewItem::btnTestClick() {
@@ -186,46 +214,26 @@ void TFrmNewItem::btn1Click() {
     platform_.dialogs.Message(DialogOwner::Editor, kMsgStartMenu);
     return;
   }
-  if (!IsStorableRuleText(caption)) {
-    platform_.dialogs.Message(DialogOwner::Editor, kMsgCaptionNotStorable);
-    return;
-  }
-  TRuleInfo rule;
-  rule.Caption = caption;
-  rule.ClassName = view_.Text(EditorControl::edtClass);
-  rule.SizeText = view_.Text(EditorControl::edtSize);
-  rule.ProcName = view_.Text(EditorControl::edtProcName);
-  if (!IsStorableRuleText(rule.ClassName) || !IsStorableRuleText(rule.SizeText) || !IsStorableRuleText(rule.ProcName)) {
-    platform_.dialogs.Message(DialogOwner::Editor, kMsgProcNameNotStorable);
-    return;
-  }
-  rule.ForceTerminate = view_.IsChecked(EditorControl::chkForceTerminate);
-  rule.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
-  const std::optional<Offsets> offsets = ReadOffsets();
-  if (!offsets) return;
-  rule.OffsetX = offsets->X;
-  rule.OffsetY = offsets->Y;
+  const std::optional<TRuleInfo> rule = ReadRule();
+  if (!rule) return;
 
   accepted_ = true;
   if (EditIndex == -1) {
-    mainForm_.AddRuleItem(rule);
+    mainForm_.AddRuleItem(*rule);
   } else {
-    mainForm_.UpdateRuleItem(EditIndex, rule);
+    mainForm_.UpdateRuleItem(EditIndex, *rule);
   }
   view_.EndModalOk();
 }
 
 void TFrmNewItem::btnUploadRuleClick() {
-  EditorFields fields;
-  fields.Caption = view_.Text(EditorControl::edtCaption);
-  fields.ClassName = view_.Text(EditorControl::edtClass);
-  fields.SizeText = view_.Text(EditorControl::edtSize);
-  fields.ForceTerminate = view_.IsChecked(EditorControl::chkForceTerminate);
-  fields.ProcName = view_.Text(EditorControl::edtProcName);
-  fields.MouseClk = view_.IsChecked(EditorControl::chkMouseClk);
-  fields.OffsetX = view_.Text(EditorControl::edtOffsetX);
-  fields.OffsetY = view_.Text(EditorControl::edtOffsetY);
-  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(fields),
+  RuleFieldTexts shown;
+  for (std::size_t i = 0; i < kRuleFieldCount; ++i) {
+    const RuleField& field = kRuleFields[i];
+    shown[i] = field.Kind == RuleFieldKind::Flag ? std::string(FlagText(view_.IsChecked(field.Control)))
+                                                 : view_.Text(field.Control);
+  }
+  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(shown),
              [this] { return mainForm_.ExitRequested(); });
 }
 

@@ -53,6 +53,9 @@ class TFrmNewItem {
   };
   // Both offsets as whole numbers, or the error box naming the first that is not.
   std::optional<Offsets> ReadOffsets();
+  // The rule the fields describe, or nothing after the box that names the first field that
+  // a rule cannot hold.
+  std::optional<TRuleInfo> ReadRule();
   void SetCheckedRunningClick(EditorControl control, bool checked);
   void EndDrag();
 

@@ -1,8 +1,6 @@
 #include "app/TFrmQuellox.h"
 
-#include "app/MainRoutine.h"
 #include "app/TFrmNewItem.h"
-#include "app/WholeNumber.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
 #include "engine/Snapshot.h"
@@ -10,10 +8,13 @@
 #include "online/OnlineCommands.h"
 #include "rules/RuleFile.h"
 #include "system/AutoStart.h"
+#include "system/DiagnosticLog.h"
 #include "system/ProgramDir.h"
+#include "system/ScopeExit.h"
 #include "system/TRegSoftInfo.h"
 #include "system/TodayStamp.h"
 #include "system/Version.h"
+#include "system/WholeNumber.h"
 
 namespace quellox {
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* kPublicDataFile = "PublicData.txt";
 constexpr const char* kPrivateDataFile = "PrivateData.txt";
-constexpr const char* kSettingsKey = "SOFTWARE\\quellox";
 constexpr const char* kAutoStartValue = "QUELLOX";
 // DWORD values a user does not meet by accident: "WindowEvents" 0 leaves blocking to the
 // timer alone; "CheckIntervalMs", for tests, can only make the timer slower.
@@ -32,18 +32,6 @@ constexpr const char* kMsgPublicMissing = "找不到公共弹窗数据库文件:
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
 constexpr const char* kMsgFirstRun = "软件运行后将会自动最小化到 系统托盘 区域!";
 constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自行添加的才能修改。";
-
-// Counts a running command, so an exit or another command waits for it.
-class CommandScope {
- public:
-  explicit CommandScope(int& depth) : depth_(depth) { ++depth_; }
-  ~CommandScope() { --depth_; }
-  CommandScope(const CommandScope&) = delete;
-  CommandScope& operator=(const CommandScope&) = delete;
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -74,13 +62,63 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
     : platform_(platform),
       view_(view),
       editorView_(editorView),
+      errors_(platform.dialogs),
       engine_(std::make_unique<Engine>(platform, view)),
       editor_(std::make_unique<TFrmNewItem>(platform, editorView, *this, engine_->Facts)) {
+  view_.SetEvents(this);
   view_.SetRowSource(MainList::lvData, &ruleRows_);
   editor_->FormCreate();
 }
 
-TFrmQuellox::~TFrmQuellox() { view_.SetRowSource(MainList::lvData, nullptr); }
+TFrmQuellox::~TFrmQuellox() {
+  view_.SetRowSource(MainList::lvData, nullptr);
+  view_.SetEvents(nullptr);
+}
+
+void TFrmQuellox::CheckTimer() {
+  errors_.Guard("tmrCheckTimer", [this] { tmrCheckTimer(); });
+}
+void TFrmQuellox::EarlyCheckTimer() {
+  errors_.Guard("tmrEarlyCheckTimer", [this] { tmrEarlyCheckTimer(); });
+}
+void TFrmQuellox::TrayRetryTimer() {
+  errors_.Guard("OnTrayRetryTimer", [this] { OnTrayRetryTimer(); });
+}
+void TFrmQuellox::WindowEvent(WindowHandle window) {
+  errors_.Guard("OnWindowEvent", [this, window] { OnWindowEvent(window); });
+}
+void TFrmQuellox::RulesChangedMessage() {
+  errors_.Guard("OnRulesChangedMessage", [this] { OnRulesChangedMessage(); });
+}
+void TFrmQuellox::ShowMainMessage() {
+  errors_.Guard("OnShowMainMessage", [this] { OnShowMainMessage(); });
+}
+void TFrmQuellox::Shown() {
+  errors_.Guard("FormShow", [this] { FormShow(); });
+}
+void TFrmQuellox::CloseCommand() {
+  errors_.Guard("OnCloseSystemCommand", [this] { OnCloseSystemCommand(); });
+}
+void TFrmQuellox::CloseMessage() {
+  errors_.Guard("OnCloseMessage", [this] { OnCloseMessage(); });
+}
+bool TFrmQuellox::QueryEndSession() {
+  bool mayEnd = true;
+  errors_.Guard("OnQueryEndSession", [this, &mayEnd] { mayEnd = OnQueryEndSession(); });
+  return mayEnd;
+}
+void TFrmQuellox::EndSession(bool ending) {
+  errors_.Guard("OnEndSession", [this, ending] { OnEndSession(ending); });
+}
+void TFrmQuellox::Destroyed() {
+  errors_.Guard("FormClose", [this] { FormClose(); });
+}
+void TFrmQuellox::TaskbarCreated() {
+  errors_.Guard("OnTaskbarCreated", [this] { OnTaskbarCreated(); });
+}
+void TFrmQuellox::Tray(TrayEvent event) {
+  errors_.Guard("OnTrayEvent", [this, event] { OnTrayEvent(event); });
+}
 
 WindowFacts& TFrmQuellox::Facts() { return engine_->Facts; }
 BlockLog& TFrmQuellox::Log() { return engine_->Log; }
@@ -90,11 +128,8 @@ void TFrmQuellox::FormCreate() {
   {
     // An exit asked for while a start-up box is open waits until creation is over:
     // ending in the middle would free what the next step uses.
-    struct CreationScope {
-      bool& creating;
-      explicit CreationScope(bool& flag) : creating(flag) { creating = true; }
-      ~CreationScope() { creating = false; }
-    } scope(creating_);
+    creating_ = true;
+    const ScopeExit created([this] { creating_ = false; });
     CreateSteps();
   }
   created_ = true;
@@ -128,7 +163,7 @@ void TFrmQuellox::CreateSteps() {
 
   std::string header;
   if (LoadRuleFile(kPublicDataFile, true, &header) != LoadOutcome::Unreadable) {
-    if (const std::optional<int> date = ParseWholeNumber(header)) {
+    if (const std::optional<int> date = ParseTypedWholeNumber(header)) {
       publicDbDate_ = *date;
       view_.SetControlText(MainControl::lblAboutLibUpdate, AboutDateText(header));
     } else {
@@ -154,6 +189,7 @@ void TFrmQuellox::CreateSteps() {
     if (exitRequested_) return;
     showOnStart_ = true;
   }
+  if (settings_->ReadInteger(kDiagnosticLogValue, 0) != 0) SetDiagnosticFile(&platform_.files, kDiagnosticLogFile);
   const int interval = settings_->ReadInteger(kCheckIntervalValue, kCheckIntervalMs);
   view_.SetCheckInterval(interval > kCheckIntervalMs ? interval : kCheckIntervalMs);
   view_.EnableCheckTimer(true);
@@ -287,7 +323,8 @@ void TFrmQuellox::OpenTrayMenu() {
   TrayMenuItem chosen = TrayMenuItem::None;
   {
     // An exit that arrives while the menu is open waits for it.
-    CommandScope scope(commandDepth_);
+    ++commandDepth_;
+    const ScopeExit menuClosed([this] { --commandDepth_; });
     chosen = view_.TrackTrayMenu();
   }
   switch (chosen) {
@@ -370,18 +407,18 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent};
   CycleResult result;
   scheduler_.CycleStarting();
-  {
+  try {
     std::lock_guard lock(RuleLock);
     result = engine_->Cycle.CheckPopups(rules_.Snapshot(), context);
+  } catch (...) {
+    // A cycle that throws still ends for the scheduler, or no event would start one again.
+    scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn());
+    throw;
   }
   ApplyCycleAction(scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn()));
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
-  if (result.RecordFailed && !showingRecordError_ && !exitRequested_) {
-    showingRecordError_ = true;
-    platform_.dialogs.Error(result.Error);
-    showingRecordError_ = false;
-  }
+  if (result.RecordFailed && !exitRequested_) errors_.Escaped("tmrCheckTimer", result.Error);
   if (trayMenuWanted_) {
     trayMenuWanted_ = false;
     OpenTrayMenu();
@@ -401,7 +438,8 @@ void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
   }
   if (closed_) return;
   {
-    CommandScope scope(commandDepth_);
+    ++commandDepth_;
+    const ScopeExit commandDone([this] { --commandDepth_; });
     body();
   }
   RunDeferredCommands();

@@ -14,6 +14,7 @@
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
 #include "ports/Platform.h"
+#include "system/ErrorReport.h"
 
 namespace quellox {
 
@@ -25,15 +26,34 @@ class WindowFacts;
 
 inline constexpr int kCheckIntervalMs = 360;
 
-class TFrmQuellox {
+class TFrmQuellox final : public MainViewEvents {
  public:
   // Builds the app whole, with its engine and the rule editor's logic, before any window
   // exists: the views report to it from their first message on. The views only keep the
   // app; they draw nothing for it until their windows are made.
   TFrmQuellox(Platform& platform, MainView& view, EditorView& editorView);
-  ~TFrmQuellox();
+  ~TFrmQuellox() override;
   TFrmQuellox(const TFrmQuellox&) = delete;
   TFrmQuellox& operator=(const TFrmQuellox&) = delete;
+
+  // What the main window reports, each at the boundary where an error that escapes a
+  // handler is logged and shown once (see ErrorReport); they run the handlers below.
+  void CheckTimer() override;
+  void EarlyCheckTimer() override;
+  void TrayRetryTimer() override;
+  void WindowEvent(WindowHandle window) override;
+  void RulesChangedMessage() override;
+  void ShowMainMessage() override;
+  void Shown() override;
+  void CloseCommand() override;
+  void CloseMessage() override;
+  bool QueryEndSession() override;
+  void EndSession(bool ending) override;
+  void Destroyed() override;
+  void TaskbarCreated() override;
+  void Tray(TrayEvent event) override;
+  // Errors that escaped a handler of either window.
+  ErrorReport& Errors() { return errors_; }
 
   // The rule editor's logic; New and Modify show it.
   TFrmNewItem& Editor() { return *editor_; }
@@ -60,6 +80,7 @@ class TFrmQuellox {
   // session. The program ends once no check cycle, command or creation step is
   // running, after the rule changes the user confirmed are written.
   void RequestExit();
+  // An online command that waits on the user or the network stops once this is true.
   bool ExitRequested() const { return exitRequested_; }
 
   // Title bar and tray.
@@ -81,7 +102,6 @@ class TFrmQuellox {
   void btnNewItemClick();
   void btnDeleteItemClick();
   void btnModifyItemClick();
-  void lvDataSelectItem() {}
 
   // Online commands, sharing and links.
   void btnProtectClick();
@@ -111,7 +131,6 @@ class TFrmQuellox {
   WindowFacts& Facts();
   BlockLog& Log();
   const CheckCycle& Cycle() const;
-  Platform& Ports() { return platform_; }
   MainView& View() { return view_; }
   bool Closed() const { return closed_; }
 
@@ -155,7 +174,6 @@ class TFrmQuellox {
   int publicDbDate_ = 0;
   bool showOnStart_ = false;
   bool closed_ = false;
-  bool showingRecordError_ = false;
   bool creating_ = false;
   bool created_ = false;  // FormCreate has run: the window may show
   bool exitRequested_ = false;
@@ -170,6 +188,7 @@ class TFrmQuellox {
   bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
   int commandDepth_ = 0;
 
+  ErrorReport errors_;
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;

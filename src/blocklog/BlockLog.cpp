@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "system/StringFunctions.h"
+#include "system/TextFile.h"
 #include "system/Utf.h"
 
 namespace quellox {
@@ -47,7 +48,7 @@ BlockColumns SplitBlockLine(std::string_view line) {
 }
 
 std::string DecodeBlockLogText(Locale& locale, std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
+  if (bytes.starts_with(kUtf8Bom)) {
     // An editor may have left bytes that are not UTF-8 behind the mark.
     return DecodeUtf8Lossy(bytes.substr(3));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/SystemProcesses.h"
+#include "system/ScopeExit.h"
 
 namespace quellox {
 namespace {
@@ -23,17 +24,6 @@ CycleResult RecordFailure() {
 const char* const kWizardCaption = "Embarcadero RAD Studio 2010 - InstallAware Wizard";
 const char* const kChatCaption = "TOM-Skype (TM)";
 
-class RunningFlag {
- public:
-  explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RunningFlag() { flag_ = false; }
-  RunningFlag(const RunningFlag&) = delete;
-  RunningFlag& operator=(const RunningFlag&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 CheckCycle::CheckCycle(Desktop& desktop, EventLoop& loop, WindowFacts& facts, WindowSnapshot& snapshot,
@@ -47,7 +37,8 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
     skipped.Skipped = true;
     return skipped;
   }
-  const RunningFlag runningFlag(running_);
+  running_ = true;
+  const ScopeExit notRunning([this] { running_ = false; });
   // Our own reference: a rule change made from a pump below replaces the caller's
   // pointer, and this cycle must go on walking the rules it started with.
   const std::shared_ptr<const std::vector<TRuleInfo>> ownRules = rules;

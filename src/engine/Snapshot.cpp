@@ -24,7 +24,7 @@ void WindowSnapshot::SnapshotWindows(WindowHandle mainWindow, const ClassNameSet
   // This reads every window; events from here on name windows it may have missed.
   evented_.clear();
   ++snapshots_;
-  for (const WindowHandle window : desktop_.TopLevelWindowsInZOrder()) {
+  for (const WindowHandle window : desktop_.TopLevelWindows()) {
     if (window == mainWindow) continue;
     std::string caption = desktop_.WindowText(window, kSnapshotCaptionChars);
     if (caption.empty()) continue;

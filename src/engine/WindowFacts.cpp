@@ -1,21 +1,12 @@
 #include "engine/WindowFacts.h"
 
-#include <charconv>
-
 #include "system/StringFunctions.h"
+#include "system/WholeNumber.h"
 
 namespace quellox {
 namespace {
 
 constexpr int kFactTextChars = 249;
-
-// A whole decimal integer (sign allowed, as StrToInt takes it), nothing else.
-bool ParseInt(std::string_view text, long long& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 }  // namespace
 
@@ -69,7 +60,7 @@ std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
 
 WindowHandle WindowFacts::FindProcessWindow(ProcessId pid) {
   if (pid == 0) return 0;
-  for (const WindowHandle window : desktop_.EnumTopLevelWindows()) {
+  for (const WindowHandle window : desktop_.TopLevelWindows()) {
     if (desktop_.WindowProcessId(window) == pid && desktop_.IsVisible(window) && desktop_.IsEnabled(window)) {
       return window;
     }
@@ -84,14 +75,11 @@ void WindowFacts::KillWindowProcess(WindowHandle window) {
 bool WindowFacts::SizeMatches(WindowHandle window, const std::string& sizeText) {
   if (!HasText("*", sizeText)) return false;
   const std::size_t star = sizeText.find('*');
-  long long width = 0;
-  long long height = 0;
-  if (!ParseInt(std::string_view(sizeText).substr(0, star), width) ||
-      !ParseInt(std::string_view(sizeText).substr(star + 1), height)) {
-    return false;
-  }
+  const auto width = ParseWholeNumber<long long>(std::string_view(sizeText).substr(0, star));
+  const auto height = ParseWholeNumber<long long>(std::string_view(sizeText).substr(star + 1));
+  if (!width || !height) return false;
   const Rect r = desktop_.WindowRect(window).value_or(Rect{});
-  return static_cast<long long>(r.Right) - r.Left == width && static_cast<long long>(r.Bottom) - r.Top == height;
+  return static_cast<long long>(r.Right) - r.Left == *width && static_cast<long long>(r.Bottom) - r.Top == *height;
 }
 
 std::intptr_t WindowFacts::SendToWindow(WindowHandle window, unsigned message, std::uintptr_t wParam,

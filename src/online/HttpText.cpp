@@ -1,14 +1,9 @@
 #include "online/HttpText.h"
 
+#include "system/TextFile.h"
 #include "system/Utf.h"
 
 namespace quellox {
-
-namespace {
-
-constexpr std::string_view kBomBytes = "\xEF\xBB\xBF";
-
-}  // namespace
 
 std::string ReplyBodyToText(std::string_view body) {
   std::string_view used = body.substr(0, kMaxReplyBodyBytes);
@@ -36,8 +31,8 @@ std::string ResponseText(const HttpResult& response, bool wholeOnly) {
   }
   std::string text = ReplyBodyToText(response->Body);
   std::size_t marks = 0;
-  while (std::string_view(text).substr(marks, kBomBytes.size()) == kBomBytes) {
-    marks += kBomBytes.size();
+  while (std::string_view(text).substr(marks, kUtf8Bom.size()) == kUtf8Bom) {
+    marks += kUtf8Bom.size();
   }
   text.erase(0, marks);
   return text;

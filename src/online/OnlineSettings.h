@@ -4,12 +4,13 @@
 #include <string>
 
 #include "ports/Registry.h"
+#include "system/TRegSoftInfo.h"
 
 namespace quellox {
 
 // Where a maintainer or a test points the program at another update server without
 // rebuilding it: a REG_SZ under the program's settings key in HKEY_CURRENT_USER.
-inline constexpr const char* kUpdateServerKey = "SOFTWARE\\quellox";
+inline constexpr const char* kUpdateServerKey = kSettingsKey;
 inline constexpr const char* kUpdateServerValue = "UpdateServer";
 
 struct OnlineSettings {

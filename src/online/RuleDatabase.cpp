@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "rules/RuleFile.h"
+#include "system/TextFile.h"
 
 namespace quellox {
 
@@ -27,7 +28,7 @@ bool IsDatabaseDate(std::string_view header) {
 
 bool IsValidPublicDatabase(std::string_view text) {
   // The file is written behind a mark of its own; a second one would spoil the date.
-  if (text.starts_with("\xEF\xBB\xBF")) {
+  if (text.starts_with(kUtf8Bom)) {
     return false;
   }
   const RuleFileReadResult parsed = ParseRuleFile(text, true);

@@ -14,10 +14,9 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  // Top-level windows in Z order, topmost first.
-  virtual std::vector<WindowHandle> TopLevelWindowsInZOrder() = 0;
-  // Top-level windows in EnumWindows order.
-  virtual std::vector<WindowHandle> EnumTopLevelWindows() = 0;
+  // Top-level windows in Z order, topmost first (the order EnumWindows gives), hidden
+  // ones included: one list taken at once.
+  virtual std::vector<WindowHandle> TopLevelWindows() = 0;
 
   // GetWindowTextW, at most maxChars UTF-16 units; empty when none.
   virtual std::string WindowText(WindowHandle window, int maxChars) = 0;

@@ -7,6 +7,9 @@
 
 namespace quellox {
 
+// The main window's class: a second start finds the first copy's window by it.
+inline constexpr const char* kMainWindowClass = "TFrmQuellox";
+
 // Controls whose visibility or text the app changes.
 enum class MainControl {
   ImgBtn1,  // minimize picture button
@@ -41,9 +44,34 @@ class RowSource {
   virtual void CellText(int row, int column, std::string& out) const = 0;
 };
 
+// What the main window reports: its timers, the messages of its life and the tray icon's
+// callbacks. The app implements it; whatever a report raises stays inside the app.
+class MainViewEvents {
+ public:
+  virtual ~MainViewEvents() = default;
+  virtual void CheckTimer() = 0;
+  virtual void EarlyCheckTimer() = 0;
+  virtual void TrayRetryTimer() = 0;
+  // Another program's top-level window was created, shown or renamed.
+  virtual void WindowEvent(WindowHandle window) = 0;
+  virtual void RulesChangedMessage() = 0;  // UM_RULESCHANGED
+  virtual void ShowMainMessage() = 0;      // UM_SHOWMAIN, from a second start
+  virtual void Shown() = 0;                // WM_SHOWWINDOW, shown
+  virtual void CloseCommand() = 0;         // SC_CLOSE: the title bar's close
+  virtual void CloseMessage() = 0;         // WM_CLOSE: only other programs send it
+  virtual bool QueryEndSession() = 0;      // true lets the session end
+  virtual void EndSession(bool ending) = 0;
+  virtual void Destroyed() = 0;       // WM_DESTROY
+  virtual void TaskbarCreated() = 0;  // the shell's notification area was (re)made
+  virtual void Tray(TrayEvent event) = 0;
+};
+
 class MainView {
  public:
   virtual ~MainView() = default;
+
+  // Where the window's reports go from its first message on; nullptr stops them.
+  virtual void SetEvents(MainViewEvents* events) = 0;
 
   virtual WindowHandle Handle() = 0;
 

@@ -1,59 +1,47 @@
 #include "rules/RuleFile.h"
 
-#include <charconv>
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "rules/RuleFields.h"
 #include "system/StringFunctions.h"
 #include "system/TextFile.h"
 #include "system/Utf.h"
+#include "system/WholeNumber.h"
 
 namespace quellox {
 
 namespace {
 
-constexpr std::size_t kFieldCount = 8;
 // A zero character would end the file's text on reading.
 constexpr std::string_view kUnstorable{"|\r\n\0", 4};
 
-// A signed decimal whole number that fits in 32 bits, and nothing else.
-std::optional<std::int32_t> ParseOffset(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') {
-      return std::nullopt;
+std::optional<TRuleInfo> ParseRuleLine(std::string_view line, bool isPublic) {
+  const std::vector<std::string> parts = SplitText(line, '|');
+  if (parts.size() < kRuleFieldCount) {
+    return std::nullopt;
+  }
+  TRuleInfo rule{.IsPublic = isPublic};
+  for (const RuleField& field : kRuleFields) {
+    const std::string& part = parts[field.FilePosition];
+    switch (field.Kind) {
+      case RuleFieldKind::Text:
+        rule.*field.Text = part;
+        break;
+      case RuleFieldKind::Flag:
+        rule.*field.Flag = part == FlagText(true);
+        break;
+      case RuleFieldKind::Number:
+        if (const auto number = ParseWholeNumber<std::int32_t>(part)) {
+          rule.*field.Number = *number;
+        } else {
+          return std::nullopt;
+        }
+        break;
     }
   }
-  std::int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || ptr != end) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<TRuleInfo> ParseRuleLine(std::string_view line, bool isPublic) {
-  const std::vector<std::string> fields = SplitText(line, '|');
-  if (fields.size() < kFieldCount) {
-    return std::nullopt;
-  }
-  const auto offsetX = ParseOffset(fields[6]);
-  const auto offsetY = ParseOffset(fields[7]);
-  if (!offsetX || !offsetY) {
-    return std::nullopt;
-  }
-  return TRuleInfo{
-      .Caption = fields[0],
-      .ClassName = fields[1],
-      .SizeText = fields[2],
-      .ProcName = fields[3],
-      .ForceTerminate = fields[4] == "1",
-      .MouseClk = fields[5] == "1",
-      .OffsetX = *offsetX,
-      .OffsetY = *offsetY,
-      .IsPublic = isPublic,
-  };
+  return rule;
 }
 
 }  // namespace
@@ -105,16 +93,16 @@ RuleFileReadResult ReadRuleFile(FileSystem& files, const std::string& fileName, 
 }
 
 std::string FormatRuleLine(const TRuleInfo& rule) {
-  std::string line;
-  for (const std::string* text : {&rule.Caption, &rule.ClassName, &rule.SizeText, &rule.ProcName}) {
-    line += StorablePrefix(*text);
-    line += '|';
+  std::array<std::string, kRuleFieldCount> parts;
+  for (const RuleField& field : kRuleFields) {
+    parts[field.FilePosition] =
+        field.Kind == RuleFieldKind::Text ? StorablePrefix(rule.*field.Text) : FieldText(field, rule);
   }
-  line += rule.ForceTerminate ? "1|" : "0|";
-  line += rule.MouseClk ? "1|" : "0|";
-  line += std::to_string(rule.OffsetX);
-  line += '|';
-  line += std::to_string(rule.OffsetY);
+  std::string line;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) line += '|';
+    line += parts[i];
+  }
   return line;
 }
 

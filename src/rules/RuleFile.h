@@ -1,5 +1,5 @@
 // The rule files PublicData.txt and PrivateData.txt: a header line, then one rule per
-// line as eight fields joined by "|".
+// line as the fields of kRuleFields joined by "|".
 #pragma once
 
 #include <string>

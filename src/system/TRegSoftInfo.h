@@ -9,6 +9,9 @@
 
 namespace quellox {
 
+// Where the program keeps its settings, under HKEY_CURRENT_USER.
+inline constexpr const char* kSettingsKey = "SOFTWARE\\quellox";
+
 class TRegSoftInfo : public TAbstractInfo {
  public:
   // Creates the key when missing. If that fails, reads give their defaults and writes do nothing.

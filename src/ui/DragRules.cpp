@@ -6,8 +6,7 @@ namespace quellox {
 
 bool MovesFormOnMouseDown(std::string_view className, bool hasClickHandler) {
   if (className == "TImage") return !hasClickHandler;
-  static constexpr std::array<std::string_view, 6> kAlways = {"TbsSkinTextLabel", "TbsSkinTabSheet", "TbsSkinStdLabel",
-                                                              "TPanel",           "TGroupBox",       "TLabel"};
+  static constexpr std::array<std::string_view, 3> kAlways = {"TPanel", "TGroupBox", "TLabel"};
   for (std::string_view kind : kAlways) {
     if (className == kind) return true;
   }

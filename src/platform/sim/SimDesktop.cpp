@@ -1,6 +1,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "system/StringFunctions.h"
 
@@ -108,13 +109,12 @@ void SimDesktop::ResetCounters() {
   messages_.clear();
 }
 
-std::vector<WindowHandle> SimDesktop::TopLevelWindowsInZOrder() {
+std::vector<WindowHandle> SimDesktop::TopLevelWindows() {
   ++portCalls_;
-  return zOrder_;
-}
-
-std::vector<WindowHandle> SimDesktop::EnumTopLevelWindows() {
-  ++portCalls_;
+  if (ListingFailures > 0) {
+    --ListingFailures;
+    throw std::runtime_error("the window list could not be taken");
+  }
   return zOrder_;
 }
 

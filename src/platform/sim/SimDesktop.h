@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ports/Desktop.h"
 #include "platform/sim/SimEventLoop.h"
+#include "ports/Desktop.h"
 
 namespace quellox {
 
@@ -80,10 +80,12 @@ class SimDesktop : public Desktop {
   // The cursor resource shown as the system pointer; empty while the user's pointers are in place.
   const std::string& SystemPointer() const { return systemPointer_; }
   void ResetCounters();
+  // The next this many listings of the top-level windows throw, as an adapter does when
+  // the system refuses the list.
+  int ListingFailures = 0;
 
   // Desktop.
-  std::vector<WindowHandle> TopLevelWindowsInZOrder() override;
-  std::vector<WindowHandle> EnumTopLevelWindows() override;
+  std::vector<WindowHandle> TopLevelWindows() override;
   std::string WindowText(WindowHandle window, int maxChars) override;
   long TextLengthByMessage(WindowHandle window) override;
   std::string TextByMessage(WindowHandle window, int maxChars) override;

@@ -12,7 +12,7 @@ constexpr int kTrayRetryMs = 2000;
 SimMainView::SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid) : desktop_(desktop), loop_(loop) {
   SimWindowOptions options;
   options.Caption = "Quellox v3.0";
-  options.ClassName = "TFrmQuellox";
+  options.ClassName = kMainWindowClass;
   options.Bounds = Rect{314, 182, 966, 617};
   options.Visible = false;
   options.Process = ownPid;
@@ -89,7 +89,10 @@ void SimMainView::SetCounterDigit(int place, int digit) {
 void SimMainView::EnableCheckTimer(bool enabled) {
   if (enabled && timerId_ == 0) {
     timerId_ = loop_.StartTimer(CheckIntervalMs, [this] {
-      if (OnCheckTimer) OnCheckTimer();
+      if (!events_) return;
+      const std::int64_t start = loop_.NowMs();
+      events_->CheckTimer();
+      CheckTimerMs.push_back(loop_.NowMs() - start);
     });
   } else if (!enabled && timerId_ != 0) {
     loop_.StopTimer(timerId_);
@@ -101,7 +104,7 @@ void SimMainView::StartEarlyCheckTimer(int delayMs) {
   StopEarlyCheckTimer();
   earlyTimerId_ = loop_.StartTimer(delayMs, [this] {
     StopEarlyCheckTimer();  // one shot
-    if (OnEarlyCheckTimer) OnEarlyCheckTimer();
+    if (events_) events_->EarlyCheckTimer();
   });
 }
 
@@ -113,15 +116,18 @@ void SimMainView::StopEarlyCheckTimer() {
 void SimMainView::ReportWindowEvent(int afterMs, WindowHandle window) {
   if (!WatchingWindowEvents) return;
   loop_.PostAfter(afterMs, [this, window] {
-    if (WatchingWindowEvents && OnWindowEvent) OnWindowEvent(window);
+    if (WatchingWindowEvents && events_) events_->WindowEvent(window);
   });
 }
 
 void SimMainView::ShowMain() {
+  const bool wasShown = Shown;
   Shown = true;
   Minimized = false;
   desktop_.SetVisible(handle_, true);
   desktop_.BringToTop(handle_);
+  // As WM_SHOWWINDOW: only when the window becomes visible.
+  if (!wasShown && events_) events_->Shown();
 }
 
 void SimMainView::MinimizeToTray() {
@@ -138,14 +144,14 @@ void SimMainView::PostRulesChanged() {
   ++PostedRulesChanged;
   // As on Windows, a message posted to a window that is gone by then is dropped.
   loop_.Post([this] {
-    if (OnRulesChanged && !WindowClosed) OnRulesChanged();
+    if (events_ && !WindowClosed) events_->RulesChangedMessage();
   });
 }
 
 void SimMainView::CloseWindow() {
   if (WindowClosed) return;
   WindowClosed = true;
-  if (OnClose) OnClose();
+  if (events_) events_->Destroyed();
   EnableCheckTimer(false);
   StopEarlyCheckTimer();
   WatchingWindowEvents = false;
@@ -168,7 +174,7 @@ bool SimMainView::AddTrayIcon() {
 void SimMainView::EnableTrayRetryTimer(bool enabled) {
   if (enabled && trayTimerId_ == 0) {
     trayTimerId_ = loop_.StartTimer(kTrayRetryMs, [this] {
-      if (OnTrayRetryTimer) OnTrayRetryTimer();
+      if (events_) events_->TrayRetryTimer();
     });
   } else if (!enabled && trayTimerId_ != 0) {
     loop_.StopTimer(trayTimerId_);
@@ -183,29 +189,29 @@ TrayMenuItem SimMainView::TrackTrayMenu() {
 
 void SimMainView::PostCloseMessage() {
   loop_.Post([this] {
-    if (OnCloseMessage && !WindowClosed) OnCloseMessage();
+    if (events_ && !WindowClosed) events_->CloseMessage();
   });
 }
 
-bool SimMainView::SendQueryEndSession() { return OnQueryEndSession ? OnQueryEndSession() : true; }
+bool SimMainView::SendQueryEndSession() { return events_ ? events_->QueryEndSession() : true; }
 
 void SimMainView::SendEndSession(bool ending) {
-  if (OnEndSession) OnEndSession(ending);
+  if (events_) events_->EndSession(ending);
 }
 
 void SimMainView::SendShowMainMessage() {
-  if (OnShowMainMessage && !WindowClosed) OnShowMainMessage();
+  if (events_ && !WindowClosed) events_->ShowMainMessage();
 }
 
 void SimMainView::PostTaskbarCreated() {
   loop_.Post([this] {
-    if (OnTaskbarCreated && !WindowClosed) OnTaskbarCreated();
+    if (events_ && !WindowClosed) events_->TaskbarCreated();
   });
 }
 
 void SimMainView::PostTrayEvent(TrayEvent event) {
   loop_.Post([this, event] {
-    if (OnTrayEvent && !WindowClosed) OnTrayEvent(event);
+    if (events_ && !WindowClosed) events_->Tray(event);
   });
 }
 

@@ -1,14 +1,15 @@
 // A main window that records what the app shows, for tests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ports/MainView.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
+#include "ports/MainView.h"
 
 namespace quellox {
 
@@ -33,20 +34,9 @@ class SimMainView : public MainView {
   // TFrmQuellox owned by process ownPid.
   SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid);
 
-  // Where the view's events go; the test wires them to the app's handlers.
-  std::function<void()> OnCheckTimer;
-  std::function<void()> OnEarlyCheckTimer;
-  std::function<void(WindowHandle)> OnWindowEvent;
-  std::function<void()> OnRulesChanged;
-  std::function<void()> OnClose;  // WM_DESTROY
-  // Lifecycle messages, wired as the real window forwards them.
-  std::function<void()> OnCloseMessage;  // WM_CLOSE
-  std::function<bool()> OnQueryEndSession;
-  std::function<void(bool)> OnEndSession;
-  std::function<void()> OnTaskbarCreated;
-  std::function<void()> OnShowMainMessage;  // UM_SHOWMAIN
-  std::function<void()> OnTrayRetryTimer;
-  std::function<void(TrayEvent)> OnTrayEvent;
+  void SetEvents(MainViewEvents* events) override { events_ = events; }
+  // The simulated time that each check timer tick's report took, in order.
+  std::vector<std::int64_t> CheckTimerMs;
   // Plays the user while the tray menu is open (the loop may run meanwhile); returns
   // the chosen item. None when unset.
   std::function<TrayMenuItem()> OnTrayMenu;
@@ -133,6 +123,7 @@ class SimMainView : public MainView {
   int earlyTimerId_ = 0;
   const RowSource* ruleSource_ = nullptr;
   const RowSource* blockSource_ = nullptr;
+  MainViewEvents* events_ = nullptr;
 };
 
 }  // namespace quellox

@@ -4,12 +4,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/MainRoutine.h"
 #include "app/TFrmNewItem.h"
 #include "app/TFrmQuellox.h"
 #include "platform/sim/SimEditorView.h"
 #include "platform/sim/SimMainView.h"
 #include "platform/sim/SimPlatform.h"
+#include "system/DiagnosticLog.h"
 
 namespace quellox::testing {
 
@@ -23,6 +27,9 @@ class AppWorld : public SimPlatform {
     desktop.SetDrive('C', "\\Device\\HarddiskVolume2");
   }
 
+  // The diagnostic log's lines, as the debugger would show them.
+  std::vector<std::string> logLines;
+  DiagnosticSinks diagnostics{[this](std::string_view line) { logLines.emplace_back(line); }};
   SimMainView view{desktop, loop, kOwnPid};
   SimEditorView editorView{desktop, loop, kOwnPid};
   std::unique_ptr<TFrmQuellox> frm;
@@ -31,29 +38,13 @@ class AppWorld : public SimPlatform {
   // The main routine's steps: the app, its views wired to it, then its creation.
   void Start() {
     Build();
-    frm->FormCreate();
-    if (frm->ShowOnStart()) {
-      view.ShowMain();
-      frm->FormShow();
-    }
+    StartApp(*frm, view);
   }
 
-  // The app and its views' wiring, before creation.
+  // The app, which binds its views, before creation.
   void Build() {
     frm = std::make_unique<TFrmQuellox>(platform, view, editorView);
     editor = &frm->Editor();
-    view.OnCheckTimer = [this] { frm->tmrCheckTimer(); };
-    view.OnEarlyCheckTimer = [this] { frm->tmrEarlyCheckTimer(); };
-    view.OnWindowEvent = [this](WindowHandle window) { frm->OnWindowEvent(window); };
-    view.OnRulesChanged = [this] { frm->OnRulesChangedMessage(); };
-    view.OnClose = [this] { frm->FormClose(); };
-    view.OnCloseMessage = [this] { frm->OnCloseMessage(); };
-    view.OnQueryEndSession = [this] { return frm->OnQueryEndSession(); };
-    view.OnEndSession = [this](bool ending) { frm->OnEndSession(ending); };
-    view.OnTaskbarCreated = [this] { frm->OnTaskbarCreated(); };
-    view.OnShowMainMessage = [this] { frm->OnShowMainMessage(); };
-    view.OnTrayRetryTimer = [this] { frm->OnTrayRetryTimer(); };
-    view.OnTrayEvent = [this](TrayEvent event) { frm->OnTrayEvent(event); };
     editorView.OnFocusTimer = [this] { editor->tmrFocusTimer(); };
   }
 

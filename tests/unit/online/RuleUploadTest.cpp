@@ -11,24 +11,18 @@ constexpr const char* kQuestionStart =
 constexpr const char* kThanks = "上传广告信息成功, 感谢您的分享!\r\r服务器返回结果:";
 
 TEST(RuleDescriptionTest, NamesEveryFieldInOrder) {
-  const EditorFields fields{.Caption = "广告",
-                            .ClassName = "TAdForm",
-                            .SizeText = "400*300",
-                            .ProcName = "ad.exe",
-                            .OffsetX = "12",
-                            .OffsetY = "8",
-                            .ForceTerminate = true,
-                            .MouseClk = true};
+  // Caption, class, size, force terminate, process, click, X, Y: the editor's order.
+  const RuleFieldTexts fields{"广告", "TAdForm", "400*300", "1", "ad.exe", "1", "12", "8"};
   EXPECT_EQ(RuleDescription(fields),
             "窗口标题:广告 类名:TAdForm 宽高:400*300 是否强制关闭进程:1 进程名:ad.exe 是否模拟鼠标点击关闭按钮:1 "
             "鼠标X:12 Y:8");
-  EXPECT_EQ(RuleDescription(EditorFields{}),
+  EXPECT_EQ(RuleDescription(RuleFieldTexts{"", "", "", "0", "", "0", "", ""}),
             "窗口标题: 类名: 宽高: 是否强制关闭进程:0 进程名: 是否模拟鼠标点击关闭按钮:0 鼠标X: Y:");
 }
 
 TEST(RuleUploadTest, SendsTheDescriptionAfterYesAndShowsTheReplyAsItCame) {
   OnlineWorld world;
-  const std::string description = RuleDescription(EditorFields{.Caption = "a b", .OffsetX = "-1"});
+  const std::string description = RuleDescription(RuleFieldTexts{"a b", "", "", "0", "", "0", "-1", ""});
   const std::string url =
       "http://update.test/checknew.php?act=uploadrule&ruleinfo=%E7%AA%97%E5%8F%A3%E6%A0%87%E9%A2%98%3Aa+b+"
       "%E7%B1%BB%E5%90%8D%3A+%E5%AE%BD%E9%AB%98%3A+%E6%98%AF%E5%90%A6%E5%BC%BA%E5%88%B6%E5%85%B3%E9%97%AD%E8%BF%9B"
@@ -53,21 +47,21 @@ TEST(RuleUploadTest, SendsTheDescriptionAfterYesAndShowsTheReplyAsItCame) {
 TEST(RuleUploadTest, AnsweringNoSendsNothing) {
   OnlineWorld world;
   world.dialogs.Answers = {false};
-  UploadRule(world.platform, world.settings, RuleDescription(EditorFields{}));
+  UploadRule(world.platform, world.settings, RuleDescription(RuleFieldTexts{}));
   EXPECT_EQ(world.dialogs.Shown.size(), 1u);
   EXPECT_TRUE(world.http.Requests().empty());
 }
 
 TEST(RuleUploadTest, WithoutNetworkTheThanksComeWithAnEmptyReply) {
   OnlineWorld world;
-  UploadRule(world.platform, world.settings, RuleDescription(EditorFields{}));
+  UploadRule(world.platform, world.settings, RuleDescription(RuleFieldTexts{}));
   ASSERT_EQ(world.http.Requests().size(), 1u);
   EXPECT_EQ(world.dialogs.Texts().back(), kThanks);
 }
 
 TEST(RuleUploadTest, AClickWhileTheUploadRunsStartsNoSecondOne) {
   OnlineWorld world;
-  const std::string description = RuleDescription(EditorFields{});
+  const std::string description = RuleDescription(RuleFieldTexts{});
   world.http.Answer("http://update.test/checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description), 200, "ok",
                     3000);
   world.loop.PostAfter(1000, [&] { UploadRule(world.platform, world.settings, description); });

@@ -33,22 +33,16 @@ class HostileDesktopTest : public ::testing::Test {
         kStubbornPid, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\ads\\stubborn.exe", .CanTerminate = false});
     world.desktop.AddProcess(kVictimPid, {"\\Device\\HarddiskVolume2\\ads\\victim.exe"});
     world.Start();
-    // The simulated time each tick's handler takes.
-    world.view.OnCheckTimer = [this] {
-      const std::int64_t start = world.loop.NowMs();
-      world.frm->tmrCheckTimer();
-      cycleMs.push_back(world.loop.NowMs() - start);
-    };
   }
   std::vector<SimBlockRow> Rows() const { return world.view.BlockRows; }
   std::int64_t LongestCycleMs() const {
     std::int64_t longest = 0;
-    for (const std::int64_t ms : cycleMs) longest = std::max(longest, ms);
+    // The simulated time each tick's handler took.
+    for (const std::int64_t ms : world.view.CheckTimerMs) longest = std::max(longest, ms);
     return longest;
   }
 
   AppWorld world;
-  std::vector<std::int64_t> cycleMs;
 };
 
 TEST_F(HostileDesktopTest, HangingAndStubbornWindowsCostAtMostASecondAndOthersStillGo) {
@@ -76,7 +70,7 @@ TEST_F(HostileDesktopTest, HangingAndStubbornWindowsCostAtMostASecondAndOthersSt
   for (const SimBlockRow& row : Rows()) EXPECT_EQ(row.Caption.rfind("广告 ", 0), 0u) << row.Caption;
   EXPECT_TRUE(world.dialogs.Shown.empty());
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
-  EXPECT_GT(cycleMs.size(), 10u);
+  EXPECT_GT(world.view.CheckTimerMs.size(), 10u);
   // SendMessageTimeout's second for the hung window, then the waits of the other two.
   EXPECT_LE(LongestCycleMs(), 1200);
   EXPECT_GE(LongestCycleMs(), 1000);

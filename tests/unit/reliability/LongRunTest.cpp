@@ -73,7 +73,7 @@ TEST(LongRunTest, StateGrowsOnlyWithTheRecordedBlocks) {
   EXPECT_EQ(world.view.BlockRows.size(), records);
   SimLocale locale;
   EXPECT_EQ(DecodeBlockLog(locale, world.files.Get("拦截记录.txt").value()).size(), records);
-  EXPECT_LE(world.desktop.TopLevelWindowsInZOrder().size(), 5u);
+  EXPECT_LE(world.desktop.TopLevelWindows().size(), 5u);
 
   // A record costs its line, its row and its bytes in the simulated file, about 300
   // bytes in all; allow 512 each and 64 KB for vectors that double. A cache that kept

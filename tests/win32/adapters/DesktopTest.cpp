@@ -113,7 +113,7 @@ TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
   PopupProcess newer({"--window", "--caption", "Newer", "--window", "--caption", "Hidden", "--hidden"});
   ASSERT_TRUE(newer.Ready());
 
-  const std::vector<WindowHandle> zOrder = desktop.TopLevelWindowsInZOrder();
+  const std::vector<WindowHandle> zOrder = desktop.TopLevelWindows();
   const std::ptrdiff_t olderIndex = IndexOf(zOrder, older.Window(0));
   const std::ptrdiff_t newerIndex = IndexOf(zOrder, newer.Window(0));
   ASSERT_GE(olderIndex, 0);
@@ -121,7 +121,7 @@ TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
   EXPECT_LT(newerIndex, olderIndex);
   EXPECT_GE(IndexOf(zOrder, newer.Window(1)), 0);
 
-  const std::vector<WindowHandle> enumerated = desktop.EnumTopLevelWindows();
+  const std::vector<WindowHandle> enumerated = desktop.TopLevelWindows();
   for (const WindowHandle window : {older.Window(0), newer.Window(0), newer.Window(1)}) {
     EXPECT_GE(IndexOf(enumerated, window), 0);
   }
@@ -151,12 +151,12 @@ TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
         reinterpret_cast<LPARAM>(&windows));
     return windows;
   };
-  EXPECT_EQ(desktop.TopLevelWindowsInZOrder(), walk());
-  EXPECT_EQ(desktop.EnumTopLevelWindows(), enumWindows());
+  EXPECT_EQ(desktop.TopLevelWindows(), walk());
+  EXPECT_EQ(desktop.TopLevelWindows(), enumWindows());
 
   const HWND older = reinterpret_cast<HWND>(first.Window(0));
   ASSERT_TRUE(::SetWindowPos(older, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
-  const std::vector<WindowHandle> raised = desktop.TopLevelWindowsInZOrder();
+  const std::vector<WindowHandle> raised = desktop.TopLevelWindows();
   EXPECT_EQ(raised, walk());
   EXPECT_EQ(raised, enumWindows());
   EXPECT_LT(IndexOf(raised, first.Window(0)), IndexOf(raised, second.Window(0)));

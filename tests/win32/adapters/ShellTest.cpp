@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 ProcessId WaitForPopupFrom(const std::string& folderPart) {
   Win32Desktop desktop;
   for (int waited = 0; waited < 15000; waited += 50) {
-    for (const WindowHandle window : desktop.EnumTopLevelWindows()) {
+    for (const WindowHandle window : desktop.TopLevelWindows()) {
       if (desktop.WindowText(window, 249) != "quellox_popup") {
         continue;
       }

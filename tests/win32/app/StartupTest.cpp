@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "online/WorkerHttp.h"
-#include "ports/Platform.h"
+#include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
 #include "platform/win32/adapters/Win32FileSystem.h"
@@ -21,6 +21,7 @@
 #include "platform/win32/app/Program.h"
 #include "platform/win32/app/Win32MainWindow.h"
 #include "platform/win32/app/Window.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 namespace {
@@ -55,13 +56,15 @@ class StartupTest : public ::testing::Test {
   WorkerHttp http_{std::make_shared<WinHttpTransport>(), loop_};
 };
 
+const std::wstring kMainClassName = ToUtf16(kMainWindowClass);
+
 // Runs first: the program's own registration of the class would make this one fail.
 TEST_F(StartupTest, AWindowClassThatDoesNotRegisterIsShownAndEndsTheProgram) {
   WNDCLASSEXW taken{};
   taken.cbSize = sizeof(taken);
   taken.lpfnWndProc = ::DefWindowProcW;
   taken.hInstance = ::GetModuleHandleW(nullptr);
-  taken.lpszClassName = kMainWindowClassName;
+  taken.lpszClassName = kMainClassName.c_str();
   ASSERT_NE(::RegisterClassExW(&taken), 0);
 
   EXPECT_EQ(Run(), kStartupFailedExitCode);
@@ -69,7 +72,7 @@ TEST_F(StartupTest, AWindowClassThatDoesNotRegisterIsShownAndEndsTheProgram) {
   EXPECT_NE(dialogs_.Errors[0].find("window class TFrmQuellox cannot be registered"), std::string::npos)
       << dialogs_.Errors[0];
   EXPECT_TRUE(dialogs_.Shown.empty());
-  ::UnregisterClassW(kMainWindowClassName, ::GetModuleHandleW(nullptr));
+  ::UnregisterClassW(kMainClassName.c_str(), ::GetModuleHandleW(nullptr));
 }
 
 TEST_F(StartupTest, APictureThatDoesNotLoadIsShownAndEndsTheProgram) {
@@ -77,7 +80,7 @@ TEST_F(StartupTest, APictureThatDoesNotLoadIsShownAndEndsTheProgram) {
   ASSERT_EQ(dialogs_.Errors.size(), 1u);
   EXPECT_NE(dialogs_.Errors[0].find("PNG resource not found: BACKGROUND"), std::string::npos) << dialogs_.Errors[0];
   // Nothing of the half-built window is left behind.
-  EXPECT_EQ(::FindWindowW(kMainWindowClassName, nullptr), nullptr);
+  EXPECT_EQ(::FindWindowW(kMainClassName.c_str(), nullptr), nullptr);
 }
 
 // A window whose handler fails on one message.

@@ -27,12 +27,6 @@ constexpr UINT kOcrNormal = 32512;
 
 }  // namespace
 
-std::vector<WindowHandle> Win32Desktop::TopLevelWindowsInZOrder() {
-  // One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
-  // loop, or run onto a destroyed window, while windows come and go.
-  return EnumTopLevelWindows();
-}
-
 std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last) {
   const auto found = std::find(listed.begin(), listed.end(), last);
   if (last == 0 || found == listed.end()) return std::nullopt;
@@ -40,7 +34,9 @@ std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHa
   return listed;
 }
 
-std::vector<WindowHandle> Win32Desktop::EnumTopLevelWindows() {
+// One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
+// loop, or run onto a destroyed window, while windows come and go.
+std::vector<WindowHandle> Win32Desktop::TopLevelWindows() {
   const auto collect = [](HWND window, LPARAM context) -> BOOL {
     reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
     return TRUE;

@@ -17,8 +17,7 @@ std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHa
 
 class Win32Desktop final : public Desktop {
  public:
-  std::vector<WindowHandle> TopLevelWindowsInZOrder() override;
-  std::vector<WindowHandle> EnumTopLevelWindows() override;
+  std::vector<WindowHandle> TopLevelWindows() override;
 
   std::string WindowText(WindowHandle window, int maxChars) override;
   long TextLengthByMessage(WindowHandle window) override;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/win32/adapters/Win32Check.h"
+
 namespace quellox {
 
 namespace {
@@ -10,7 +12,10 @@ namespace {
 thread_local WindowEventHook* tHook = nullptr;
 
 HWINEVENTHOOK Hook(DWORD event, WINEVENTPROC callback) {
-  return ::SetWinEventHook(event, event, nullptr, callback, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  HWINEVENTHOOK hook =
+      ::SetWinEventHook(event, event, nullptr, callback, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  LogIfFailed(hook != nullptr, "SetWinEventHook");
+  return hook;
 }
 
 }  // namespace

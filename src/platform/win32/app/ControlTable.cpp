@@ -308,14 +308,6 @@ bool ControlSet::Notify(const NMHDR& header, LRESULT& result) const {
     if (made.Hwnd != header.hwndFrom) continue;
     if (made.List) {
       if (!made.List->OnNotify(header, result)) return false;
-      if (header.code == LVN_ITEMCHANGED && made.Click) {
-        // A row that becomes selected.
-        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-        if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) &&
-            !(change.uOldState & LVIS_SELECTED)) {
-          made.Click();
-        }
-      }
       return true;
     }
     if (made.Spec->Kind == ControlKind::Pages && header.code == TCN_SELCHANGE) {

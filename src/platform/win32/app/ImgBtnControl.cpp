@@ -3,9 +3,6 @@
 namespace quellox {
 
 namespace {
-constexpr UINT_PTR kFlashTimer = 1;
-constexpr UINT kFlashIntervalMs = 500;
-
 ImgBtnPictures Present(const ImgBtnLooks& looks) {
   return ImgBtnPictures{PictureWidth(looks.Pic) > 0, PictureWidth(looks.PicUp) > 0, PictureWidth(looks.PicDown) > 0,
                         PictureWidth(looks.PicDisabled) > 0};
@@ -45,39 +42,8 @@ void ImgBtnControl::ShowLook() {
   }
 }
 
-void ImgBtnControl::SetEnabled(bool enabled) {
-  state_.SetEnabled(enabled);
-  ShowLook();
-  if (Hwnd()) ::EnableWindow(Hwnd(), enabled);
-}
-
-void ImgBtnControl::SetFlashed(bool flashed) {
-  state_.Flashed = flashed;
-  if (!Hwnd()) return;
-  if (flashed) {
-    ::SetTimer(Hwnd(), kFlashTimer, kFlashIntervalMs, nullptr);
-  } else {
-    ::KillTimer(Hwnd(), kFlashTimer);
-  }
-}
-
 void ImgBtnControl::Paint(HDC dc, const RECT& /*client*/) {
   if (const auto& picture = ShownPicture()) picture->Draw(dc, 0, 0);
-}
-
-LRESULT ImgBtnControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_TIMER:
-      if (wParam == kFlashTimer) {
-        state_.FlashTick();
-        ShowLook();
-        return 0;
-      }
-      break;
-    default:
-      break;
-  }
-  return PictureButton::OnMessage(message, wParam, lParam);
 }
 
 }  // namespace quellox

@@ -23,13 +23,10 @@ class ImgBtnControl final : public PictureButton {
   const wchar_t* KindName() const override { return L"TImgBtn"; }
 
   void Create(HWND parent, int id, int x, int y, const std::wstring& name, bool visible);
-  void SetEnabled(bool enabled);
-  void SetFlashed(bool flashed);
   ImgBtnState& State() { return state_; }
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Hover(bool inside) override { inside ? state_.MouseEnter() : state_.MouseLeave(); }
   void Press() override { state_.LeftButtonDown(); }
   void Release() override { state_.LeftButtonUp(); }

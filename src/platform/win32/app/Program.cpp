@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/MainRoutine.h"
 #include "app/TFrmNewItem.h"
 #include "app/TFrmQuellox.h"
 #include "platform/win32/adapters/WindowsApi.h"
@@ -80,13 +81,8 @@ int RunProgram(Platform& platform, const SetDialogOwners& setDialogOwners) {
   }
   setDialogOwners(mainWindow.Handle(), editorDialog.Handle());
 
-  try {
-    app.FormCreate();
-  } catch (const std::exception& e) {
-    platform.dialogs.Error(e.what());
-  }
+  StartApp(app, mainWindow);
   mainWindow.SetMouseDownToMoveClient(true);
-  if (app.ShowOnStart()) mainWindow.ShowMain();
   return RunMessageLoop();
 }
 

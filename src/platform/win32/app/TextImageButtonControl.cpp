@@ -50,12 +50,6 @@ void TextImageButtonControl::ShowLook() {
   ::UpdateWindow(Hwnd());
 }
 
-void TextImageButtonControl::SetEnabled(bool enabled) {
-  state_.SetEnabled(enabled);
-  if (Hwnd()) ::EnableWindow(Hwnd(), enabled);
-  Invalidate();
-}
-
 void TextImageButtonControl::Paint(HDC dc, const RECT& client) {
   state_.BeforePaint();
   std::vector<wchar_t> text(static_cast<size_t>(::GetWindowTextLengthW(Hwnd())) + 1);

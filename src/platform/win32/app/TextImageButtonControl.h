@@ -28,7 +28,6 @@ class TextImageButtonControl final : public PictureButton {
   // text: the caption, or for a picture-only button its name (not drawn).
   void Create(HWND parent, int id, RECT bounds, const std::wstring& text, bool drawCaption, bool visible,
               HFONT font = nullptr, COLORREF fontColor = 0);
-  void SetEnabled(bool enabled);
   TextImageButtonState& State() { return state_; }
 
   bool Stretch = false;

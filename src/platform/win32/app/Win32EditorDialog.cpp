@@ -6,6 +6,7 @@
 
 #include "app/TFrmNewItem.h"
 #include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/Win32Check.h"
 #include "platform/win32/app/ControlIds.h"
 #include "platform/win32/app/ImageControl.h"
 
@@ -99,7 +100,7 @@ void Win32EditorDialog::ShowFocusBitmap(const std::string& bitmapResource) {
 void Win32EditorDialog::EnableFocusTimer(bool enabled) {
   if (!Hwnd()) return;
   if (enabled) {
-    focusTimerOn_ = ::SetTimer(Hwnd(), kFocusTimerId, kFocusIntervalMs, nullptr) != 0;
+    focusTimerOn_ = LogIfFailed(::SetTimer(Hwnd(), kFocusTimerId, kFocusIntervalMs, nullptr) != 0, "SetTimer");
   } else {
     ::KillTimer(Hwnd(), kFocusTimerId);
     focusTimerOn_ = false;

@@ -3,10 +3,14 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <span>
 #include <stdexcept>
+#include <vector>
 
+#include "app/RuleList.h"
 #include "app/TFrmQuellox.h"
 #include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/Win32Check.h"
 #include "platform/win32/app/ControlIds.h"
 #include "platform/win32/app/ImageControl.h"
 #include "platform/win32/app/LabelControl.h"
@@ -34,8 +38,21 @@ constexpr Color kSilver = Rgb(192, 192, 192);
 constexpr Color kWindowText = SystemColor(COLOR_WINDOWTEXT);
 // The toolkit's width for a list column that sets none.
 constexpr int kDefaultColumnWidth = 50;
-constexpr ListColumn kRuleColumns[] = {
-    {L"序号", 40}, {L"窗口标题", 110}, {L"类名", 110}, {L"窗口大小", 85}, {L"公共", 40}};
+// The rule list's columns as the core describes them, kept for the window's lifetime.
+std::span<const ListColumn> RuleColumns() {
+  static const std::vector<std::wstring> titles = [] {
+    std::vector<std::wstring> made;
+    for (const RuleListColumn& column : RuleListColumns()) made.push_back(ToUtf16(column.Title));
+    return made;
+  }();
+  static const std::vector<ListColumn> columns = [] {
+    std::vector<ListColumn> made;
+    const std::vector<RuleListColumn> described = RuleListColumns();
+    for (std::size_t i = 0; i < described.size(); ++i) made.push_back({titles[i].c_str(), described[i].Width});
+    return made;
+  }();
+  return columns;
+}
 constexpr ListColumn kBlockColumns[] = {
     {L"序号", kDefaultColumnWidth}, {L"窗口标题", 110}, {L"进程名称", 110}, {L"屏蔽时间", 120}};
 
@@ -54,8 +71,18 @@ Win32MainWindow::Win32MainWindow(Dialogs& dialogs) : dialogs_(dialogs) {}
 
 Win32MainWindow::~Win32MainWindow() { tray_.Remove(); }
 
-std::function<void()> Win32MainWindow::On(void (TFrmQuellox::*handler)()) {
-  return [this, handler] { Guard([handler](TFrmQuellox& app) { (app.*handler)(); }); };
+std::function<void()> Win32MainWindow::On(void (TFrmQuellox::*handler)(), const wchar_t* name) {
+  return [this, handler, where = ToUtf8(name)] {
+    if (app_) app_->Errors().Guard(where, [this, handler] { (app_->*handler)(); });
+  };
+}
+
+void Win32MainWindow::ShowError(const std::string& text) {
+  if (app_) {
+    app_->Errors().Escaped("TFrmQuellox", text);
+  } else {
+    dialogs_.Error(text);
+  }
 }
 
 void Win32MainWindow::Create(TFrmQuellox& app) {
@@ -70,7 +97,8 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + (work.right - work.left - kMainWidth) / 2;
   const int y = work.top + (work.bottom - work.top - kMainHeight) / 2;
-  CreateWindowOf(WindowClass{kMainWindowClassName, bigIcon_.Get(), smallIcon_.Get()}, 0, ToUtf16(kWindowCaption),
+  const std::wstring mainClass = ToUtf16(kMainWindowClass);
+  CreateWindowOf(WindowClass{mainClass.c_str(), bigIcon_.Get(), smallIcon_.Get()}, 0, ToUtf16(kWindowCaption),
                  WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, RECT{x, y, x + kMainWidth, y + kMainHeight},
                  nullptr, nullptr);
 
@@ -81,16 +109,16 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
   for (const auto& row : kControls) {
     VirtualListView* list =
         row.Spec.Kind == ControlKind::List ? &List(static_cast<MainList>(row.Spec.View.Value)) : nullptr;
-    controls_.Make(row.Spec, row.Handler ? On(row.Handler) : nullptr, list);
+    controls_.Make(row.Spec, row.Handler ? On(row.Handler, row.Spec.Name) : nullptr, list);
   }
   controls_.Finish();
   // The design selects the about page; creation selects the rule page.
   SelectPage(MainPage::tsAbout);
 
   trayMenu_.Reset(::CreatePopupMenu());
-  ::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuShow, L"显示");
-  ::AppendMenuW(trayMenu_.Get(), MF_SEPARATOR, 0, nullptr);
-  ::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuExit, L"退出");
+  LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuShow, L"显示"), "AppendMenuW");
+  LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_SEPARATOR, 0, nullptr), "AppendMenuW");
+  LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuExit, L"退出"), "AppendMenuW");
 }
 
 void Win32MainWindow::SetMouseDownToMoveClient(bool on) {
@@ -128,7 +156,7 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if (wParam == SC_CLOSE) {
-        Guard([](TFrmQuellox& app) { app.OnCloseSystemCommand(); });
+        Tell([](MainViewEvents& app) { app.CloseCommand(); });
         return 0;
       }
       break;
@@ -137,20 +165,20 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == SIZE_MINIMIZED) ::ShowWindow(Hwnd(), SW_HIDE);
       break;
     case WM_SHOWWINDOW:
-      if (wParam) Guard([](TFrmQuellox& app) { app.FormShow(); });
+      if (wParam) Tell([](MainViewEvents& app) { app.Shown(); });
       break;
     case WM_TIMER:
       if (wParam == kCheckTimerId) {
-        Guard([](TFrmQuellox& app) { app.tmrCheckTimer(); });
+        Tell([](MainViewEvents& app) { app.CheckTimer(); });
         return 0;
       }
       if (wParam == kTrayRetryTimerId) {
-        Guard([](TFrmQuellox& app) { app.OnTrayRetryTimer(); });
+        Tell([](MainViewEvents& app) { app.TrayRetryTimer(); });
         return 0;
       }
       if (wParam == kEarlyCheckTimerId) {
         ::KillTimer(Hwnd(), kEarlyCheckTimerId);  // one shot
-        Guard([](TFrmQuellox& app) { app.tmrEarlyCheckTimer(); });
+        Tell([](MainViewEvents& app) { app.EarlyCheckTimer(); });
         return 0;
       }
       break;
@@ -167,36 +195,36 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       // Only other programs send it (taskkill, a logoff); the app decides when to end.
-      Guard([](TFrmQuellox& app) { app.OnCloseMessage(); });
+      Tell([](MainViewEvents& app) { app.CloseMessage(); });
       return 0;
     case WM_QUERYENDSESSION: {
       bool mayEnd = true;
-      Guard([&mayEnd](TFrmQuellox& app) { mayEnd = app.OnQueryEndSession(); });
+      Tell([&mayEnd](MainViewEvents& app) { mayEnd = app.QueryEndSession(); });
       return mayEnd ? TRUE : FALSE;
     }
     case WM_ENDSESSION:
-      Guard([wParam](TFrmQuellox& app) { app.OnEndSession(wParam != FALSE); });
+      Tell([wParam](MainViewEvents& app) { app.EndSession(wParam != FALSE); });
       return 0;
     case WM_DESTROY:
       EnableCheckTimer(false);
       EnableTrayRetryTimer(false);
       StopEarlyCheckTimer();
       WatchWindowEvents(false);
-      Guard([](TFrmQuellox& app) { app.FormClose(); });
+      Tell([](MainViewEvents& app) { app.Destroyed(); });
       tray_.Remove();
       ::PostQuitMessage(0);
       return 0;
     default:
       if (message == UM_SHOWMAIN) {
-        Guard([](TFrmQuellox& app) { app.OnShowMainMessage(); });
+        Tell([](MainViewEvents& app) { app.ShowMainMessage(); });
         return 0;
       }
       if (message == UM_RULESCHANGED) {
-        Guard([](TFrmQuellox& app) { app.OnRulesChangedMessage(); });
+        Tell([](MainViewEvents& app) { app.RulesChangedMessage(); });
         return 0;
       }
       if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-        Guard([](TFrmQuellox& app) { app.OnTaskbarCreated(); });
+        Tell([](MainViewEvents& app) { app.TaskbarCreated(); });
         return 0;
       }
       break;
@@ -219,7 +247,7 @@ void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
     default:
       return;
   }
-  Guard([event](TFrmQuellox& app) { app.OnTrayEvent(event); });
+  Tell([event](MainViewEvents& app) { app.Tray(event); });
 }
 
 TrayMenuItem Win32MainWindow::TrackTrayMenu() {
@@ -246,7 +274,7 @@ bool Win32MainWindow::AddTrayIcon() { return Hwnd() && tray_.Add(Hwnd(), smallIc
 void Win32MainWindow::EnableTrayRetryTimer(bool enabled) {
   if (!Hwnd()) return;
   if (enabled) {
-    ::SetTimer(Hwnd(), kTrayRetryTimerId, kTrayRetryMs, nullptr);
+    LogIfFailed(::SetTimer(Hwnd(), kTrayRetryTimerId, kTrayRetryMs, nullptr) != 0, "SetTimer");
   } else {
     ::KillTimer(Hwnd(), kTrayRetryTimerId);
   }
@@ -291,7 +319,8 @@ void Win32MainWindow::EnableCheckTimer(bool enabled) {
   // The timer counts as on only when the system gave it.
   if (enabled) {
     const int interval = checkIntervalMs_ > 0 ? checkIntervalMs_ : kCheckIntervalMs;
-    checkTimerOn_ = ::SetTimer(Hwnd(), kCheckTimerId, static_cast<UINT>(interval), nullptr) != 0;
+    checkTimerOn_ =
+        LogIfFailed(::SetTimer(Hwnd(), kCheckTimerId, static_cast<UINT>(interval), nullptr) != 0, "SetTimer");
   } else {
     ::KillTimer(Hwnd(), kCheckTimerId);
     checkTimerOn_ = false;
@@ -299,7 +328,7 @@ void Win32MainWindow::EnableCheckTimer(bool enabled) {
 }
 
 void Win32MainWindow::StartEarlyCheckTimer(int delayMs) {
-  if (Hwnd()) ::SetTimer(Hwnd(), kEarlyCheckTimerId, static_cast<UINT>(delayMs), nullptr);
+  if (Hwnd()) LogIfFailed(::SetTimer(Hwnd(), kEarlyCheckTimerId, static_cast<UINT>(delayMs), nullptr) != 0, "SetTimer");
 }
 
 void Win32MainWindow::StopEarlyCheckTimer() {
@@ -313,7 +342,7 @@ void Win32MainWindow::WatchWindowEvents(bool on) {
   }
   if (windowEvents_) return;
   windowEvents_ = std::make_unique<WindowEventHook>([this](HWND window) {
-    Guard([window](TFrmQuellox& app) { app.OnWindowEvent(reinterpret_cast<WindowHandle>(window)); });
+    Tell([window](MainViewEvents& app) { app.WindowEvent(reinterpret_cast<WindowHandle>(window)); });
   });
   // Without the hook the check timer alone blocks, as it always could.
   if (!windowEvents_->Installed()) windowEvents_.reset();

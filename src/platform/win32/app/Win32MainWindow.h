@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "ports/Dialogs.h"
-#include "ports/MainView.h"
 #include "platform/win32/adapters/WindowEventHook.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ControlTable.h"
@@ -18,12 +16,13 @@
 #include "platform/win32/app/TrayIcon.h"
 #include "platform/win32/app/VirtualListView.h"
 #include "platform/win32/app/Window.h"
+#include "ports/Dialogs.h"
+#include "ports/MainView.h"
 
 namespace quellox {
 
 class TFrmQuellox;
 
-inline constexpr const wchar_t* kMainWindowClassName = L"TFrmQuellox";
 // The client area, and where the block counter's grid sits on it.
 inline constexpr int kMainWidth = 652;
 inline constexpr int kMainHeight = 435;
@@ -45,6 +44,7 @@ class Win32MainWindow final : public Window, public MainView {
   void SetMouseDownToMoveClient(bool on);
 
   // MainView.
+  void SetEvents(MainViewEvents* events) override { events_ = events; }
   WindowHandle Handle() override;
   void SetRowSource(MainList list, const RowSource* source) override;
   void SetRowCount(MainList list, int count) override;
@@ -75,22 +75,24 @@ class Win32MainWindow final : public Window, public MainView {
 
  private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void ShowError(const std::string& text) override { dialogs_.Error(text); }
+  void ShowError(const std::string& text) override;
 
   void PaintBackground(HDC dc);
   void OnTrayMessage(UINT mouseMessage);
 
-  // Runs a handler of the app; an error it raises is shown, and the program goes on.
-  template <typename Call>
-  void Guard(Call&& call) {
-    Guarded([&] { call(*app_); });
+  // A control's handler, run at the app's error boundary.
+  std::function<void()> On(void (TFrmQuellox::*handler)(), const wchar_t* name);
+  // Reports one of the window's messages; nothing while no app listens.
+  template <typename Report>
+  void Tell(Report&& report) {
+    if (events_) report(*events_);
   }
-  std::function<void()> On(void (TFrmQuellox::*handler)());
 
   VirtualListView& List(MainList list) { return lists_[static_cast<size_t>(list)]; }
 
   Dialogs& dialogs_;
   TFrmQuellox* app_ = nullptr;  // set before the window exists
+  MainViewEvents* events_ = nullptr;
   UINT taskbarCreated_ = 0;
   bool checkTimerOn_ = false;
   int checkIntervalMs_ = 0;  // until the app sets one: the standard interval

@@ -4,8 +4,8 @@
 
 #include "app/MainRoutine.h"
 #include "online/WorkerHttp.h"
-#include "ports/Platform.h"
 #include "platform/win32/adapters/Handles.h"
+#include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32Dialogs.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
@@ -16,6 +16,8 @@
 #include "platform/win32/adapters/WinHttpTransport.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/Program.h"
+#include "ports/Platform.h"
+#include "system/DiagnosticLog.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ bool HasArguments() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace quellox;
+  // The diagnostic log: the debugger's output always; a file once the settings ask for it.
+  DiagnosticSinks diagnostics([](std::string_view line) { ::OutputDebugStringW(ToUtf16(line).c_str()); });
   Win32Desktop desktop;
   Win32Registry registry;
   Win32FileSystem files;
