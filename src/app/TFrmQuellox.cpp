@@ -291,7 +291,8 @@ void TFrmQuellox::FinishExit() {
   scheduler_.Stop();
   {
     // A command clicked under that box waits, and goes with the program.
-    CommandScope scope(commandDepth_);
+    ++commandDepth_;
+    const ScopeExit written([this] { --commandDepth_; });
     WritePendingRules(!sessionEnding_);
   }
   FormClose();
