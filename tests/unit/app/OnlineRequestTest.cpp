@@ -109,7 +109,7 @@ TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondReq
 TEST_F(OnlineRequestTest, OkPressedTwiceWhileAnUploadRunsAddsTheRuleOnce) {
   const std::string url =
       "http://update.test/checknew.php?act=uploadrule&ruleinfo=" +
-      UrlEncode(RuleDescription(EditorFields{.Caption = "xx 弹窗", .OffsetX = "12", .OffsetY = "12"}));
+      UrlEncode(RuleDescription(RuleFieldTexts{"xx 弹窗", "", "", "0", "", "0", "12", "12"}));
   world.http.Answer(url, 200, "ok", 5000);
   const std::int64_t start = world.loop.NowMs();
   std::vector<bool> showingAfterPress;
