@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ClientAddress.h"
+
 namespace quellox::server {
 
 namespace {
@@ -23,7 +25,7 @@ std::string ServerUsage() {
   return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--public-url URL]\n"
          "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
-         "                      [--uploads-per-hour N] [--max-rules N]\n"
+         "                      [--uploads-per-hour N] [--max-rules N] [--max-rule-bytes N]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--data-dir DIR]\n"
          "--public-url is required unless --address is a loopback address. The texts of\n"
@@ -93,6 +95,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     } else if (name == "--postgres") {
       options.Postgres = value;
     } else if (name == "--trusted-proxy") {
+      // Compared as an address, so a host name would never match.
+      if (!ClientKey(value)) {
+        error = "--trusted-proxy must be an IP address: " + value;
+        return std::nullopt;
+      }
       options.TrustedProxy = value;
     } else if (name == "--uploads-per-hour") {
       if (!ParseNumber(value, options.UploadsPerHour) || options.UploadsPerHour < 0) {
@@ -102,6 +109,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     } else if (name == "--max-rules") {
       if (!ParseNumber(value, options.MaxRules) || options.MaxRules < 0) {
         error = "bad rule cap: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--max-rule-bytes") {
+      if (!ParseNumber(value, options.MaxRuleBytes) || options.MaxRuleBytes < 0) {
+        error = "bad rule byte cap: " + value;
         return std::nullopt;
       }
     } else if (name == "--publish") {

@@ -28,8 +28,10 @@ struct ServerOptions {
   std::string TrustedProxy;
   // Uploads one client may make per hour; beyond that it is answered 429.
   int UploadsPerHour = 30;
-  // Distinct rules kept at most; new ones beyond that are refused.
+  // Distinct rules kept at most, and bytes of their text; new ones beyond either are
+  // refused.
   std::int64_t MaxRules = 100000;
+  std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
   // Print the stored uploads and exit instead of serving.
   bool ListUploads = false;
   // Check this file as a new PublicData.txt and put it in place, then exit.

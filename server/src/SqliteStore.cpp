@@ -42,27 +42,55 @@ class SqliteConnection final : public SqlConnection {
 
   std::string LastError() const override { return sqlite3_errmsg(db_); }
 
-  std::vector<std::string> Schema() const override {
-    return {
-        "PRAGMA journal_mode=WAL",
+  Status SetUp() override {
+    if (const Status status = Run("PRAGMA journal_mode=WAL", {}, nullptr); status != Status::Ok) {
+      return status;
+    }
+    Rows earlier;
+    if (const Status status =
+            Run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'uploads'", {}, &earlier);
+        status != Status::Ok) {
+      return status;
+    }
+    std::vector<std::string> statements = {
+        "BEGIN IMMEDIATE",
         "CREATE TABLE IF NOT EXISTS rules (id INTEGER PRIMARY KEY, ruleinfo TEXT NOT NULL UNIQUE, "
         "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
         "PRIMARY KEY (rule_id, client))",
         "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "
         "uploads INTEGER NOT NULL)",
-        // Earlier versions kept every upload as a row of its own; fold them in once.
-        "CREATE TABLE IF NOT EXISTS uploads (id INTEGER PRIMARY KEY, received_utc TEXT NOT NULL, "
-        "client TEXT NOT NULL, ruleinfo TEXT NOT NULL)",
-        "BEGIN IMMEDIATE",
-        "INSERT INTO rules (ruleinfo, reports, first_seen, last_seen) "
-        "SELECT ruleinfo, count(*), min(received_utc), max(received_utc) FROM uploads WHERE true GROUP BY ruleinfo "
-        "ON CONFLICT (ruleinfo) DO UPDATE SET reports = rules.reports + excluded.reports",
-        "INSERT OR IGNORE INTO rule_clients (rule_id, client) "
-        "SELECT DISTINCT r.id, u.client FROM uploads u JOIN rules r ON r.ruleinfo = u.ruleinfo",
-        "DROP TABLE uploads",
-        "COMMIT",
+        // How many rules and bytes of rule text the store holds, kept by triggers (also
+        // through an operator's DELETE), so that the cap needs no count over the table.
+        "CREATE TABLE IF NOT EXISTS store_totals (id INTEGER PRIMARY KEY CHECK (id = 1), rules INTEGER NOT NULL, "
+        "bytes INTEGER NOT NULL)",
+        "INSERT INTO store_totals (id, rules, bytes) "
+        "SELECT 1, count(*), coalesce(sum(length(CAST(ruleinfo AS BLOB))), 0) FROM rules WHERE true "
+        "ON CONFLICT (id) DO NOTHING",
+        "CREATE TRIGGER IF NOT EXISTS rules_added AFTER INSERT ON rules BEGIN "
+        "UPDATE store_totals SET rules = rules + 1, bytes = bytes + length(CAST(NEW.ruleinfo AS BLOB)); END",
+        "CREATE TRIGGER IF NOT EXISTS rules_removed AFTER DELETE ON rules BEGIN "
+        "UPDATE store_totals SET rules = rules - 1, bytes = bytes - length(CAST(OLD.ruleinfo AS BLOB)); END",
     };
+    if (!earlier.empty()) {
+      // Earlier versions kept every upload as a row of its own; fold them in once.
+      statements.insert(statements.end(),
+                        {"INSERT INTO rules (ruleinfo, reports, first_seen, last_seen) "
+                         "SELECT ruleinfo, count(*), min(received_utc), max(received_utc) FROM uploads WHERE true "
+                         "GROUP BY ruleinfo ON CONFLICT (ruleinfo) DO UPDATE SET reports = rules.reports + "
+                         "excluded.reports",
+                         "INSERT OR IGNORE INTO rule_clients (rule_id, client) "
+                         "SELECT DISTINCT r.id, u.client FROM uploads u JOIN rules r ON r.ruleinfo = u.ruleinfo",
+                         "DROP TABLE uploads"});
+    }
+    statements.push_back("COMMIT");
+    for (const std::string& statement : statements) {
+      if (const Status status = Run(statement, {}, nullptr); status != Status::Ok) {
+        Run("ROLLBACK", {}, nullptr);
+        return status;
+      }
+    }
+    return Status::Ok;
   }
   std::string RuleMatch() const override { return "ruleinfo = ?1"; }
   std::string RuleConflict() const override { return "(ruleinfo)"; }
@@ -83,16 +111,27 @@ class SqliteConnection final : public SqlConnection {
 
 }  // namespace
 
-std::unique_ptr<UploadStore> UploadStore::OpenSqlite(const std::string& path, std::string& error) {
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, bool readOnly, std::string& error) {
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int opened = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   auto connection = std::make_unique<SqliteConnection>(raw);  // owns the handle even when opening failed
   if (opened != SQLITE_OK) {
     error = raw == nullptr ? "out of memory" : sqlite3_errmsg(raw);
     return nullptr;
   }
   connection->AllowLongStatements(false);
-  return OpenStore(std::move(connection), error);
+  return connection;
+}
+
+std::unique_ptr<UploadStore> UploadStore::OpenSqlite(const std::string& path, std::string& error, WallClock clock) {
+  auto connection = OpenSqliteConnection(path, false, error);
+  return connection ? OpenStore(std::move(connection), error, std::move(clock)) : nullptr;
+}
+
+std::unique_ptr<UploadStore> UploadStore::OpenSqliteForListing(const std::string& path, std::string& error) {
+  auto connection = OpenSqliteConnection(path, true, error);
+  return connection ? std::make_unique<UploadStore>(std::move(connection), UploadLimits{}) : nullptr;
 }
 
 }  // namespace quellox::server

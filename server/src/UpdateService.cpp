@@ -14,10 +14,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "ClientAddress.h"
 #include "QueryText.h"
 
 namespace quellox::server {
@@ -311,13 +313,27 @@ class Handlers {
     }
   }
 
-  // The uploader: the peer, or behind the trusted proxy the address it names.
+  // The uploader's key (ClientKey): the peer's, or behind the trusted proxy that of the
+  // address it names.
   std::string ClientOf(const httplib::Request& request) const {
-    if (!options_.TrustedProxy.empty() && request.remote_addr == options_.TrustedProxy &&
+    if (!options_.TrustedProxy.empty() && IsSameAddress(request.remote_addr, options_.TrustedProxy) &&
         request.has_header("X-Real-IP")) {
-      return request.get_header_value("X-Real-IP");
+      if (auto named = ClientKey(request.get_header_value("X-Real-IP"))) {
+        return *named;
+      }
     }
-    return request.remote_addr;
+    return ClientKey(request.remote_addr).value_or(request.remote_addr);
+  }
+
+  // One upload per client at a time: a client with many connections would otherwise
+  // take every upload slot, and others' reports would be answered 503.
+  bool EnterUpload(const std::string& client) {
+    const std::lock_guard lock(clientsMutex_);
+    return clientsUploading_.insert(client).second;
+  }
+  void LeaveUpload(const std::string& client) {
+    const std::lock_guard lock(clientsMutex_);
+    clientsUploading_.erase(client);
   }
 
   void Upload(const httplib::Request& request, const Query& query, httplib::Response& response) {
@@ -330,17 +346,27 @@ class Handlers {
       Fail(response, 413, "ruleinfo is too long");
       return;
     }
+    const std::string client = ClientOf(request);
+    if (!EnterUpload(client)) {
+      response.set_header("Retry-After", "5");
+      Fail(response, 503, "busy, try again later");
+      return;
+    }
     struct InFlight {
-      std::atomic<int>& count;
-      ~InFlight() { --count; }
+      Handlers& handlers;
+      const std::string& client;
+      ~InFlight() {
+        --handlers.uploadsInFlight_;
+        handlers.LeaveUpload(client);
+      }
     };
-    const InFlight inFlight{uploadsInFlight_};
+    const InFlight inFlight{*this, client};
     if (++uploadsInFlight_ > kMaxUploadsInFlight) {
       response.set_header("Retry-After", "5");
       Fail(response, 503, "busy, try again later");
       return;
     }
-    switch (uploads_.Add(ruleInfo, ClientOf(request))) {
+    switch (uploads_.Add(ruleInfo, client)) {
       case UploadStore::Outcome::Stored:
         response.set_content("已收到", kTextType);
         return;
@@ -350,6 +376,9 @@ class Handlers {
         return;
       case UploadStore::Outcome::Full:
         Fail(response, 507, "no room for more rules");
+        return;
+      case UploadStore::Outcome::Invalid:
+        Fail(response, 400, "ruleinfo is not UTF-8 text");
         return;
       case UploadStore::Outcome::Busy:
         response.set_header("Retry-After", "5");
@@ -362,6 +391,8 @@ class Handlers {
   UploadStore& uploads_;
   DatabaseCache database_;
   std::atomic<int> uploadsInFlight_{0};
+  std::mutex clientsMutex_;
+  std::set<std::string> clientsUploading_;
 };
 
 // Requests that no route takes are refused before anything more is read.

@@ -124,14 +124,24 @@ std::string FormatUploadLine(const RuleReport& report) {
   return line;
 }
 
-std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::string& error) {
-  for (const std::string& statement : db->Schema()) {
-    if (db->Run(statement, {}) != Status::Ok) {
-      error = "cannot set up the upload tables: " + db->LastError();
-      return nullptr;
+bool IsStorableRuleText(std::string_view text) {
+  while (!text.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = Utf8Sequence(text, codePoint);
+    if (length == 0 || codePoint == 0) {
+      return false;
     }
+    text.remove_prefix(length);
   }
-  return std::make_unique<UploadStore>(std::move(db), UploadLimits{});
+  return true;
+}
+
+std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::string& error, WallClock clock) {
+  if (db->SetUp() != Status::Ok) {
+    error = "cannot set up the upload tables: " + db->LastError();
+    return nullptr;
+  }
+  return std::make_unique<UploadStore>(std::move(db), UploadLimits{}, std::move(clock));
 }
 
 void UploadStore::SetLimits(UploadLimits limits) {
@@ -140,11 +150,14 @@ void UploadStore::SetLimits(UploadLimits limits) {
 }
 
 UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_view client) {
+  if (!IsStorableRuleText(ruleInfo)) {
+    return Outcome::Invalid;
+  }
   const std::unique_lock lock(mutex_, kMaxWait);
   if (!lock.owns_lock()) {
     return Outcome::Busy;
   }
-  const auto now = std::chrono::system_clock::now();
+  const auto now = clock_();
   const std::string nowText = UtcNowText(now);
   const std::string windowStart = UtcNowText(now - std::chrono::hours(1));
   const std::string rule(ruleInfo);
@@ -161,30 +174,37 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
     return outcome;
   };
   SqlConnection::Rows rows;
-  // The client's uploads in its current hour, this one included.
+  // The client's uploads in its current hour, this one included. A window that starts
+  // after now (the clock was set back, or another instance's runs ahead) is moved back
+  // to now with its count: it ends within the hour, and skew resets no count.
   if (db.Run("INSERT INTO upload_clients (client, window_start, uploads) VALUES (?1, ?2, 1) "
              "ON CONFLICT (client) DO UPDATE SET "
              "uploads = CASE WHEN upload_clients.window_start < ?3 THEN 1 ELSE upload_clients.uploads + 1 END, "
-             "window_start = CASE WHEN upload_clients.window_start < ?3 THEN ?2 ELSE upload_clients.window_start END "
+             "window_start = CASE WHEN upload_clients.window_start < ?3 OR upload_clients.window_start > ?2 THEN ?2 "
+             "ELSE upload_clients.window_start END "
              "RETURNING uploads",
              {sender, nowText, windowStart}, &rows) != Status::Ok ||
       rows.size() != 1) {
     return abandon(Outcome::Busy);
   }
   if (ToNumber(rows[0][0]) > limits_.UploadsPerHour) {
-    return abandon(Outcome::RateLimited);
+    // Kept, as every refusal is: a window moved back to now must stay moved.
+    return db.Run("COMMIT", {}) == Status::Ok ? Outcome::RateLimited : abandon(Outcome::Busy);
   }
   rows.clear();
   if (db.Run("SELECT 1 FROM rules WHERE " + db.RuleMatch(), {rule}, &rows) != Status::Ok) {
     return abandon(Outcome::Busy);
   }
   if (rows.empty()) {
+    // The totals that the tables' triggers keep: the cap costs one row, not a scan.
     rows.clear();
-    if (db.Run("SELECT count(*) FROM rules", {}, &rows) != Status::Ok || rows.size() != 1) {
+    if (db.Run("SELECT rules, bytes FROM store_totals", {}, &rows) != Status::Ok || rows.size() != 1) {
       return abandon(Outcome::Busy);
     }
-    if (ToNumber(rows[0][0]) >= limits_.MaxRules) {
-      return abandon(Outcome::Full);
+    if (ToNumber(rows[0][0]) >= limits_.MaxRules ||
+        ToNumber(rows[0][1]) + static_cast<std::int64_t>(rule.size()) > limits_.MaxRuleBytes) {
+      // The upload still counts: a refusal must not hand its quota back.
+      return db.Run("COMMIT", {}) == Status::Ok ? Outcome::Full : abandon(Outcome::Busy);
     }
   }
   rows.clear();
@@ -199,7 +219,8 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
     return abandon(Outcome::Busy);
   }
   // Clients whose hour has passed need no row; without this the table keeps every
-  // address that ever uploaded.
+  // address that ever uploaded. Only windows that began before the last hour: a
+  // client still inside its hour keeps its count.
   if (++adds_ % 256 == 0 && db.Run("DELETE FROM upload_clients WHERE window_start < ?1", {windowStart}) != Status::Ok) {
     return abandon(Outcome::Busy);
   }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,11 @@ struct RuleReport {
 // uploader sent can move the cursor, recolour or hide the operator's screen.
 std::string FormatUploadLine(const RuleReport& report);
 
+// Whether text may be stored as a rule: well-formed UTF-8 without a zero byte. Both
+// stores get only such text, so that they keep the same rules (PostgreSQL refuses the
+// one and cuts the other).
+bool IsStorableRuleText(std::string_view text);
+
 // One statement at a time with text parameters ?1..?n; what a store backend provides.
 class SqlConnection {
  public:
@@ -35,8 +41,9 @@ class SqlConnection {
   virtual ~SqlConnection() = default;
   virtual Status Run(const std::string& sql, const std::vector<std::string>& params, Rows* rows = nullptr) = 0;
   virtual std::string LastError() const = 0;
-  // The statements that create the tables; run once when the store opens.
-  virtual std::vector<std::string> Schema() const = 0;
+  // Creates the tables, or brings an earlier version's up to date; run once when the
+  // store opens for serving, never for a listing.
+  virtual Status SetUp() = 0;
   // A condition that finds the rule ?1 through the unique index on rules.
   virtual std::string RuleMatch() const = 0;
   // The conflict target of that index.
@@ -47,21 +54,41 @@ class SqlConnection {
 };
 
 struct UploadLimits {
-  int UploadsPerHour = 30;  // per client
+  int UploadsPerHour = 30;  // per client, refused uploads included
   std::int64_t MaxRules = 100000;
+  // Bytes of rule text kept at most. On disk a rule takes several times its text (the
+  // unique index keeps a copy, pages are part empty), so this bounds the file as well.
+  std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
 };
+
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+// The SQLite connection of a store file; nullptr with error set when it cannot be
+// opened. readOnly: never writes to the file, nor creates it.
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, bool readOnly, std::string& error);
 
 class UploadStore {
  public:
-  // Opens or creates the store; nullptr with error set when it cannot.
-  static std::unique_ptr<UploadStore> OpenSqlite(const std::string& path, std::string& error);
-  static std::unique_ptr<UploadStore> OpenPostgres(const std::string& connInfo, std::string& error);
+  // Opens or creates the store; nullptr with error set when it cannot. clock gives the
+  // time the hourly windows and the first and last seen times are taken from.
+  static std::unique_ptr<UploadStore> OpenSqlite(const std::string& path, std::string& error,
+                                                 WallClock clock = std::chrono::system_clock::now);
+  static std::unique_ptr<UploadStore> OpenPostgres(const std::string& connInfo, std::string& error,
+                                                   WallClock clock = std::chrono::system_clock::now);
+  // An existing store for List only, opened so that nothing is written: a listing works
+  // on a read-only file and cannot get in the way of a server that starts meanwhile.
+  static std::unique_ptr<UploadStore> OpenSqliteForListing(const std::string& path, std::string& error);
+  static std::unique_ptr<UploadStore> OpenPostgresForListing(const std::string& connInfo, std::string& error);
 
-  UploadStore(std::unique_ptr<SqlConnection> db, UploadLimits limits) : db_(std::move(db)), limits_(limits) {}
+  UploadStore(std::unique_ptr<SqlConnection> db, UploadLimits limits, WallClock clock = std::chrono::system_clock::now)
+      : db_(std::move(db)), limits_(limits), clock_(std::move(clock)) {}
 
-  enum class Outcome { Stored, RateLimited, Full, Busy };
+  enum class Outcome { Stored, RateLimited, Full, Busy, Invalid };
   // Safe from any thread. Busy, without waiting longer than kMaxWait, when the store is
-  // locked, slow or unreachable.
+  // locked, slow or unreachable; Invalid for a rule that IsStorableRuleText refuses.
+  // A full store still counts reports of the rules it holds; a new rule it refuses
+  // counts against the client's hour like any upload, so that refusals are no free
+  // way to make the store work.
   Outcome Add(std::string_view ruleInfo, std::string_view client);
   // Most reported first; nullopt when the store cannot be read.
   std::optional<std::vector<RuleReport>> List();
@@ -71,16 +98,16 @@ class UploadStore {
   static constexpr std::chrono::milliseconds kMaxWait{400};
 
  private:
-  friend std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection>, std::string&);
-
   std::unique_ptr<SqlConnection> db_;
   UploadLimits limits_;
+  WallClock clock_;
   std::timed_mutex mutex_;
   unsigned adds_ = 0;
 };
 
-// Creates the tables on db; nullptr with error set when that fails.
-std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::string& error);
+// Sets up the tables on db; nullptr with error set when that fails.
+std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::string& error,
+                                       WallClock clock = std::chrono::system_clock::now);
 
 // The time now as UTC text that sorts as it runs: 2016-07-06T09:05:05.123Z.
 std::string UtcNowText(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

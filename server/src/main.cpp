@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
     return 1;
   }
-  uploads->SetLimits({options->UploadsPerHour, options->MaxRules});
+  uploads->SetLimits({options->UploadsPerHour, options->MaxRules, options->MaxRuleBytes});
   if (options->ListUploads) {
     const auto reports = uploads->List();
     if (!reports) {

@@ -146,5 +146,68 @@ TEST_F(PostgresStoreTest, ALockedStoreAnswersUploads503WhileChecksGoOn) {
   EXPECT_EQ(Upload(server, "rule", "10.0.0.1"), 200);
 }
 
+TEST_F(PostgresStoreTest, BothStoresAnswerTheSameUploadsAlikeAndKeepTheSameRules) {
+  struct Step {
+    std::string Rule;  // as sent
+    const char* Client;
+    int Status;
+  };
+  const Step steps[] = {
+      {"%E5%B9%BF%E5%91%8A", "10.0.0.1", 200},
+      {"bad%FF%FEutf8", "10.0.0.1", 400},
+      {"surrogate%ED%A0%80", "10.0.0.2", 400},
+      {"a%00b", "10.0.0.2", 400},
+      {"a%00c", "10.0.0.2", 400},
+      {"a", "10.0.0.2", 200},
+      {"b", "10.0.0.2", 200},
+      {"c", "10.0.0.3", 507},  // a full store: three rules
+      {"d", "10.0.0.3", 507},
+      {"a", "10.0.0.3", 200},  // a known rule still counts
+      {"e", "10.0.0.3", 429},  // the refusals counted too
+      {"%E5%B9%BF%E5%91%8A", "2001:db8::1", 200},
+      {"a", "2001:db8::2", 200},
+      {"b", "2001:db8::3", 200},
+      {"a", "2001:db8::4", 429},  // the same /64
+  };
+  TempDir sqliteDir;
+  ServerOptions sqliteOptions = Options(sqliteDir);
+  sqliteOptions.Postgres.clear();
+  sqliteOptions.MaxRules = 3;
+  ServerOptions postgresOptions = Options(first_);
+  postgresOptions.MaxRules = 3;
+  RunningServer sqlite(sqliteOptions);
+  RunningServer postgres(postgresOptions);
+  for (RunningServer* server : {&sqlite, &postgres}) {
+    for (const Step& step : steps) {
+      EXPECT_EQ(Upload(*server, step.Rule, step.Client), step.Status)
+          << (server == &sqlite ? "SQLite: " : "PostgreSQL: ") << step.Rule << " from " << step.Client;
+    }
+  }
+  std::vector<std::string> lines[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const RuleReport& report : ListOf((i == 0 ? sqlite : postgres).Uploads())) {
+      lines[i].push_back(std::to_string(report.Reports) + " " + std::to_string(report.Clients) + " " + report.RuleInfo);
+    }
+  }
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"3 3 a", "2 2 广告", "2 2 b"}));
+  EXPECT_EQ(lines[1], lines[0]);
+}
+
+TEST_F(PostgresStoreTest, TheFirstUploadAfterTheDatabaseServerDroppedTheConnectionIsStored) {
+  RunningServer one(Options(first_));
+  RunningServer two(Options(second_));
+  EXPECT_EQ(Upload(one, "before", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(two, "before", "10.0.0.2"), 200);
+  // What a restart of the database server does to the instances' idle connections.
+  ASSERT_TRUE(Exec(admin_.get(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ +
+                                     "' AND pid <> pg_backend_pid()"));
+  EXPECT_EQ(Upload(one, "after", "10.0.0.1"), 200);
+  EXPECT_EQ(Upload(two, "after", "10.0.0.2"), 200);
+  const auto stored = ListOf(one.Uploads());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].Reports, 2);
+  EXPECT_EQ(stored[1].Reports, 2);
+}
+
 }  // namespace
 }  // namespace quellox::server

@@ -46,7 +46,7 @@ class RunningServer {
     if (!uploads_) {
       throw std::runtime_error("cannot open the upload store: " + error);
     }
-    uploads_->SetLimits({options_.UploadsPerHour, options_.MaxRules});
+    uploads_->SetLimits({options_.UploadsPerHour, options_.MaxRules, options_.MaxRuleBytes});
     RegisterUpdateService(server_, options_, *uploads_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     options_.Port = port_;

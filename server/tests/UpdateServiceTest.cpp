@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClientAddress.h"
 #include "ServerFixture.h"
 #include "online/HttpText.h"
 
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "/checknew.php?act=chklib&builddate=16x", "/checknew.php?act=chklib&builddate=99999999999",
                       "/checknew.php?act=uploadrule", "/checknew.php?act=uploadrule&ruleinfo=",
                       "/checknew.php?act=uploadrule&ruleinfo=" + std::string(kMaxRuleInfoBytes + 1, 'a'),
-                      "/checknew.php?act=uploadrule&ruleinfo=" + std::string(9000, 'a')));
+                      "/checknew.php?act=uploadrule&ruleinfo=" + std::string(9000, 'a'),
+                      "/checknew.php?act=uploadrule&ruleinfo=%FF%FEab", "/checknew.php?act=uploadrule&ruleinfo=a%00b"));
 
 TEST_F(UpdateServiceTest, UploadOfTheLongestAllowedDescriptionIsStored) {
   EXPECT_EQ(Get("/checknew.php?act=uploadrule&ruleinfo=" + std::string(kMaxRuleInfoBytes, 'a')).first, 200);
@@ -250,6 +252,51 @@ TEST_F(UploadRulesTest, AClientNameFromAnUntrustedPeerIsIgnored) {
   const auto stored = ListOf(server.Uploads());
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].Clients, 1);
+}
+
+TEST_F(UploadRulesTest, AnIpv6ClientIsItsSlash64AndAMappedIpv4ClientItsIpv4Address) {
+  RunningServer server(Options(2, 1000));
+  EXPECT_EQ(Upload(server, "a", "2001:db8:1:2::1"), 200);
+  EXPECT_EQ(Upload(server, "b", "2001:db8:1:2:ffff:ffff:ffff:ffff"), 200);
+  EXPECT_EQ(Upload(server, "c", "2001:db8:1:2:abcd::9"), 429);
+  EXPECT_EQ(Upload(server, "c", "2001:db8:1:3::1"), 200);
+  EXPECT_EQ(Upload(server, "a", "192.0.2.7"), 200);
+  EXPECT_EQ(Upload(server, "b", "::ffff:192.0.2.7"), 200);
+  EXPECT_EQ(Upload(server, "c", "192.0.2.7"), 429);
+  const auto stored = ListOf(server.Uploads());
+  ASSERT_EQ(stored.size(), 3u);
+  for (const auto& report : stored) {
+    EXPECT_EQ(report.Clients, report.RuleInfo == "c" ? 1 : 2) << report.RuleInfo;
+  }
+}
+
+TEST_F(UploadRulesTest, TheTrustedProxyIsMatchedAsAnAddressNotAsText) {
+  for (const char* proxy : {"::ffff:127.0.0.1", "0:0:0:0:0:ffff:7f00:1"}) {
+    TempDir dataDir;
+    ServerOptions options = Options(1, 1000);
+    options.DataDir = dataDir.Path();
+    options.TrustedProxy = proxy;
+    RunningServer server(options);
+    EXPECT_EQ(Upload(server, "a", "10.0.0.1"), 200) << proxy;
+    EXPECT_EQ(Upload(server, "b", "10.0.0.2"), 200) << proxy;  // another client, not the proxy's second
+  }
+}
+
+TEST(ClientKeyTest, CountsIpv4AddressesAndIpv6Slash64s) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"192.0.2.7", "192.0.2.7"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:DB8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"[2001:db8::1]", "2001:db8::/64"},
+      {"::1", "::/64"},
+      {"", std::nullopt},
+      {"evil.example", std::nullopt},
+      {"192.0.2.7, 10.0.0.1", std::nullopt},
+  };
+  for (const auto& [address, key] : cases) {
+    EXPECT_EQ(ClientKey(address), key) << address;
+  }
 }
 
 TEST_F(UploadRulesTest, IdenticalRulesAreStoredOnceWithReportsAndClientsMostReportedFirst) {

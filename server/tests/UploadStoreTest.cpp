@@ -123,6 +123,178 @@ TEST(UploadStoreTest, UploadsOfAnEarlierVersionAreFoldedIntoReports) {
   EXPECT_EQ(ListOf(*UploadStore::OpenSqlite(path, error)).size(), 2u);
 }
 
+// A store whose clock the test sets; times are minutes from kStart.
+class ClockedStoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<UploadStore> Open(UploadLimits limits) {
+    std::string error;
+    auto store = UploadStore::OpenSqlite(dir_.Path() + "/uploads.sqlite3", error, [this] { return now_; });
+    EXPECT_TRUE(store) << error;
+    store->SetLimits(limits);
+    return store;
+  }
+  void SetMinute(int minute) { now_ = kStart + std::chrono::minutes(minute); }
+
+  static constexpr std::chrono::system_clock::time_point kStart{std::chrono::seconds(1467795600)};  // 2016-07-06
+  std::chrono::system_clock::time_point now_ = kStart;
+  TempDir dir_;
+};
+
+using Outcome = UploadStore::Outcome;
+
+struct UploadStep {
+  int Minute;
+  const char* Client;
+  const char* Rule;
+  Outcome Expected;
+};
+
+struct WindowCase {
+  const char* Name;
+  std::int64_t MaxRules;
+  std::vector<UploadStep> Steps;
+};
+
+class UploadWindowTest : public ClockedStoreTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(UploadWindowTest, EachStepIsAnsweredAsTheClientsHourAllows) {
+  const auto store = Open({.UploadsPerHour = 2, .MaxRules = GetParam().MaxRules});
+  for (const UploadStep& step : GetParam().Steps) {
+    SetMinute(step.Minute);
+    EXPECT_EQ(store->Add(step.Rule, step.Client), step.Expected)
+        << "minute " << step.Minute << ", " << step.Client << " uploads " << step.Rule;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UploadWindowTest,
+                         ::testing::Values(WindowCase{"TheHourEndsSixtyMinutesAfterItsFirstUpload",
+                                                      100,
+                                                      {{0, "a", "r1", Outcome::Stored},
+                                                       {0, "a", "r2", Outcome::Stored},
+                                                       {1, "b", "r3", Outcome::Stored},
+                                                       {59, "a", "r3", Outcome::RateLimited},
+                                                       {60, "a", "r3", Outcome::RateLimited},
+                                                       {61, "a", "r3", Outcome::Stored},
+                                                       {61, "a", "r4", Outcome::Stored},
+                                                       {61, "a", "r5", Outcome::RateLimited}}},
+                                           // The clock was set back two hours after the window began, or the instance
+                                           // that began it runs ahead: the window ends an hour after the clock's now.
+                                           WindowCase{"AWindowThatBeginsInTheFutureEndsWithinTheHour",
+                                                      100,
+                                                      {{120, "a", "r1", Outcome::Stored},
+                                                       {120, "a", "r2", Outcome::Stored},
+                                                       {0, "a", "r3", Outcome::RateLimited},
+                                                       {61, "a", "r3", Outcome::Stored}}},
+                                           WindowCase{"NewRulesThatAFullStoreRefusesCountAgainstTheHour",
+                                                      1,
+                                                      {{0, "b", "known", Outcome::Stored},
+                                                       {0, "a", "new1", Outcome::Full},
+                                                       {0, "a", "new2", Outcome::Full},
+                                                       {0, "a", "new3", Outcome::RateLimited},
+                                                       {0, "a", "known", Outcome::RateLimited},
+                                                       {0, "c", "known", Outcome::Stored},
+                                                       {61, "a", "known", Outcome::Stored}}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ClockedStoreTest, PruningForgetsOnlyHoursThatHaveEnded) {
+  const auto store = Open({.UploadsPerHour = 1});
+  ASSERT_EQ(store->Add("first", "spammer"), Outcome::Stored);
+  // The rate table is pruned every 256th stored upload; this is the 256th, half an hour
+  // into the spammer's hour.
+  SetMinute(30);
+  for (int i = 0; i < 255; ++i) {
+    ASSERT_EQ(store->Add("rule" + std::to_string(i), "client" + std::to_string(i)), Outcome::Stored);
+  }
+  SetMinute(40);
+  EXPECT_EQ(store->Add("second", "spammer"), Outcome::RateLimited);
+  SetMinute(61);
+  EXPECT_EQ(store->Add("second", "spammer"), Outcome::Stored);
+}
+
+// The real SQLite connection that also records how SQLite plans each statement.
+class PlanRecorder final : public SqlConnection {
+ public:
+  explicit PlanRecorder(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
+  Status Run(const std::string& sql, const std::vector<std::string>& params, Rows* rows) override {
+    if (recording_ && !sql.starts_with("BEGIN") && sql != "COMMIT" && sql != "ROLLBACK") {
+      Rows plan;
+      db_->Run("EXPLAIN QUERY PLAN " + sql, params, &plan);
+      for (const auto& step : plan) {
+        plans_.push_back(step.back() + "   <- " + sql);
+      }
+    }
+    return db_->Run(sql, params, rows);
+  }
+  std::string LastError() const override { return db_->LastError(); }
+  Status SetUp() override { return db_->SetUp(); }
+  std::string RuleMatch() const override { return db_->RuleMatch(); }
+  std::string RuleConflict() const override { return db_->RuleConflict(); }
+  std::string BeginWrite() const override { return db_->BeginWrite(); }
+  void AllowLongStatements(bool allow) override { db_->AllowLongStatements(allow); }
+
+  bool recording_ = false;
+  std::vector<std::string> plans_;
+
+ private:
+  std::unique_ptr<SqlConnection> db_;
+};
+
+TEST(UploadCostTest, AnUploadReadsNoTableOfRulesWholeAlsoWhenTheStoreIsFull) {
+  TempDir dir;
+  std::string error;
+  auto connection = OpenSqliteConnection(dir.Path() + "/uploads.sqlite3", false, error);
+  ASSERT_TRUE(connection) << error;
+  auto recorder = std::make_unique<PlanRecorder>(std::move(connection));
+  PlanRecorder& plans = *recorder;
+  const auto store = OpenStore(std::move(recorder), error);
+  ASSERT_TRUE(store) << error;
+  store->SetLimits({.UploadsPerHour = 1000, .MaxRules = 20});
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(store->Add("rule" + std::to_string(i), "10.0.0.1"), Outcome::Stored);
+  }
+  plans.recording_ = true;
+  EXPECT_EQ(store->Add("rule3", "10.0.0.2"), Outcome::Stored);
+  EXPECT_EQ(store->Add("new", "10.0.0.2"), Outcome::Full);
+  ASSERT_FALSE(plans.plans_.empty());
+  for (const std::string& step : plans.plans_) {
+    EXPECT_FALSE(step.starts_with("SCAN rules") || step.starts_with("SCAN rule_clients")) << step;
+  }
+}
+
+TEST(UploadCostTest, TheCapsFollowAnOperatorsDeletions) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/uploads.sqlite3";
+  std::string error;
+  const auto store = UploadStore::OpenSqlite(path, error);
+  ASSERT_TRUE(store) << error;
+  store->SetLimits({.UploadsPerHour = 1000, .MaxRules = 2, .MaxRuleBytes = 10});
+  EXPECT_EQ(store->Add("12345", "a"), Outcome::Stored);
+  EXPECT_EQ(store->Add("123456", "a"), Outcome::Full);  // 11 bytes
+  EXPECT_EQ(store->Add("1234", "a"), Outcome::Stored);
+  EXPECT_EQ(store->Add("1", "a"), Outcome::Full);  // 3 rules
+  EXPECT_EQ(store->Add("12345", "b"), Outcome::Stored);
+  sqlite3* operatorDb = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &operatorDb), SQLITE_OK);
+  sqlite3_busy_timeout(operatorDb, 5000);
+  EXPECT_EQ(sqlite3_exec(operatorDb, "DELETE FROM rules WHERE ruleinfo = '12345'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(operatorDb);
+  EXPECT_EQ(store->Add("123456", "a"), Outcome::Stored);
+}
+
+TEST(UploadStoreTest, TextThatIsNoUtf8OrHoldsAZeroByteIsRefusedBeforeTheStore) {
+  TempDir dir;
+  std::string error;
+  const auto store = UploadStore::OpenSqlite(dir.Path() + "/uploads.sqlite3", error);
+  ASSERT_TRUE(store) << error;
+  for (const std::string& bad :
+       {std::string("\xff\xfe"), std::string("a\0b", 3), std::string("\xed\xa0\x80"), std::string("cut \xe7\xaa")}) {
+    EXPECT_EQ(store->Add(bad, "a"), Outcome::Invalid);
+  }
+  EXPECT_EQ(store->Add("窗口标题:广告", "a"), Outcome::Stored);
+  EXPECT_EQ(ListOf(*store).size(), 1u);
+}
+
 TEST(FormatUploadLineTest, WritesEveryControlCharacterAndInvalidByteAsAnEscape) {
   struct Case {
     std::string RuleInfo;
