@@ -21,6 +21,9 @@ constexpr const char* kKeptForNextStart =
     "弹窗数据库下载成功, 将在软件下次启动时生效!(您手动添加的拦截数据还未保存, 所以软件暂不重启)";
 
 bool Ending(const EndingCheck& ending) { return ending && ending(); }
+constexpr const char* kServerReply = "服务器返回结果:";
+// Of a refusal's body only a reason's worth is shown; an error page can be long.
+constexpr std::size_t kMaxReasonBytes = 200;
 
 std::string CheckUrl(const OnlineSettings& settings, const char* act, int buildDate) {
   return settings.BaseUrl + "checknew.php?act=" + act + "&builddate=" + std::to_string(buildDate);
@@ -139,14 +142,25 @@ void UploadRule(Platform& platform, const OnlineSettings& settings, const std::s
   if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question) || Ending(ending)) {
     return;
   }
-  const std::optional<std::string> reply =
-      FetchText(platform, settings.BaseUrl + "checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
-                kCheckTimeoutMs, false);
-  if (!reply) {
+  const std::optional<HttpResult> answer = FetchAnswer(
+      platform, settings.BaseUrl + "checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description), kCheckTimeoutMs);
+  if (!answer) {
     return;
   }
-  platform.dialogs.Message(DialogOwner::Editor,
-                           std::string("上传广告信息成功, 感谢您的分享!") + "\r\r" + "服务器返回结果:" + *reply);
+  const HttpResult& result = *answer;
+  if (!result || result->Status < 200 || result->Status > 299) {
+    // A refused or lost upload is no success: the user is told as the other commands
+    // tell of a failure, with the server's reason when it gave one.
+    const std::string reason =
+        result ? TrimControlAndSpace(ReplyBodyToText(std::string_view(result->Body).substr(0, kMaxReasonBytes)))
+               : std::string();
+    platform.dialogs.Message(DialogOwner::Editor, reason.empty()
+                                                      ? std::string(kNetworkError)
+                                                      : kNetworkError + std::string("\r\r") + kServerReply + reason);
+    return;
+  }
+  platform.dialogs.Message(DialogOwner::Editor, std::string("上传广告信息成功, 感谢您的分享!") + "\r\r" + kServerReply +
+                                                    ResponseText(result, false));
 }
 
 std::string WeiboShareUrl(const OnlineSettings& settings) {

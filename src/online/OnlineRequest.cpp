@@ -8,7 +8,7 @@
 
 namespace quellox {
 
-std::optional<std::string> FetchText(Platform& platform, const std::string& url, int readTimeoutMs, bool wholeOnly) {
+std::optional<HttpResult> FetchAnswer(Platform& platform, const std::string& url, int readTimeoutMs) {
   struct Answer {
     bool Done = false;
     HttpResult Result;
@@ -30,12 +30,20 @@ std::optional<std::string> FetchText(Platform& platform, const std::string& url,
     const std::int64_t left = deadline - platform.loop.TickMs();
     if (left <= 0) {
       platform.http.Drop();
-      return std::string();
+      return HttpResult();
     }
     platform.loop.WaitForMessage(static_cast<int>(std::min<std::int64_t>(left, kRequestDeadlineMs)));
     platform.loop.PumpPending();
   }
-  return ResponseText(answer->Result, wholeOnly);
+  return std::move(answer->Result);
+}
+
+std::optional<std::string> FetchText(Platform& platform, const std::string& url, int readTimeoutMs, bool wholeOnly) {
+  const std::optional<HttpResult> answer = FetchAnswer(platform, url, readTimeoutMs);
+  if (!answer) {
+    return std::nullopt;
+  }
+  return ResponseText(*answer, wholeOnly);
 }
 
 }  // namespace quellox

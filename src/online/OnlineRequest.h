@@ -18,4 +18,8 @@ inline constexpr int kRequestDeadlineMs = 30000;
 // then stops where it is and shows nothing more.
 std::optional<std::string> FetchText(Platform& platform, const std::string& url, int readTimeoutMs, bool wholeOnly);
 
+// As FetchText, but the answer as it came: an empty HttpResult when there was none (also
+// when the deadline passed), whatever its status otherwise.
+std::optional<HttpResult> FetchAnswer(Platform& platform, const std::string& url, int readTimeoutMs);
+
 }  // namespace quellox

@@ -29,6 +29,7 @@ std::optional<OnlineServers> OnlineServers::FromEnvironment() {
       .DeadDatabase = Env("QUELLOX_E2E_SERVER_DEAD_DATABASE"),
       .BadDatabase = Env("QUELLOX_E2E_SERVER_BAD_DATABASE"),
       .Down = Env("QUELLOX_E2E_SERVER_DOWN"),
+      .FullStore = Env("QUELLOX_E2E_SERVER_FULL_STORE"),
       .Slow = Env("QUELLOX_E2E_SERVER_SLOW"),
       .MainDataDir = Env("QUELLOX_E2E_SERVER_DATA"),
       .Downpage = Env("QUELLOX_E2E_DOWNPAGE"),
@@ -37,8 +38,8 @@ std::optional<OnlineServers> OnlineServers::FromEnvironment() {
       .BrowserLog = Env("QUELLOX_E2E_BROWSER_LOG"),
   };
   for (const std::string* value :
-       {&servers.Main, &servers.DeadDatabase, &servers.BadDatabase, &servers.Down, &servers.Slow, &servers.MainDataDir,
-        &servers.Downpage, &servers.ControlDir, &servers.BrowserScript, &servers.BrowserLog}) {
+       {&servers.Main, &servers.DeadDatabase, &servers.BadDatabase, &servers.Down, &servers.FullStore, &servers.Slow,
+        &servers.MainDataDir, &servers.Downpage, &servers.ControlDir, &servers.BrowserScript, &servers.BrowserLog}) {
     if (value->empty()) return std::nullopt;
   }
   return servers;

@@ -17,6 +17,7 @@ struct OnlineServers {
   std::string DeadDatabase;   // newer database whose link answers 404
   std::string BadDatabase;    // newer "database" that is no rule file
   std::string Down;           // nothing listens there
+  std::string FullStore;      // its upload store is full: a new rule is refused with 507
   std::string Slow;           // slow_server.py: stall/, drip/, dl-stall/, dl-drip/ never end; late/ takes 5 s
   std::string MainDataDir;    // Linux path of Main's data folder
   std::string Downpage;       // what Main names as the download page

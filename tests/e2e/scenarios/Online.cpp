@@ -228,6 +228,38 @@ TEST_F(OnlineTest, UploadFromTheEditorIsStoredByTheServer) {
   EXPECT_TRUE(ours[0].ends_with("\t" + description)) << ours[0];
 }
 
+struct FailedUploadServer {
+  const char* Name;
+  std::string OnlineServers::*Server;
+  const char* Shown;
+};
+
+class FailedUploadTest : public OnlineTest, public ::testing::WithParamInterface<FailedUploadServer> {};
+
+TEST_P(FailedUploadTest, ShowsTheFailureAndNeverTheThanks) {
+  ASSERT_TRUE(StartWith((*servers_).*GetParam().Server));
+  Click(mainid::btnNewItem);
+  HWND editor =
+      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
+  const std::wstring caption = Wide("新广告 " + std::to_string(::GetTickCount()));
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(caption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
+  ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
+  const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
+  ASSERT_TRUE(question) << "no question before the upload";
+  ASSERT_TRUE(PressButtonId(question, IDYES));
+  ExpectBoxAndOk(GetParam().Shown);
+  EXPECT_TRUE(quellox_->IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FailedUploadTest,
+                         ::testing::Values(FailedUploadServer{"StoreFull", &OnlineServers::FullStore,
+                                                              "网络异常!\r\r服务器返回结果:no room for more rules"},
+                                           FailedUploadServer{"NoServer", &OnlineServers::Down, "网络异常!"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Against a server that never finishes its answer, the request runs away from the
 // window: the window answers, pop-ups are blocked, the request ends by its 30 s
 // deadline with the failure message, and exit does not wait for the network.

@@ -52,12 +52,46 @@ TEST(RuleUploadTest, AnsweringNoSendsNothing) {
   EXPECT_TRUE(world.http.Requests().empty());
 }
 
-TEST(RuleUploadTest, WithoutNetworkTheThanksComeWithAnEmptyReply) {
+struct FailedUpload {
+  const char* Name;
+  int Status;  // 0: nothing answers
+  std::string Body;
+  std::string Shown;
+};
+
+class FailedUploadTest : public ::testing::TestWithParam<FailedUpload> {};
+
+TEST_P(FailedUploadTest, ShowsTheNetworkErrorWithTheServersReasonAndNoThanks) {
   OnlineWorld world;
-  UploadRule(world.platform, world.settings, RuleDescription(RuleFieldTexts{}));
+  const std::string description = RuleDescription(RuleFieldTexts{.Caption = "广告"});
+  if (GetParam().Status != 0) {
+    world.http.Answer("http://update.test/checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
+                      GetParam().Status, GetParam().Body);
+  }
+  UploadRule(world.platform, world.settings, description);
   ASSERT_EQ(world.http.Requests().size(), 1u);
-  EXPECT_EQ(world.dialogs.Texts().back(), kThanks);
+  ASSERT_EQ(world.dialogs.Shown.size(), 2u);
+  EXPECT_EQ(world.dialogs.Shown[1].Kind, SimDialogKind::Message);
+  EXPECT_EQ(world.dialogs.Shown[1].Owner, DialogOwner::Editor);
+  EXPECT_EQ(world.dialogs.Shown[1].Text, GetParam().Shown);
+  EXPECT_EQ(world.dialogs.Shown[1].Text.find("感谢"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, FailedUploadTest,
+                         ::testing::Values(FailedUpload{"NoServer", 0, "", "网络异常!"},
+                                           FailedUpload{
+                                               "TooManyUploads", 429, "too many uploads, try again later\n",
+                                               "网络异常!\r\r服务器返回结果:too many uploads, try again later"},
+                                           FailedUpload{"Busy", 503, "busy, try again later\n",
+                                                        "网络异常!\r\r服务器返回结果:busy, try again later"},
+                                           FailedUpload{"StoreFull", 507, "no room for more rules\n",
+                                                        "网络异常!\r\r服务器返回结果:no room for more rules"},
+                                           FailedUpload{"TooLong", 413, "ruleinfo is too long\n",
+                                                        "网络异常!\r\r服务器返回结果:ruleinfo is too long"},
+                                           FailedUpload{"UriTooLong", 414, "", "网络异常!"},
+                                           FailedUpload{"LongErrorPage", 502, std::string(5000, 'x'),
+                                                        "网络异常!\r\r服务器返回结果:" + std::string(200, 'x')}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RuleUploadTest, AClickWhileTheUploadRunsStartsNoSecondOne) {
   OnlineWorld world;
