@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "UpdateService.h"
 #include "online/HttpText.h"
 #include "online/RuleDatabase.h"
+#include "rules/DatabaseDate.h"
 
 namespace quellox::server {
 
@@ -46,15 +48,6 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return std::move(bytes).str();
 }
 
-// The date on the first line of a database text that passed the check.
-long long DateOf(const std::string& text) {
-  std::string_view body = text;
-  while (body.starts_with("\xEF\xBB\xBF")) {
-    body.remove_prefix(3);
-  }
-  return std::atoll(std::string(body.substr(0, body.find_first_of("\r\n"))).c_str());
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -72,38 +65,51 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate) {
-  const auto bytes = ReadWhole(candidate);
-  if (!bytes) {
-    return "cannot read " + candidate;
+std::optional<PublishLock> PublishLock::Take(const std::string& dataDir, std::string& error) {
+  const std::string path = dataDir + "/" + kPublishLockFile;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return std::nullopt;
   }
-  if (bytes->size() >= kMaxReplyBodyBytes) {
-    return "the file has " + std::to_string(bytes->size()) + " bytes; the program takes only databases under " +
-           std::to_string(kMaxReplyBodyBytes) + " bytes";
+  int locked = 0;
+  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
-  CandidateTransport transport(*bytes);
-  const std::string text = HttpGetWholeText(transport, "candidate", 0);
-  if (!IsValidPublicDatabase(text)) {
-    return "not a rule database the program accepts: the first line must be its date (digits only) and every "
-           "further line a well-formed rule line";
+  if (locked != 0) {
+    error = "cannot lock " + path + ": " + std::strerror(errno);
+    close(fd);
+    return std::nullopt;
   }
-  const std::string target = dataDir + "/" + kPublicDataFile;
-  if (const auto served = ReadWhole(target)) {
-    CandidateTransport servedTransport(*served);
-    const std::string servedText = HttpGetWholeText(servedTransport, "served", 0);
-    if (IsValidPublicDatabase(servedText) && DateOf(text) <= DateOf(servedText)) {
-      return "its date " + std::to_string(DateOf(text)) + " is not newer than the served database's " +
-             std::to_string(DateOf(servedText)) + "; clients would not take it";
-    }
+  return PublishLock(fd);
+}
+
+PublishLock::~PublishLock() {
+  if (fd_ >= 0) {
+    close(fd_);  // releases the lock
   }
+}
+
+std::optional<std::string> ReplaceFile(const std::string& dataDir, const std::string& name, const std::string& bytes) {
+  const std::string target = dataDir + "/" + name;
   // Written whole beside the served file, then renamed over it: a request sees the old
   // file or the new one, never a part.
-  std::string temporary = dataDir + "/.PublicData.txt.XXXXXX";
+  std::string temporary = dataDir + "/." + name + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
     return "cannot write into " + dataDir + ": " + std::strerror(errno);
   }
-  const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, *bytes) && fsync(fd) == 0;
+  bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes);
+  struct stat old {};
+  if (written && stat(target.c_str(), &old) == 0) {
+    // A replacement within the second of the last one would carry the same
+    // Last-Modified, and a cache that asks If-Modified-Since would keep the old file.
+    struct stat fresh {};
+    if (fstat(fd, &fresh) == 0 && fresh.st_mtim.tv_sec <= old.st_mtim.tv_sec) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {old.st_mtim.tv_sec + 1, 0}};
+      written = futimens(fd, times) == 0;
+    }
+  }
+  written = written && fsync(fd) == 0;
   const int error = errno;
   close(fd);
   if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
@@ -116,6 +122,40 @@ std::optional<std::string> PublishDatabase(const std::string& dataDir, const std
     close(dir);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate) {
+  const auto bytes = ReadWhole(candidate);
+  if (!bytes) {
+    return "cannot read " + candidate;
+  }
+  if (bytes->size() >= kMaxReplyBodyBytes) {
+    return "the file has " + std::to_string(bytes->size()) + " bytes; the program takes only databases under " +
+           std::to_string(kMaxReplyBodyBytes) + " bytes";
+  }
+  CandidateTransport transport(*bytes);
+  const std::string text = HttpGetWholeText(transport, "candidate", 0);
+  // The server reads the date from the file as published, with the same reader.
+  const auto date = DatabaseDateOf(*bytes);
+  if (!IsValidPublicDatabase(text) || !date) {
+    return "not a rule database the program accepts: the first line must be its date (digits only) and every "
+           "further line a well-formed rule line";
+  }
+  std::string error;
+  const auto lock = PublishLock::Take(dataDir, error);
+  if (!lock) {
+    return error;
+  }
+  // Read again under the lock: another publish may have put a newer database in place
+  // since this one began.
+  if (const auto served = ReadWhole(dataDir + "/" + kPublicDataFile)) {
+    const auto servedDate = DatabaseDateOf(*served);
+    if (servedDate && *date <= *servedDate) {
+      return "its date " + std::to_string(*date) + " is not newer than the served database's " +
+             std::to_string(*servedDate) + "; clients would not take it";
+    }
+  }
+  return ReplaceFile(dataDir, kPublicDataFile, *bytes);
 }
 
 }  // namespace quellox::server

@@ -21,6 +21,7 @@
 
 #include "ClientAddress.h"
 #include "QueryText.h"
+#include "rules/DatabaseDate.h"
 
 namespace quellox::server {
 
@@ -38,19 +39,6 @@ std::optional<std::int64_t> ParseBuildDate(const std::string& text) {
     return std::nullopt;
   }
   return value;
-}
-
-// The database's date: its first line, after an optional byte-order mark.
-std::optional<std::int64_t> DatabaseDate(const std::string& bytes) {
-  std::string_view text = bytes;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    text.remove_prefix(3);
-  }
-  const std::string header(text.substr(0, text.find_first_of("\r\n")));
-  if (header.empty() || header.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return ParseBuildDate(header);
 }
 
 std::string HttpDate(std::time_t when) {
@@ -116,7 +104,7 @@ class DatabaseCache {
     served->ETag = tag;
     served->Modified = info.st_mtim.tv_sec;
     served->LastModified = HttpDate(served->Modified);
-    served->Date = DatabaseDate(served->Bytes);
+    served->Date = DatabaseDateOf(served->Bytes);
     served->Inode = info.st_ino;
     served->Size = info.st_size;
     served->ModifiedNs = modifiedNs;
@@ -129,6 +117,28 @@ class DatabaseCache {
   std::mutex mutex_;
   std::shared_ptr<const ServedFile> current_;
 };
+
+// Whether a Range may apply to this version: without If-Range always; with it only when
+// it names this version, by its entity tag compared strongly or by its exact date, so
+// that a resumed download never joins a part of another version to what it holds.
+bool IfRangeHolds(const httplib::Request& request, const ServedFile& served) {
+  if (!request.has_header("If-Range")) {
+    return true;
+  }
+  const std::string validator = request.get_header_value("If-Range");
+  if (validator.starts_with("\"") || validator.starts_with("W/")) {
+    return validator == served.ETag;
+  }
+  return !served.LastModified.empty() && validator == served.LastModified;
+}
+
+// Serves request whole, as if it had no Range. The library hands the request over
+// const, but it is its own non-const object.
+void IgnoreRanges(const httplib::Request& request) {
+  auto& ours = const_cast<httplib::Request&>(request);
+  ours.ranges.clear();
+  ours.headers.erase("Range");
+}
 
 // Whether a conditional GET already holds this version.
 bool IsNotModified(const httplib::Request& request, const ServedFile& served) {
@@ -201,6 +211,13 @@ class Handlers {
     } else if (act == "chklib") {
       DatabaseCheck(query, response);
     } else if (act == "uploadrule") {
+      // A HEAD is answered as a GET would be, and link checkers and prefetchers send
+      // them: none of them may count as a report.
+      if (request.method != "GET") {
+        response.set_header("Allow", "GET");
+        Fail(response, 405, "uploads are sent with GET");
+        return;
+      }
       Upload(request, query, response);
     } else {
       Fail(response, 400, "unknown act");
@@ -212,6 +229,9 @@ class Handlers {
     if (!served) {
       Fail(response, 404, "no database");
       return;
+    }
+    if (!IfRangeHolds(request, *served)) {
+      IgnoreRanges(request);
     }
     // Caches may keep it but ask each time; the answer is usually a bodiless 304.
     response.set_header("Cache-Control", "public, no-cache");
@@ -406,13 +426,11 @@ httplib::Server::HandlerResponse RefuseUnwanted(const httplib::Request& request,
     response.set_content("no request body is accepted\n", kTextType);
     return httplib::Server::HandlerResponse::Handled;
   }
-  if (request.ranges.size() > 1) {
-    // Each range would be a copy of the body (even of an error's), so a request of many
-    // is served whole, as a server may answer any range request. The library hands the
-    // request over const, but it is its own non-const object.
-    auto& ours = const_cast<httplib::Request&>(request);
-    ours.ranges.clear();
-    ours.headers.erase("Range");
+  // Only the database is served in parts, and of one range at most: each range would
+  // be a copy of the body, so a request of many is served whole, as a server may answer
+  // any range request.
+  if (request.ranges.size() > 1 || request.path != "/PublicData.txt" || request.method != "GET") {
+    IgnoreRanges(request);
   }
   return httplib::Server::HandlerResponse::Unhandled;
 }
@@ -454,18 +472,45 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
   server.set_pre_routing_handler(RefuseUnwanted);
 
   const auto handlers = std::make_shared<Handlers>(options, uploads);
-  server.Get("/checknew.php", [handlers](const httplib::Request& request, httplib::Response& response) {
-    handlers->CheckNew(request, response);
-  });
-  server.Get("/PublicData.txt", [handlers](const httplib::Request& request, httplib::Response& response) {
-    handlers->PublicData(request, response);
-  });
-  server.Get("/", [handlers](const httplib::Request& request, httplib::Response& response) {
-    handlers->Root(request, response);
-  });
-  server.Get("/author", [handlers](const httplib::Request& request, httplib::Response& response) {
-    handlers->Author(request, response);
-  });
+  const auto route = [handlers](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/checknew.php") {
+      handlers->CheckNew(request, response);
+    } else if (request.path == "/PublicData.txt") {
+      handlers->PublicData(request, response);
+    } else if (request.path == "/") {
+      handlers->Root(request, response);
+    } else if (request.path == "/author") {
+      handlers->Author(request, response);
+    } else {
+      response.status = 404;
+    }
+  };
+  for (const char* path : {"/checknew.php", "/PublicData.txt", "/", "/author"}) {
+    server.Get(path, route);
+  }
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([route](const httplib::Request& request, httplib::Response& response) {
+        if (response.status == 416 && request.ranges.empty() && request.has_header("Range") &&
+            (request.method == "GET" || request.method == "HEAD")) {
+          // A Range that the library could not read (another unit than bytes, or ill-formed)
+          // is ignored, as a server must ignore a unit it does not know: the answer is the
+          // whole one.
+          IgnoreRanges(request);
+          response = httplib::Response();
+          route(request, response);
+          // The request was not read to its end; nothing more is taken from this connection.
+          response.set_header("Connection", "close");
+          if (response.status == -1) {
+            response.status = 200;
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (response.status != 416) {
+          // An error answer is never sent in parts.
+          IgnoreRanges(request);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      }));
 }
 
 }  // namespace quellox::server

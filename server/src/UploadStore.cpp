@@ -50,10 +50,22 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
   return length;
 }
 
+// Characters that a terminal obeys, shows as nothing, or that move text: two rules that
+// differ by one would look the same, and a right-to-left mark turns the line around.
 bool IsHiddenCodePoint(char32_t c) {
   return (c >= 0x80 && c <= 0x9F) ||      // C1 controls, which some terminals obey
-         (c >= 0x202A && c <= 0x202E) ||  // bidirectional embeddings and overrides
-         (c >= 0x2066 && c <= 0x2069);    // bidirectional isolates
+         c == 0xAD ||                     // soft hyphen
+         c == 0x34F ||                    // combining grapheme joiner
+         c == 0x61C ||                    // Arabic letter mark
+         c == 0x115F || c == 0x1160 ||    // Hangul fillers
+         c == 0x180E ||                   // Mongolian vowel separator
+         (c >= 0x200B && c <= 0x200F) ||  // zero-width space, joiners, left-to-right and right-to-left marks
+         (c >= 0x2028 && c <= 0x202E) ||  // line and paragraph separators, bidirectional embeddings and overrides
+         (c >= 0x2060 && c <= 0x206F) ||  // word joiner, invisible operators, bidirectional isolates
+         c == 0x3164 || c == 0xFFA0 ||    // Hangul fillers
+         c == 0xFEFF ||                   // zero-width no-break space (byte-order mark)
+         (c >= 0xFFF9 && c <= 0xFFFB) ||  // interlinear annotation
+         (c >= 0xE0000 && c <= 0xE007F);  // tags
 }
 
 void AppendEscaped(std::string& line, std::string_view text) {
@@ -86,7 +98,11 @@ void AppendEscaped(std::string& line, std::string_view text) {
         if (codePoint < 0x20 || codePoint == 0x7F) {
           AppendHexEscape(line, "\\x", static_cast<unsigned>(codePoint), 2);
         } else if (IsHiddenCodePoint(codePoint)) {
-          AppendHexEscape(line, "\\u", static_cast<unsigned>(codePoint), 4);
+          if (codePoint > 0xFFFF) {
+            AppendHexEscape(line, "\\U", static_cast<unsigned>(codePoint), 8);
+          } else {
+            AppendHexEscape(line, "\\u", static_cast<unsigned>(codePoint), 4);
+          }
         } else {
           line.append(text.substr(0, length));
         }

@@ -33,17 +33,14 @@ int main(int argc, char** argv) {
     std::printf("quellox-server: %s is now the served %s\n", options->Publish.c_str(), kPublicDataFile);
     return 0;
   }
-  const auto uploads = options->Postgres.empty() ? UploadStore::OpenSqlite(options->DataDir + "/uploads.sqlite3", error)
-                                                 : UploadStore::OpenPostgres(options->Postgres, error);
-  if (!uploads) {
-    std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
-    return 1;
-  }
-  uploads->SetLimits({options->UploadsPerHour, options->MaxRules, options->MaxRuleBytes});
   if (options->ListUploads) {
-    const auto reports = uploads->List();
+    const auto store = options->Postgres.empty()
+                           ? UploadStore::OpenSqliteForListing(options->DataDir + "/uploads.sqlite3", error)
+                           : UploadStore::OpenPostgresForListing(options->Postgres, error);
+    const auto reports = store ? store->List() : std::nullopt;
     if (!reports) {
-      std::fprintf(stderr, "quellox-server: cannot read the upload store\n");
+      std::fprintf(stderr, "quellox-server: cannot read the upload store%s%s\n", error.empty() ? "" : ": ",
+                   error.c_str());
       return 1;
     }
     for (const auto& report : *reports) {
@@ -52,6 +49,13 @@ int main(int argc, char** argv) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  const auto uploads = options->Postgres.empty() ? UploadStore::OpenSqlite(options->DataDir + "/uploads.sqlite3", error)
+                                                 : UploadStore::OpenPostgres(options->Postgres, error);
+  if (!uploads) {
+    std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
+    return 1;
+  }
+  uploads->SetLimits({options->UploadsPerHour, options->MaxRules, options->MaxRuleBytes});
 
   // The signals are taken by one thread, which stops the server; block them before
   // the server's own threads start so that they inherit the mask.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "Publish.h"
@@ -96,6 +99,75 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCandidate{"SameDate", "160801\r\nb|||y.exe|0|0|0|0\r\n", "not newer"},
                       BadCandidate{"OlderDate", "160701\r\n", "not newer"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PublishTest, ADatabaseBehindSeveralByteOrderMarksIsServedWithTheDateItWasPublishedWith) {
+  ServerOptions options;
+  options.DataDir = dir_.Path();
+  RunningServer server(options);
+  const std::string marked =
+      "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
+      "160901\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
+  ASSERT_EQ(PublishDatabase(dir_.Path(), Candidate(marked)), std::nullopt);
+  auto client = server.Client();
+  const auto check = client.Get("/checknew.php?act=chklib&builddate=160801");
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 200);
+  EXPECT_EQ(check->body, "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData.txt;");
+  EXPECT_EQ(client.Get("/checknew.php?act=chklib&builddate=160901")->body, "shouldupdate=0;");
+  // And a later publish compares with that date.
+  const auto refusal = PublishDatabase(dir_.Path(), Candidate("160815\r\n"));
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find("not newer"), std::string::npos) << *refusal;
+}
+
+TEST_F(PublishTest, OfTwoPublishesAtOnceTheNewerDatabaseIsServed) {
+  for (int trial = 0; trial < 20; ++trial) {
+    WriteFile(Served(), "160801\r\n");
+    const std::string older = dir_.Path() + "/older.txt";
+    const std::string newer = dir_.Path() + "/newer.txt";
+    WriteFile(older, "160901\r\n");
+    WriteFile(newer, "161001\r\n");
+    auto first = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), older); });
+    auto second = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), newer); });
+    const auto olderRefusal = first.get();
+    EXPECT_EQ(second.get(), std::nullopt) << "trial " << trial;
+    ASSERT_EQ(ReadAll(Served()), "161001\r\n")
+        << "trial " << trial << "; the older one " << (olderRefusal ? "was refused" : "reported success");
+  }
+}
+
+TEST_F(PublishTest, APublishWaitsForTheLockThatAnotherHolds) {
+  std::string error;
+  auto lock = std::make_optional(*PublishLock::Take(dir_.Path(), error));
+  auto publish = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), Candidate("160901\r\n")); });
+  EXPECT_EQ(publish.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(ReadAll(Served()), kServed);
+  lock.reset();
+  EXPECT_EQ(publish.get(), std::nullopt);
+  EXPECT_EQ(ReadAll(Served()), "160901\r\n");
+}
+
+TEST_F(PublishTest, EachPublishChangesLastModifiedAlsoWithinOneSecond) {
+  ServerOptions options;
+  options.DataDir = dir_.Path();
+  RunningServer server(options);
+  // The served file's time is this second or later, as after a publish a moment ago.
+  const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 2, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Served().c_str(), times, 0), 0);
+  auto client = server.Client();
+  const auto before = client.Get("/PublicData.txt");
+  ASSERT_TRUE(before);
+  const std::string lastModified = before->get_header_value("Last-Modified");
+  const std::string etag = before->get_header_value("ETag");
+
+  ASSERT_EQ(PublishDatabase(dir_.Path(), Candidate("160901\r\n")), std::nullopt);
+  const auto after = client.Get("/PublicData.txt", {{"If-Modified-Since", lastModified}});
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+  EXPECT_EQ(after->body, "160901\r\n");
+  EXPECT_NE(after->get_header_value("Last-Modified"), lastModified);
+  EXPECT_NE(after->get_header_value("ETag"), etag);
+}
 
 TEST_F(PublishTest, AMissingCandidateIsRefused) {
   const auto refusal = PublishDatabase(dir_.Path(), dir_.Path() + "/nothing.txt");

@@ -189,6 +189,85 @@ TEST_F(UpdateServiceTest, ManyRangesAreServedAsTheWholeFileAndOneAsItsPart) {
   EXPECT_EQ(one->body, "160801");
 }
 
+struct RangeCase {
+  const char* Name;
+  std::string Path;
+  httplib::Headers Headers;  // "{etag}" and "{date}" stand for the served file's validators
+  int Status;
+  std::string Body;  // "{whole}" for the whole served file
+};
+
+class RangeTest : public UpdateServiceTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, OnlyTheCurrentDatabaseIsServedInParts) {
+  auto client = server_.Client();
+  const auto plain = client.Get("/PublicData.txt");
+  ASSERT_TRUE(plain);
+  const auto fill = [&](std::string text) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{etag}", plain->get_header_value("ETag")},
+                                      {"{date}", plain->get_header_value("Last-Modified")},
+                                      {"{whole}", kServedDatabase}}) {
+      if (const auto at = text.find(mark); at != std::string::npos) {
+        text.replace(at, mark.size(), value);
+      }
+    }
+    return text;
+  };
+  httplib::Headers headers;
+  for (const auto& [name, value] : GetParam().Headers) {
+    headers.emplace(name, fill(value));
+  }
+  const auto result = client.Get(GetParam().Path.c_str(), headers);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, GetParam().Status);
+  EXPECT_EQ(result->body, fill(GetParam().Body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RangeTest,
+    ::testing::Values(
+        RangeCase{"OneRange", "/PublicData.txt", {{"Range", "bytes=3-8"}}, 206, "160801"},
+        RangeCase{
+            "IfRangeCurrentTag", "/PublicData.txt", {{"Range", "bytes=3-8"}, {"If-Range", "{etag}"}}, 206, "160801"},
+        RangeCase{
+            "IfRangeStaleTag", "/PublicData.txt", {{"Range", "bytes=3-8"}, {"If-Range", "\"0-1\""}}, 200, "{whole}"},
+        RangeCase{
+            "IfRangeWeakTag", "/PublicData.txt", {{"Range", "bytes=3-8"}, {"If-Range", "W/{etag}"}}, 200, "{whole}"},
+        RangeCase{
+            "IfRangeCurrentDate", "/PublicData.txt", {{"Range", "bytes=3-8"}, {"If-Range", "{date}"}}, 206, "160801"},
+        RangeCase{"IfRangeStaleDate",
+                  "/PublicData.txt",
+                  {{"Range", "bytes=3-8"}, {"If-Range", "Mon, 01 Jan 2001 00:00:00 GMT"}},
+                  200,
+                  "{whole}"},
+        RangeCase{"UnknownUnit", "/PublicData.txt", {{"Range", "lines=0-1"}}, 200, "{whole}"},
+        RangeCase{"IllFormed", "/PublicData.txt", {{"Range", "bytes=x-y"}}, 200, "{whole}"},
+        RangeCase{"Unsatisfiable", "/PublicData.txt", {{"Range", "bytes=500-600"}}, 416, ""},
+        RangeCase{"ErrorAnswer", "/checknew.php?act=nothing", {{"Range", "bytes=0-2"}}, 400, "unknown act\n"},
+        RangeCase{"CheckReply",
+                  "/checknew.php?act=chklib&builddate=160801",
+                  {{"Range", "bytes=0-2"}},
+                  200,
+                  "shouldupdate=0;"},
+        RangeCase{"CheckReplyUnknownUnit",
+                  "/checknew.php?act=chklib&builddate=160801",
+                  {{"Range", "lines=0-1"}},
+                  200,
+                  "shouldupdate=0;"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UpdateServiceTest, AHeadRequestStoresNoUpload) {
+  auto client = server_.Client();
+  const auto head = client.Head("/checknew.php?act=uploadrule&ruleinfo=prefetched");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 405);
+  EXPECT_EQ(head->get_header_value("Allow"), "GET");
+  EXPECT_TRUE(ListOf(server_.Uploads()).empty());
+  EXPECT_EQ(client.Head("/checknew.php?act=chklib&builddate=1")->status, 200);
+  EXPECT_EQ(Get("/checknew.php?act=uploadrule&ruleinfo=sent").first, 200);
+  EXPECT_EQ(ListOf(server_.Uploads()).size(), 1u);
+}
+
 TEST(ReplyFieldTest, HostileFreeTextCannotChangeThePageThatOpens) {
   TempDir dataDir;
   for (const std::string hostile :

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "ServerFixture.h"
@@ -325,6 +327,54 @@ TEST(FormatUploadLineTest, WritesEveryControlCharacterAndInvalidByteAsAnEscape) 
               prefix + c.Expected)
         << c.Expected;
   }
+}
+
+TEST(FormatUploadLineTest, WritesEveryInvisibleOrLineBreakingCharacterAsAnEscape) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\u00AD", "\\u00ad"}, {"\u034F", "\\u034f"}, {"\u061C", "\\u061c"},         {"\u115F", "\\u115f"},
+      {"\u180E", "\\u180e"}, {"\u200B", "\\u200b"}, {"\u200C", "\\u200c"},         {"\u200D", "\\u200d"},
+      {"\u200E", "\\u200e"}, {"\u200F", "\\u200f"}, {"\u2028", "\\u2028"},         {"\u2029", "\\u2029"},
+      {"\u2060", "\\u2060"}, {"\u2063", "\\u2063"}, {"\u206F", "\\u206f"},         {"\u3164", "\\u3164"},
+      {"\uFEFF", "\\ufeff"}, {"\uFFF9", "\\ufff9"}, {"\U000E0041", "\\U000e0041"},
+  };
+  const std::string prefix = "1\t1\t\t\t";
+  for (const auto& [character, escape] : cases) {
+    EXPECT_EQ(FormatUploadLine({std::string("ad") + character + "x", 1, 1, "", ""}), prefix + "ad" + escape + "x")
+        << escape;
+  }
+  // Their neighbours are ordinary text.
+  for (const char* plain : {"\u00AC", "\u200A", "\u2010", "\u2070", "\uFEFE", "窗口"}) {
+    EXPECT_EQ(FormatUploadLine({plain, 1, 1, "", ""}), prefix + plain);
+  }
+}
+
+TEST(UploadStoreTest, AListingWritesNothingAndWaitsForNoWriter) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/uploads.sqlite3";
+  std::string error;
+  {
+    const auto store = UploadStore::OpenSqlite(path, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->Add("窗口标题:广告", "10.0.0.1"), UploadStore::Outcome::Stored);
+  }
+  const auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytesOf(path);
+  ASSERT_FALSE(before.empty());
+  // A server that starts meanwhile holds the write lock while it sets up its tables.
+  WriteLockHolder writer(path);
+  ASSERT_TRUE(writer.Locked());
+  const auto listing = UploadStore::OpenSqliteForListing(path, error);
+  ASSERT_TRUE(listing) << error;
+  const auto reports = ListOf(*listing);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].RuleInfo, "窗口标题:广告");
+  writer.Release();
+  EXPECT_EQ(bytesOf(path), before);
+  EXPECT_FALSE(UploadStore::OpenSqliteForListing(dir.Path() + "/none.sqlite3", error));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/none.sqlite3"));
 }
 
 }  // namespace
