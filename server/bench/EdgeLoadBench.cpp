@@ -1,10 +1,14 @@
 // Load and memory attacks on an update server on loopback, bounded in count and time.
 // quellox_server_edge_bench --port N [--pids A,B] [--clients 50] [--rounds 20]
 //   [--trickles 200] [--seconds 60] [--no-attacks] [--name NAME]
+//   [--flood --known K --flooders F]
 // While --trickles connections send their request head a byte a second (reconnecting when
 // cut off), --clients clients each do --rounds rounds of a database check, a database
 // download and an upload; then each memory attack runs while the resident memory of the
-// --pids processes (and their children) is sampled. Prints plain "name: value" lines.
+// --pids processes (and their children) is sampled. With --flood instead: K rules are
+// uploaded (a server started with --max-rules K is then full), then for --seconds one
+// address floods new rules over F connections while --clients clients, each from an
+// address of its own, report known rules once a second. Prints plain "name: value" lines.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -17,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,6 +42,9 @@ struct Args {
   double Seconds = 60;
   bool Attacks = true;
   std::string Name = "edge";
+  bool Flood = false;
+  int Known = 100;
+  int Flooders = 6;
 };
 
 int Connect(int port) {
@@ -171,6 +180,96 @@ double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<std::size_t>(std::max(0.0, fraction * static_cast<double>(values.size()) - 1e-9));
   return values[std::min(index, values.size() - 1)];
+}
+
+// A client whose connections come from address, one of 127.0.0.0/8: the server and nginx
+// see as many clients as the bench has addresses.
+std::unique_ptr<httplib::Client> ClientFrom(int port, const std::string& address) {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client->set_socket_options([address](int fd) {
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  });
+  client->set_connection_timeout(2, 0);
+  client->set_read_timeout(5, 0);
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
+  return client;
+}
+
+std::string Upload(const std::string& rule) { return "/checknew.php?act=uploadrule&ruleinfo=" + rule; }
+
+void FloodPhase(const Args& args) {
+  int stored = 0;
+  for (int k = 0; k < args.Known; ++k) {
+    const auto client = ClientFrom(args.Port, "127.1." + std::to_string(k / 250) + "." + std::to_string(k % 250 + 1));
+    const auto result = client->Get(Upload("known+" + std::to_string(k)).c_str());
+    stored += result && result->status == 200 ? 1 : 0;
+  }
+  std::printf("%s known rules stored: %d\n", args.Name.c_str(), stored);
+
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::map<int, int> floodStatuses;
+  std::vector<std::thread> flooders;
+  for (int f = 0; f < args.Flooders; ++f) {
+    flooders.emplace_back([&, f] {
+      const auto client = ClientFrom(args.Port, "127.0.0.200");
+      std::map<int, int> mine;
+      for (int i = 0; !stop; ++i) {
+        const auto result = client->Get(Upload("flood+" + std::to_string(f) + "+" + std::to_string(i)).c_str());
+        ++mine[result ? result->status : 0];
+      }
+      const std::lock_guard lock(mutex);
+      for (const auto& [status, count] : mine) floodStatuses[status] += count;
+    });
+  }
+  std::vector<double> latencies;
+  std::map<int, int> reportStatuses;
+  std::vector<std::thread> reporters;
+  const auto stopAt = Clock::now() + std::chrono::duration<double>(args.Seconds);
+  for (int c = 0; c < args.Clients; ++c) {
+    reporters.emplace_back([&, c] {
+      const auto client = ClientFrom(args.Port, "127.0.2." + std::to_string(c + 1));
+      std::vector<double> mine;
+      std::map<int, int> statuses;
+      // Spread over the second, as clients that do not act together are.
+      auto next = Clock::now() + std::chrono::milliseconds(1000 * c / std::max(1, args.Clients));
+      for (int i = 0; next < stopAt; ++i) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::seconds(1);
+        const auto start = Clock::now();
+        const auto result = client->Get(Upload("known+" + std::to_string((c * 7 + i) % args.Known)).c_str());
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++statuses[result ? result->status : 0];
+      }
+      const std::lock_guard lock(mutex);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+      for (const auto& [status, count] : statuses) reportStatuses[status] += count;
+    });
+  }
+  for (auto& reporter : reporters) reporter.join();
+  stop = true;
+  for (auto& flooder : flooders) flooder.join();
+  const auto statusLine = [](const std::map<int, int>& statuses) {
+    std::string line;
+    for (const auto& [status, count] : statuses) {
+      line += (line.empty() ? "" : ", ") + (status == 0 ? std::string("none") : std::to_string(status)) + " x" +
+              std::to_string(count);
+    }
+    return line;
+  };
+  std::printf("%s reports: %zu (%s)\n", args.Name.c_str(), latencies.size(), statusLine(reportStatuses).c_str());
+  std::printf("%s report latency p50 ms: %.1f\n%s report latency p99 ms: %.1f\n%s report latency max ms: %.1f\n",
+              args.Name.c_str(), Percentile(latencies, 0.5), args.Name.c_str(), Percentile(latencies, 0.99),
+              args.Name.c_str(), Percentile(latencies, 1.0));
+  int floods = 0;
+  for (const auto& [status, count] : floodStatuses) floods += count;
+  std::printf("%s flood requests: %d (%s)\n", args.Name.c_str(), floods, statusLine(floodStatuses).c_str());
 }
 
 void LoadPhase(const Args& args) {
@@ -325,6 +424,10 @@ int main(int argc, char** argv) {
       args.Attacks = false;
       continue;
     }
+    if (name == "--flood") {
+      args.Flood = true;
+      continue;
+    }
     ++i;
     if (name == "--port")
       args.Port = std::stoi(value);
@@ -338,6 +441,10 @@ int main(int argc, char** argv) {
       args.Seconds = std::stod(value);
     else if (name == "--name")
       args.Name = value;
+    else if (name == "--known")
+      args.Known = std::stoi(value);
+    else if (name == "--flooders")
+      args.Flooders = std::stoi(value);
     else if (name == "--pids") {
       std::stringstream list(value);
       for (std::string pid; std::getline(list, pid, ',');) args.Pids.push_back(std::stoi(pid));
@@ -349,6 +456,10 @@ int main(int argc, char** argv) {
   if (args.Port == 0) {
     std::fprintf(stderr, "usage: quellox_server_edge_bench --port N [--pids A,B] ...\n");
     return 2;
+  }
+  if (args.Flood) {
+    FloodPhase(args);
+    return 0;
   }
   LoadPhase(args);
   if (args.Attacks) {

@@ -46,6 +46,11 @@ class SqliteConnection final : public SqlConnection {
     if (const Status status = Run("PRAGMA journal_mode=WAL", {}, nullptr); status != Status::Ok) {
       return status;
     }
+    // A commit waits for the disk only at checkpoints: a power cut may lose the last
+    // reports, never the file, and a report costs no flush of its own.
+    if (const Status status = Run("PRAGMA synchronous=NORMAL", {}, nullptr); status != Status::Ok) {
+      return status;
+    }
     Rows earlier;
     if (const Status status =
             Run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'uploads'", {}, &earlier);

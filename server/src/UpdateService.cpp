@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -372,20 +373,24 @@ class Handlers {
       Fail(response, 503, "busy, try again later");
       return;
     }
-    struct InFlight {
+    struct ClientDone {
       Handlers& handlers;
       const std::string& client;
-      ~InFlight() {
-        --handlers.uploadsInFlight_;
-        handlers.LeaveUpload(client);
-      }
+      ~ClientDone() { handlers.LeaveUpload(client); }
     };
-    const InFlight inFlight{*this, client};
-    if (++uploadsInFlight_ > kMaxUploadsInFlight) {
+    const ClientDone clientDone{*this, client};
+    // A moment's wait for a slot: a store that is slow for an instant (a checkpoint)
+    // must not turn reports away, one that stays slow still answers 503 soon.
+    if (!uploadSlots_.try_acquire_for(UploadStore::kMaxWait)) {
       response.set_header("Retry-After", "5");
       Fail(response, 503, "busy, try again later");
       return;
     }
+    struct SlotDone {
+      std::counting_semaphore<kMaxUploadsInFlight>& slots;
+      ~SlotDone() { slots.release(); }
+    };
+    const SlotDone slotDone{uploadSlots_};
     switch (uploads_.Add(ruleInfo, client)) {
       case UploadStore::Outcome::Stored:
         response.set_content("已收到", kTextType);
@@ -410,7 +415,7 @@ class Handlers {
   const ServerOptions& options_;
   UploadStore& uploads_;
   DatabaseCache database_;
-  std::atomic<int> uploadsInFlight_{0};
+  std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};
   std::mutex clientsMutex_;
   std::set<std::string> clientsUploading_;
 };

@@ -22,8 +22,8 @@ inline constexpr const char* kPublicDataFile = "PublicData.txt";
 
 // Requests served at once; a reverse proxy in front keeps slow clients away from them.
 inline constexpr int kWorkerThreads = 16;
-// Uploads in the store at once; beyond that they are answered 503 at once, so that
-// uploads waiting for a slow store never hold every worker.
+// Uploads in the store at once; beyond that they wait briefly and are answered 503, so
+// that uploads waiting for a slow store never hold every worker for long.
 inline constexpr int kMaxUploadsInFlight = kWorkerThreads / 4;
 
 // Connections waiting to be accepted at most; the library itself asks for only 5, which
