@@ -63,7 +63,7 @@ class FailedUploadTest : public ::testing::TestWithParam<FailedUpload> {};
 
 TEST_P(FailedUploadTest, ShowsTheNetworkErrorWithTheServersReasonAndNoThanks) {
   OnlineWorld world;
-  const std::string description = RuleDescription(RuleFieldTexts{.Caption = "广告"});
+  const std::string description = RuleDescription(RuleFieldTexts{"广告", "", "", "0", "", "0", "", ""});
   if (GetParam().Status != 0) {
     world.http.Answer("http://update.test/checknew.php?act=uploadrule&ruleinfo=" + UrlEncode(description),
                       GetParam().Status, GetParam().Body);
