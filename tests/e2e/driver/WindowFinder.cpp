@@ -18,6 +18,12 @@ bool Fits(HWND window, const WindowQuery& query) {
   return true;
 }
 
+// A named function, not a lambda: on 32-bit Windows the callback is __stdcall.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 }  // namespace
 
 std::vector<HWND> TopWindows(const WindowQuery& query) {
@@ -41,13 +47,7 @@ bool WaitForNoTopWindow(const WindowQuery& query, Millis timeout) {
 
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> found;
-  ::EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

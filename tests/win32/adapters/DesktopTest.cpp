@@ -53,6 +53,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A named function, not a lambda: on 32-bit Windows the callback is __stdcall.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
+  reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(reinterpret_cast<WindowHandle>(window));
+  return TRUE;
+}
+
 class DesktopTest : public ::testing::Test {
  protected:
   Win32Desktop desktop;
@@ -143,12 +149,7 @@ TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
   };
   const auto enumWindows = [] {
     std::vector<WindowHandle> windows;
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-          reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(reinterpret_cast<WindowHandle>(window));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
   };
   EXPECT_EQ(desktop.TopLevelWindows(), walk());

@@ -13,6 +13,12 @@ namespace {
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
+// A named function, not a lambda: on 32-bit Windows the callback is __stdcall.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
+  reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
+  return TRUE;
+}
+
 // Text in a zero-filled buffer of maxChars + 1 units, taken up to its terminator.
 std::string TextUpToTerminator(const std::vector<wchar_t>& buffer) { return ToUtf8(std::wstring_view(buffer.data())); }
 
@@ -37,24 +43,20 @@ std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHa
 // One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
 // loop, or run onto a destroyed window, while windows come and go.
 std::vector<WindowHandle> Win32Desktop::TopLevelWindows() {
-  const auto collect = [](HWND window, LPARAM context) -> BOOL {
-    reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(FromHwnd(window));
-    return TRUE;
-  };
   // Under Wine, EnumWindows asks the wineserver once more for every window, to check that
   // it still exists (the caller copes with a window that has gone anyway), which doubles
   // the cost of a check cycle. EnumDesktopWindows on the thread's own desktop gives the
   // same list in one request, but Wine's goes on with the message-only windows, which are
   // no top-level windows: cut it after the bottom window of the desktop.
   std::vector<WindowHandle> listed;
-  ::EnumDesktopWindows(nullptr, collect, reinterpret_cast<LPARAM>(&listed));
+  ::EnumDesktopWindows(nullptr, CollectWindow, reinterpret_cast<LPARAM>(&listed));
   if (!listed.empty()) {
     const HWND last = ::GetWindow(ToHwnd(listed.front()), GW_HWNDLAST);
     if (auto windows = DesktopWindowsUpTo(std::move(listed), FromHwnd(last))) return *std::move(windows);
   }
   // The desktop changed between the two calls: the plain way.
   std::vector<WindowHandle> windows;
-  ::EnumWindows(collect, reinterpret_cast<LPARAM>(&windows));
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 
