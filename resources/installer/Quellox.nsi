@@ -115,8 +115,14 @@ Function ${un}EndQuellox
     ${If} $R4 <> 0
     ${AndIf} $R3 == "$INSTDIR\Quellox.exe"
       StrCpy $WasRunning 1
-      System::Call 'user32::PostMessageW(p R0, i ${WM_CLOSE}, p 0, p 0) i'
-      System::Call 'kernel32::WaitForSingleObject(p R2, i ${END_WAIT_MS}) i .R4'
+      ; Refused when Quellox runs with higher rights than the installer (an elevated
+      ; start): then the user has to end it.
+      System::Call 'user32::PostMessageW(p R0, i ${WM_CLOSE}, p 0, p 0) i .R4'
+      ${If} $R4 <> 0
+        System::Call 'kernel32::WaitForSingleObject(p R2, i ${END_WAIT_MS}) i .R4'
+      ${Else}
+        StrCpy $R4 1
+      ${EndIf}
       System::Call 'kernel32::CloseHandle(p R2)'
       ${If} $R4 <> 0
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(StillRunning)" /SD IDCANCEL IDRETRY again
