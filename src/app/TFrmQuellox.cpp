@@ -125,15 +125,16 @@ BlockLog& TFrmQuellox::Log() { return engine_->Log; }
 const CheckCycle& TFrmQuellox::Cycle() const { return engine_->Cycle; }
 
 void TFrmQuellox::FormCreate() {
+  Advance(Phase::Creating);
   {
     // An exit asked for while a start-up box is open waits until creation is over:
     // ending in the middle would free what the next step uses.
-    creating_ = true;
-    const ScopeExit created([this] { creating_ = false; });
+    ++stepsRunning_;
+    const ScopeExit created([this] { --stepsRunning_; });
     CreateSteps();
   }
-  created_ = true;
-  if (exitRequested_) {
+  Advance(Phase::Running);
+  if (Ending()) {
     showOnStart_ = false;
     view_.EnableCheckTimer(false);
     FinishExit();
@@ -172,9 +173,9 @@ void TFrmQuellox::CreateSteps() {
       platform_.dialogs.Error("'" + header + "' is not a valid integer value");
     }
   }
-  if (exitRequested_) return;
+  if (Ending()) return;
   LoadRuleFile(kPrivateDataFile, false, nullptr);
-  if (exitRequested_) return;
+  if (Ending()) return;
 
   std::string logError;
   if (!engine_->Log.LoadBlockLog(&logError)) {
@@ -186,7 +187,7 @@ void TFrmQuellox::CreateSteps() {
     btnStartOffClick();
     settings_->WriteBool("FirstTimeRun", false);
     platform_.dialogs.Message(DialogOwner::Main, kMsgFirstRun);
-    if (exitRequested_) return;
+    if (Ending()) return;
     showOnStart_ = true;
   }
   if (settings_->ReadInteger(kDiagnosticLogValue, 0) != 0) SetDiagnosticFile(&platform_.files, kDiagnosticLogFile);
@@ -222,8 +223,8 @@ TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, 
 void TFrmQuellox::FormShow() { view_.SetControlVisible(MainControl::ImgBtn1, true); }
 
 void TFrmQuellox::FormClose() {
-  if (closed_) return;
-  closed_ = true;
+  if (Closed()) return;
+  phase_ = Phase::Closed;
   trayWanted_ = false;
   view_.EnableCheckTimer(false);
   view_.EnableTrayRetryTimer(false);
@@ -241,7 +242,7 @@ void TFrmQuellox::OnCloseSystemCommand() {
 void TFrmQuellox::OnShowMainMessage() {
   // A second start can ask before the window is complete (a start-up box lets sent
   // messages in): it shows once creation is over.
-  if (!created_) {
+  if (phase_ != Phase::Running) {
     showOnStart_ = true;
     return;
   }
@@ -250,7 +251,7 @@ void TFrmQuellox::OnShowMainMessage() {
 
 void TFrmQuellox::OnRulesChangedMessage() {
   // The exit writes what is pending, once.
-  if (exitRequested_) return;
+  if (Ending()) return;
   SavePrivateRules();
 }
 
@@ -262,7 +263,7 @@ bool TFrmQuellox::OnQueryEndSession() {
 }
 
 void TFrmQuellox::OnEndSession(bool ending) {
-  if (!ending || closed_) return;
+  if (!ending || Closed()) return;
   // The process may be ended as soon as this returns, wherever the thread is (even
   // inside a check cycle's pump or the editor's modal loop): write now, without a box
   // that nobody would answer.
@@ -272,8 +273,8 @@ void TFrmQuellox::OnEndSession(bool ending) {
 }
 
 void TFrmQuellox::RequestExit() {
-  if (closed_) return;
-  exitRequested_ = true;
+  if (Closed()) return;
+  Advance(Phase::ExitRequested);
   // The program ends without waiting for the network: a running online command stops
   // where it is, and the exit follows as soon as it has returned.
   platform_.http.Drop();
@@ -281,8 +282,8 @@ void TFrmQuellox::RequestExit() {
 }
 
 void TFrmQuellox::FinishExit() {
-  if (closed_ || finishing_) return;
-  finishing_ = true;
+  if (phase_ >= Phase::Finishing) return;
+  phase_ = Phase::Finishing;
   deferred_.clear();
   // The last write's error box lets messages in: no tick may run a cycle under it, and
   // through that cycle this exit again, with a second write and a second box.
@@ -291,8 +292,8 @@ void TFrmQuellox::FinishExit() {
   scheduler_.Stop();
   {
     // A command clicked under that box waits, and goes with the program.
-    ++commandDepth_;
-    const ScopeExit written([this] { --commandDepth_; });
+    ++stepsRunning_;
+    const ScopeExit written([this] { --stepsRunning_; });
     WritePendingRules(!sessionEnding_);
   }
   FormClose();
@@ -314,7 +315,7 @@ void TFrmQuellox::OnTrayEvent(TrayEvent event) {
 }
 
 void TFrmQuellox::OpenTrayMenu() {
-  if (closed_ || exitRequested_) return;
+  if (Ending()) return;
   // A menu's modal loop opened inside a cycle's pump would hold that cycle, and all
   // blocking, until the menu closes; it opens once the cycle has returned.
   if (CycleRunning()) {
@@ -324,8 +325,8 @@ void TFrmQuellox::OpenTrayMenu() {
   TrayMenuItem chosen = TrayMenuItem::None;
   {
     // An exit that arrives while the menu is open waits for it.
-    ++commandDepth_;
-    const ScopeExit menuClosed([this] { --commandDepth_; });
+    ++stepsRunning_;
+    const ScopeExit menuClosed([this] { --stepsRunning_; });
     chosen = view_.TrackTrayMenu();
   }
   switch (chosen) {
@@ -350,8 +351,8 @@ void TFrmQuellox::OnTaskbarCreated() {
 void TFrmQuellox::OnTrayRetryTimer() { TryAddTrayIcon(); }
 
 void TFrmQuellox::TryAddTrayIcon() {
-  if (trayWanted_ && !closed_ && !trayPresent_) trayPresent_ = view_.AddTrayIcon();
-  view_.EnableTrayRetryTimer(trayWanted_ && !closed_ && !trayPresent_);
+  if (trayWanted_ && !Closed() && !trayPresent_) trayPresent_ = view_.AddTrayIcon();
+  view_.EnableTrayRetryTimer(trayWanted_ && !Closed() && !trayPresent_);
 }
 
 void TFrmQuellox::imgbtnCloseClick() { OnCloseSystemCommand(); }
@@ -373,7 +374,7 @@ void TFrmQuellox::ShowTrayBalloonOnce() {
 
 void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
 
-bool TFrmQuellox::BlockingOn() { return !closed_ && view_.IsCheckTimerEnabled(); }
+bool TFrmQuellox::BlockingOn() { return !Closed() && view_.IsCheckTimerEnabled(); }
 
 void TFrmQuellox::OnWindowEvent(WindowHandle window) {
   if (!BlockingOn()) return;
@@ -402,7 +403,7 @@ void TFrmQuellox::ApplyCycleAction(CycleAction action) {
 }
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
-  if (closed_ || engine_->Cycle.Running()) return;
+  if (Closed() || engine_->Cycle.Running()) return;
   // Our window's process does not change: asked once, not on every cycle.
   if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
   const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent};
@@ -419,7 +420,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   ApplyCycleAction(scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn()));
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
-  if (result.RecordFailed && !exitRequested_) errors_.Escaped("tmrCheckTimer", result.Error);
+  if (result.RecordFailed && !Ending()) errors_.Escaped("tmrCheckTimer", result.Error);
   if (trayMenuWanted_) {
     trayMenuWanted_ = false;
     OpenTrayMenu();
@@ -429,7 +430,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
 
 bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
 
-bool TFrmQuellox::Busy() const { return creating_ || commandDepth_ > 0 || CycleRunning(); }
+bool TFrmQuellox::Busy() const { return stepsRunning_ > 0 || CycleRunning(); }
 
 template <typename Body>
 void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
@@ -437,10 +438,10 @@ void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
     deferred_.push_back([this, command] { (this->*command)(); });
     return;
   }
-  if (closed_) return;
+  if (Closed()) return;
   {
-    ++commandDepth_;
-    const ScopeExit commandDone([this] { --commandDepth_; });
+    ++stepsRunning_;
+    const ScopeExit commandDone([this] { --stepsRunning_; });
     body();
   }
   RunDeferredCommands();
@@ -448,17 +449,17 @@ void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
 
 void TFrmQuellox::RunDeferredCommands() {
   if (Busy()) return;
-  if (exitRequested_) {
+  if (Ending()) {
     FinishExit();
     return;
   }
-  while (!deferred_.empty() && !Busy() && !closed_ && !exitRequested_) {
+  while (!deferred_.empty() && !Busy() && !Ending()) {
     std::function<void()> command = std::move(deferred_.front());
     deferred_.pop_front();
     command();
   }
-  if (exitRequested_ && !Busy()) FinishExit();
-  if (closed_) deferred_.clear();
+  if (Ending() && !Busy()) FinishExit();
+  if (Closed()) deferred_.clear();
 }
 
 int TFrmQuellox::SelectedOwnRule() {
@@ -508,7 +509,7 @@ void TFrmQuellox::btnProtectClick() {
     // A rule change whose save failed earlier must be on disk before the new copy reads it;
     // if it still cannot be, this copy keeps it and no new copy starts.
     const auto writePending = [this] { return WritePendingRules(true); };
-    const auto ending = [this] { return exitRequested_; };
+    const auto ending = [this] { return Ending(); };
     if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_, kPublicDataFile,
                            writePending, ending) == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.
@@ -585,7 +586,7 @@ bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
   // A file that this run did not read whole may hold rules that memory does not: the
   // user's rules must not vanish and then be replaced by the next save. Once closed,
   // memory holds no rules at all.
-  if (!privateFileReadable_ || closed_) return false;
+  if (!privateFileReadable_ || Closed()) return false;
   std::shared_ptr<const RuleList::Rules> rules;
   {
     std::lock_guard lock(RuleLock);

@@ -81,7 +81,7 @@ class TFrmQuellox final : public MainViewEvents {
   // running, after the rule changes the user confirmed are written.
   void RequestExit();
   // An online command that waits on the user or the network stops once this is true.
-  bool ExitRequested() const { return exitRequested_; }
+  bool ExitRequested() const { return Ending(); }
 
   // Title bar and tray.
   void imgbtnCloseClick();
@@ -132,7 +132,7 @@ class TFrmQuellox final : public MainViewEvents {
   BlockLog& Log();
   const CheckCycle& Cycle() const;
   MainView& View() { return view_; }
-  bool Closed() const { return closed_; }
+  bool Closed() const { return phase_ == Phase::Closed; }
 
  private:
   struct Engine;
@@ -173,11 +173,20 @@ class TFrmQuellox final : public MainViewEvents {
   RuleRows ruleRows_{rules_};
   int publicDbDate_ = 0;
   bool showOnStart_ = false;
-  bool closed_ = false;
-  bool creating_ = false;
-  bool created_ = false;  // FormCreate has run: the window may show
-  bool exitRequested_ = false;
-  bool finishing_ = false;      // the exit runs: the last write, then the close
+  // The app's life, in order; it only moves forward.
+  enum class Phase {
+    Built,          // made, its windows may not exist yet
+    Creating,       // FormCreate runs (its boxes let messages in)
+    Running,        // FormCreate has run: the window may show
+    ExitRequested,  // an ending was asked for; it runs once nothing else runs
+    Finishing,      // the exit runs: the last write, then the close
+    Closed,         // FormClose has run; no rules, no timers
+  };
+  void Advance(Phase to) {
+    if (to > phase_) phase_ = to;
+  }
+  bool Ending() const { return phase_ >= Phase::ExitRequested; }
+  Phase phase_ = Phase::Built;
   bool sessionEnding_ = false;  // nobody is there to answer a box
   bool rulesUnsaved_ = false;   // a confirmed change that PrivateData.txt does not hold yet
   // The icon is wanted from creation until the program ends; it is present only once
@@ -186,7 +195,9 @@ class TFrmQuellox final : public MainViewEvents {
   bool trayPresent_ = false;
   bool trayMenuWanted_ = false;       // asked for during a check cycle; opens after it
   bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
-  int commandDepth_ = 0;
+  // Creation, a command, the tray menu or the exit's last write: an exit or another
+  // command waits while one runs.
+  int stepsRunning_ = 0;
 
   ErrorReport errors_;
   std::unique_ptr<TRegSoftInfo> settings_;
