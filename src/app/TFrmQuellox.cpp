@@ -208,7 +208,6 @@ TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, 
   }
   if (file.Status == RuleFileStatus::Missing || file.Status == RuleFileStatus::Empty) return LoadOutcome::Missing;
   {
-    std::lock_guard lock(RuleLock);
     if (firstLine && file.Status != RuleFileStatus::Unreadable) *firstLine = file.FirstLine;
     rules_.Append(file.Rules);
     view_.SetRowCount(MainList::lvData, rules_.Count());
@@ -410,7 +409,6 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   CycleResult result;
   scheduler_.CycleStarting();
   try {
-    std::lock_guard lock(RuleLock);
     result = engine_->Cycle.CheckPopups(rules_.Snapshot(), context);
   } catch (...) {
     // A cycle that throws still ends for the scheduler, or no event would start one again.
@@ -495,7 +493,6 @@ void TFrmQuellox::btnDeleteItemClick() {
     if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
     {
-      std::lock_guard lock(RuleLock);
       rules_.Delete(row);
       view_.RowDeleted(MainList::lvData, row);
       rulesUnsaved_ = true;
@@ -562,7 +559,6 @@ void TFrmQuellox::btnAutoBlockOnClick() {
 }
 
 void TFrmQuellox::AddRuleItem(const TRuleInfo& fields) {
-  std::lock_guard lock(RuleLock);
   TRuleInfo rule = fields;
   rule.IsPublic = false;
   rules_.Add(rule);
@@ -571,7 +567,6 @@ void TFrmQuellox::AddRuleItem(const TRuleInfo& fields) {
 }
 
 void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
-  std::lock_guard lock(RuleLock);
   if (!rules_.IsValidIndex(index)) return;
   rules_.Update(index, fields);
   view_.RowChanged(MainList::lvData, index);
@@ -589,7 +584,6 @@ bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
   if (!privateFileReadable_ || Closed()) return false;
   std::shared_ptr<const RuleList::Rules> rules;
   {
-    std::lock_guard lock(RuleLock);
     rules = rules_.Snapshot();
     // Cleared before writing: a change made while the file is written stays pending.
     rulesUnsaved_ = false;
@@ -601,7 +595,6 @@ bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
 }
 
 void TFrmQuellox::ClearRules() {
-  std::lock_guard lock(RuleLock);
   rules_.Clear();
   view_.SetRowCount(MainList::lvData, 0);
 }

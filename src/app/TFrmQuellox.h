@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -168,7 +167,6 @@ class TFrmQuellox final : public MainViewEvents {
   MainView& view_;
   EditorView& editorView_;
 
-  std::recursive_mutex RuleLock;
   RuleList rules_;
   RuleRows ruleRows_{rules_};
   int publicDbDate_ = 0;
