@@ -10,7 +10,8 @@ Under the base URL:
   drip/...         a 200 reply that announces 200 bytes and sends one a second
   dl-stall/...     an immediate "newer database" reply whose database link is a stall/ page
   dl-drip/...      the same, with the link a drip/ page
-  late/...         a 200 reply "已收到" after 5 s (an upload the server takes its time over)
+  late/...         a 200 reply "已收到" after 3.5 s (an upload the server takes its time over,
+                   within the upload's 5 s wait for an answer)
 """
 import sys
 import threading
@@ -20,7 +21,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LIFETIME_S = 600
 STALL_S = 60
 DRIP_BYTES = 200
-LATE_S = 5
+LATE_S = 3.5
 
 stopping = threading.Event()
 
