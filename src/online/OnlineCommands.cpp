@@ -1,5 +1,6 @@
 #include "online/OnlineCommands.h"
 
+#include "online/DatabaseSignature.h"
 #include "online/HttpText.h"
 #include "online/OnlineRequest.h"
 #include "online/RuleDatabase.h"
@@ -19,6 +20,8 @@ constexpr const char* kDownloadFailed = "下载失败!";
 constexpr const char* kRestarting = "弹窗数据库下载成功, 软件现将自动重启!";
 constexpr const char* kKeptForNextStart =
     "弹窗数据库下载成功, 将在软件下次启动时生效!(您手动添加的拦截数据还未保存, 所以软件暂不重启)";
+constexpr const char* kSignatureInvalid = "数据库签名无效, 已保留原数据库!";
+constexpr const char* kNotNewer = "下载的数据库并不比当前的新, 已保留原数据库!";
 
 bool Ending(const EndingCheck& ending) { return ending && ending(); }
 constexpr const char* kServerReply = "服务器返回结果:";
@@ -104,10 +107,38 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
   if (!database) {
     return DatabaseUpdateOutcome::Dropped;
   }
+  if (database->empty()) {
+    platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
+    return DatabaseUpdateOutcome::DownloadFailed;
+  }
+  // The database decides which programs end and which windows close: with keys to trust,
+  // only what the operator signed may replace it, and never an older signed one that a
+  // server plays back. The signature covers the text as read here, which is what is
+  // written: a change on the way that decodes to the same text writes the same file.
+  const bool signedOnly = !settings.TrustedKeys.empty();
+  if (signedOnly) {
+    const std::optional<std::string> signature =
+        FetchText(platform, SignatureUrlOf(databaseUrl), kCheckTimeoutMs, false);
+    if (!signature) {
+      return DatabaseUpdateOutcome::Dropped;
+    }
+    if (!IsSignedByTrustedKey(platform.verifier, settings.TrustedKeys, *database, *signature)) {
+      platform.dialogs.Message(DialogOwner::Main, kSignatureInvalid);
+      return DatabaseUpdateOutcome::SignatureInvalid;
+    }
+  }
   // A truncated or foreign download must not replace the working database: the
   // program refuses to start with a malformed one.
-  if (!IsValidPublicDatabase(*database) ||
-      !WriteTextFile(platform.files, platform.locale, publicDataFile, *database, true)) {
+  const std::optional<std::int32_t> date = PublicDatabaseDate(*database);
+  if (!date) {
+    platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
+    return DatabaseUpdateOutcome::DownloadFailed;
+  }
+  if (signedOnly && *date <= publicDbDate) {
+    platform.dialogs.Message(DialogOwner::Main, kNotNewer);
+    return DatabaseUpdateOutcome::NotNewer;
+  }
+  if (!WriteTextFile(platform.files, platform.locale, publicDataFile, *database, true)) {
     platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
     return DatabaseUpdateOutcome::DownloadFailed;
   }

@@ -25,14 +25,24 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 
 // Dropped: the program is ending, and the command stopped without a word. KeptForNextStart:
 // the new database is in place, but this copy goes on, and the next start reads it.
-enum class DatabaseUpdateOutcome { NetworkError, UpToDate, DownloadFailed, Restarting, Dropped, KeptForNextStart };
+enum class DatabaseUpdateOutcome {
+  NetworkError,
+  UpToDate,
+  DownloadFailed,
+  SignatureInvalid,  // signed by no trusted key, or no signature at all
+  NotNewer,          // signed, but not newer than the installed database
+  Restarting,
+  Dropped,
+  KeptForNextStart
+};
 
 // Downloads a newer public rule database over publicDataFile and restarts the program.
-// beforeRestart runs once the database is in place and before the new copy starts
-// (which reads the rule files); when it returns false, something the new copy would
-// lose could not be written: no restart, the user hears that the new database waits for
-// the next start. The main window takes no input while the download runs and is
-// enabled again whatever happens.
+// With trusted keys in settings, the download replaces the file only when one of them
+// signed it and its date is after publicDbDate. beforeRestart runs once the database is
+// in place and before the new copy starts (which reads the rule files); when it returns
+// false, something the new copy would lose could not be written: no restart, the user
+// hears that the new database waits for the next start. The main window takes no input
+// while the download runs and is enabled again whatever happens.
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
                                          int publicDbDate, const std::string& publicDataFile = "PublicData.txt",
                                          const std::function<bool()>& beforeRestart = nullptr,

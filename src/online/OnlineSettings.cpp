@@ -1,5 +1,6 @@
 #include "online/OnlineSettings.h"
 
+#include "online/DatabaseSignature.h"
 #include "system/RegValueForms.h"
 
 namespace quellox {
@@ -11,11 +12,19 @@ OnlineSettings OnlineSettings::FromBuild() {
       .QzoneHost = QUELLOX_QZONE_SHARE_HOST,
       .ProductShortLink = QUELLOX_PRODUCT_SHORT_LINK,
       .AuthorPage = QUELLOX_AUTHOR_PAGE,
+      .TrustedKeys = SplitKeyList(QUELLOX_TRUSTED_KEYS),
   };
 }
 
 OnlineSettings OnlineSettings::Load(Registry& registry) {
   OnlineSettings settings = FromBuild();
+  if (const auto keys = registry.ReadValue(RegRoot::CurrentUser, kUpdateServerKey, kTrustedKeysValue)) {
+    // A value that is there but no text still says that the administrator wants signed
+    // databases: it counts as a key that matches nothing rather than as no key.
+    const auto text = TextOf(*keys);
+    const auto added = text ? SplitKeyList(*text) : std::vector<std::string>{""};
+    settings.TrustedKeys.insert(settings.TrustedKeys.end(), added.begin(), added.end());
+  }
   const auto stored = registry.ReadValue(RegRoot::CurrentUser, kUpdateServerKey, kUpdateServerValue);
   const auto url = stored ? TextOf(*stored) : std::nullopt;
   // Anything else would end up in the browser or in requests as it is: keep the default.

@@ -6,13 +6,18 @@
 
 namespace quellox {
 
-bool IsValidPublicDatabase(std::string_view text) {
+bool IsValidPublicDatabase(std::string_view text) { return PublicDatabaseDate(text).has_value(); }
+
+std::optional<std::int32_t> PublicDatabaseDate(std::string_view text) {
   // The file is written behind a mark of its own; a second one would spoil the date.
   if (text.starts_with(kUtf8Bom)) {
-    return false;
+    return std::nullopt;
   }
   const RuleFileReadResult parsed = ParseRuleFile(text, true);
-  return parsed.Status == RuleFileStatus::Ok && DatabaseDateOf(parsed.FirstLine).has_value();
+  if (parsed.Status != RuleFileStatus::Ok) {
+    return std::nullopt;
+  }
+  return DatabaseDateOf(parsed.FirstLine);
 }
 
 }  // namespace quellox

@@ -9,6 +9,7 @@
 #include "ports/Locale.h"
 #include "ports/Registry.h"
 #include "ports/Shell.h"
+#include "ports/SignatureVerifier.h"
 
 namespace quellox {
 
@@ -21,6 +22,7 @@ struct Platform {
   Shell& shell;
   Dialogs& dialogs;
   EventLoop& loop;
+  SignatureVerifier& verifier;
 };
 
 }  // namespace quellox

@@ -1,7 +1,6 @@
 // Every port simulated, wired into one Platform: the ground of the core's tests.
 #pragma once
 
-#include "ports/Platform.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDialogs.h"
 #include "platform/sim/SimEventLoop.h"
@@ -10,6 +9,8 @@
 #include "platform/sim/SimLocale.h"
 #include "platform/sim/SimRegistry.h"
 #include "platform/sim/SimShell.h"
+#include "platform/sim/SimVerifier.h"
+#include "ports/Platform.h"
 
 namespace quellox {
 
@@ -23,7 +24,8 @@ struct SimPlatform {
   SimMutexes mutexes;
   SimShell shell{mutexes};
   SimDialogs dialogs;
-  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
+  SimVerifier verifier;
+  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop, verifier};
 };
 
 }  // namespace quellox

@@ -207,8 +207,8 @@ TEST(MainRoutineTest, SecondStartShowsTheFirstInstanceAndEnds) {
 
   // A second process of the same logon: same mutexes, same desktop.
   SimShell secondShell{first.mutexes};
-  Platform second{first.desktop, first.registry, first.files,   first.locale,
-                  first.http,    secondShell,    first.dialogs, first.loop};
+  Platform second{first.desktop, first.registry, first.files, first.locale,  first.http,
+                  secondShell,   first.dialogs,  first.loop,  first.verifier};
   EXPECT_TRUE(IsSecondInstance(second, false));
   ASSERT_FALSE(first.desktop.Messages().empty());
   EXPECT_EQ(first.desktop.Messages().back().Window, first.view.Handle());
@@ -218,8 +218,8 @@ TEST(MainRoutineTest, SecondStartShowsTheFirstInstanceAndEnds) {
 TEST(MainRoutineTest, AnArgumentSkipsTheTestAndCreatesNoMutex) {
   AppWorld world;
   SimShell withArgument{world.mutexes};
-  Platform withArgs{world.desktop, world.registry, world.files,   world.locale,
-                    world.http,    withArgument,   world.dialogs, world.loop};
+  Platform withArgs{world.desktop, world.registry, world.files, world.locale,  world.http,
+                    withArgument,  world.dialogs,  world.loop,  world.verifier};
   EXPECT_FALSE(IsSecondInstance(withArgs, true));
   EXPECT_FALSE(withArgument.HoldsMutex());
   // A later start without arguments is not stopped by it.

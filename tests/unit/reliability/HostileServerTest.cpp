@@ -23,6 +23,7 @@
 #include "platform/sim/SimMainView.h"
 #include "platform/sim/SimRegistry.h"
 #include "platform/sim/SimShell.h"
+#include "platform/sim/SimVerifier.h"
 
 namespace quellox {
 namespace {
@@ -142,7 +143,8 @@ class HostileServerTest : public ::testing::Test {
   SimShell shell{mutexes};
   SimDialogs dialogs;
   SimMainView mainView{desktop, loop, 100};
-  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
+  SimVerifier verifier;
+  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop, verifier};
   OnlineSettings settings;
 
   Handler check = Text("shouldupdate=0;");

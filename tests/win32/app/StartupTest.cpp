@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/WorkerHttp.h"
+#include "platform/win32/adapters/CngVerifier.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
@@ -42,7 +43,7 @@ class RecordingDialogs final : public Dialogs {
 class StartupTest : public ::testing::Test {
  protected:
   int Run() {
-    Platform platform{desktop_, registry_, files_, locale_, http_, shell_, dialogs_, loop_};
+    Platform platform{desktop_, registry_, files_, locale_, http_, shell_, dialogs_, loop_, verifier_};
     return RunProgram(platform, [](WindowHandle, WindowHandle) {});
   }
 
@@ -53,6 +54,7 @@ class StartupTest : public ::testing::Test {
   Win32Shell shell_;
   RecordingDialogs dialogs_;
   Win32EventLoop loop_;
+  CngVerifier verifier_;
   WorkerHttp http_{std::make_shared<WinHttpTransport>(), loop_};
 };
 

@@ -6,6 +6,7 @@
 
 // clang-format off
 #include <windows.h>
+#include <bcrypt.h>
 #include <mmsystem.h>
 #include <psapi.h>
 #include <sddl.h>

@@ -4,6 +4,7 @@
 
 #include "app/MainRoutine.h"
 #include "online/WorkerHttp.h"
+#include "platform/win32/adapters/CngVerifier.h"
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Desktop.h"
@@ -42,7 +43,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Win32EventLoop loop;
   // Online requests run on worker threads; the window stays responsive meanwhile.
   WorkerHttp http(std::make_shared<WinHttpTransport>(), loop);
-  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop};
+  CngVerifier verifier;
+  Platform platform{desktop, registry, files, locale, http, shell, dialogs, loop, verifier};
   if (IsSecondInstance(platform, HasArguments())) return 0;
   return RunProgram(platform, [&dialogs](WindowHandle main, WindowHandle editor) { dialogs.SetOwners(main, editor); });
 }
