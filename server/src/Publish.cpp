@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Signing.h"
 #include "UpdateService.h"
+#include "online/DatabaseSignature.h"
 #include "online/HttpText.h"
 #include "online/RuleDatabase.h"
 #include "rules/DatabaseDate.h"
@@ -124,7 +126,8 @@ std::optional<std::string> ReplaceFile(const std::string& dataDir, const std::st
   return std::nullopt;
 }
 
-std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate) {
+std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate,
+                                           const std::string& signingKey) {
   const auto bytes = ReadWhole(candidate);
   if (!bytes) {
     return "cannot read " + candidate;
@@ -154,6 +157,23 @@ std::optional<std::string> PublishDatabase(const std::string& dataDir, const std
       return "its date " + std::to_string(*date) + " is not newer than the served database's " +
              std::to_string(*servedDate) + "; clients would not take it";
     }
+  }
+  // The signature covers the text as the program reads it (without the mark in front),
+  // which is what a client checks and writes. It goes in place first: a client between
+  // the two renames is refused once and gets both on its next try.
+  const std::string signatureName = std::string(kPublicDataFile) + kSignatureSuffix;
+  if (!signingKey.empty()) {
+    const auto signature = SignWithKeyFile(signingKey, text, error);
+    if (!signature) {
+      return error;
+    }
+    if (auto failed = ReplaceFile(dataDir, signatureName, *signature)) {
+      return failed;
+    }
+  } else if (access((dataDir + "/" + signatureName).c_str(), F_OK) == 0) {
+    return "the served database is signed (" + dataDir + "/" + signatureName +
+           "), and clients that trust the key would refuse an unsigned one: give --signing-key, or remove that "
+           "file to stop signing";
   }
   return ReplaceFile(dataDir, kPublicDataFile, *bytes);
 }

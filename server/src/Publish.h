@@ -28,8 +28,12 @@ class PublishLock {
 // Checks candidate as the program checks a downloaded database (a whole body under the
 // reply limit, a rule file whose first line is its date), then, under the publish lock,
 // that its date is newer than the served one's, and replaces dataDir's PublicData.txt by
-// it in one rename. The reason for a refusal, or nullopt when it was published.
-std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate);
+// it in one rename. With a signingKey (a private key file of --make-key), its signature
+// goes beside it first as PublicData.txt.sig; without one, a served signature refuses the
+// publish, since clients would refuse the database. The reason for a refusal, or nullopt
+// when it was published.
+std::optional<std::string> PublishDatabase(const std::string& dataDir, const std::string& candidate,
+                                           const std::string& signingKey = "");
 
 // Writes bytes whole beside dataDir's file name and renames them over it; the caller
 // holds the publish lock. The file's time is later by a second at least than the one

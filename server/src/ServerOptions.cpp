@@ -27,7 +27,12 @@ std::string ServerUsage() {
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
          "                      [--uploads-per-hour N] [--max-rules N] [--max-rule-bytes N]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
-         "       quellox-server --publish FILE [--data-dir DIR]\n"
+         "       quellox-server --publish FILE [--signing-key KEY] [--data-dir DIR]\n"
+         "       quellox-server --make-key DIR\n"
+         "--make-key writes a new key pair into DIR: signing-key.pem, the private key (for\n"
+         "--signing-key; readable by its owner only), and signing-key.pub, the public key\n"
+         "that clients are built or set up to trust. A publish with --signing-key serves the\n"
+         "database's signature beside it (PublicData.txt.sig).\n"
          "--public-url is required unless --address is a loopback address. The texts of\n"
          "--latest-version, --whatsnew, --downpage and --public-url cannot hold \";\", \"=\"\n"
          "or a line break.\n";
@@ -118,12 +123,21 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       }
     } else if (name == "--publish") {
       options.Publish = value;
+    } else if (name == "--signing-key") {
+      options.SigningKey = value;
+    } else if (name == "--make-key") {
+      options.MakeKey = value;
     } else {
       error = "unknown option " + name;
       return std::nullopt;
     }
   }
-  if (!options.ListUploads && options.Publish.empty() && BaseUrlOf(options, options.Port).empty()) {
+  if (!options.SigningKey.empty() && options.Publish.empty()) {
+    error = "--signing-key signs what --publish puts in place; give both";
+    return std::nullopt;
+  }
+  if (!options.ListUploads && options.Publish.empty() && options.MakeKey.empty() &&
+      BaseUrlOf(options, options.Port).empty()) {
     error = "--address " + options.Address +
             " is not a loopback address: give --public-url, the address clients use to reach this server";
     return std::nullopt;

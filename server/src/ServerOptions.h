@@ -36,6 +36,10 @@ struct ServerOptions {
   bool ListUploads = false;
   // Check this file as a new PublicData.txt and put it in place, then exit.
   std::string Publish;
+  // The private key that signs what is published (a file of --make-key); empty: unsigned.
+  std::string SigningKey;
+  // Make a new signing key pair in this folder, then exit.
+  std::string MakeKey;
 };
 
 // args without the program name. nullopt with error set on a bad command line.

@@ -22,6 +22,7 @@
 
 #include "ClientAddress.h"
 #include "QueryText.h"
+#include "online/DatabaseSignature.h"
 #include "rules/DatabaseDate.h"
 
 namespace quellox::server {
@@ -199,7 +200,10 @@ std::optional<std::string> ReplyFields(const std::vector<std::pair<std::string, 
 class Handlers {
  public:
   Handlers(const ServerOptions& options, UploadStore& uploads)
-      : options_(options), uploads_(uploads), database_(options.DataDir + "/" + kPublicDataFile) {}
+      : options_(options),
+        uploads_(uploads),
+        database_(options.DataDir + "/" + kPublicDataFile),
+        signature_(options.DataDir + "/" + kPublicDataFile + kSignatureSuffix) {}
 
   void CheckNew(const httplib::Request& request, httplib::Response& response) {
     // Answers depend on the served database and the settings; a cache must ask again.
@@ -226,9 +230,19 @@ class Handlers {
   }
 
   void PublicData(const httplib::Request& request, httplib::Response& response) {
-    const auto served = database_.Current();
+    ServeFile(database_, "no database", request, response);
+  }
+
+  // Beside the database and cached as it is: a cache that keeps one must ask for the other.
+  void Signature(const httplib::Request& request, httplib::Response& response) {
+    ServeFile(signature_, "no signature", request, response);
+  }
+
+  void ServeFile(DatabaseCache& file, const char* missing, const httplib::Request& request,
+                 httplib::Response& response) {
+    const auto served = file.Current();
     if (!served) {
-      Fail(response, 404, "no database");
+      Fail(response, 404, missing);
       return;
     }
     if (!IfRangeHolds(request, *served)) {
@@ -418,6 +432,7 @@ class Handlers {
   std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};
   std::mutex clientsMutex_;
   std::set<std::string> clientsUploading_;
+  DatabaseCache signature_;
 };
 
 // Requests that no route takes are refused before anything more is read.
@@ -477,11 +492,14 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
   server.set_pre_routing_handler(RefuseUnwanted);
 
   const auto handlers = std::make_shared<Handlers>(options, uploads);
+  static const std::string signaturePath = std::string("/") + kPublicDataFile + kSignatureSuffix;
   const auto route = [handlers](const httplib::Request& request, httplib::Response& response) {
     if (request.path == "/checknew.php") {
       handlers->CheckNew(request, response);
     } else if (request.path == "/PublicData.txt") {
       handlers->PublicData(request, response);
+    } else if (request.path == signaturePath) {
+      handlers->Signature(request, response);
     } else if (request.path == "/") {
       handlers->Root(request, response);
     } else if (request.path == "/author") {
@@ -490,7 +508,7 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
       response.status = 404;
     }
   };
-  for (const char* path : {"/checknew.php", "/PublicData.txt", "/", "/author"}) {
+  for (const char* path : {"/checknew.php", "/PublicData.txt", signaturePath.c_str(), "/", "/author"}) {
     server.Get(path, route);
   }
   server.set_error_handler(

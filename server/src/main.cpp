@@ -10,6 +10,7 @@
 
 #include "Publish.h"
 #include "ServerOptions.h"
+#include "Signing.h"
 #include "UpdateService.h"
 #include "UploadStore.h"
 
@@ -25,12 +26,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellox-server: %s\n%s", error.c_str(), ServerUsage().c_str());
     return 2;
   }
+  if (!options->MakeKey.empty()) {
+    const auto made = MakeSigningKey(options->MakeKey, error);
+    if (!made) {
+      std::fprintf(stderr, "quellox-server: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("quellox-server: private key %s (keep it secret), public key %s:\n%s\n", made->PrivateKeyPath.c_str(),
+                made->PublicKeyPath.c_str(), made->PublicKeyText.c_str());
+    return 0;
+  }
   if (!options->Publish.empty()) {
-    if (const auto refusal = PublishDatabase(options->DataDir, options->Publish)) {
+    if (const auto refusal = PublishDatabase(options->DataDir, options->Publish, options->SigningKey)) {
       std::fprintf(stderr, "quellox-server: %s refused: %s\n", options->Publish.c_str(), refusal->c_str());
       return 1;
     }
-    std::printf("quellox-server: %s is now the served %s\n", options->Publish.c_str(), kPublicDataFile);
+    std::printf("quellox-server: %s is now the served %s%s\n", options->Publish.c_str(), kPublicDataFile,
+                options->SigningKey.empty() ? "" : ", signed");
     return 0;
   }
   if (options->ListUploads) {

@@ -69,6 +69,20 @@ TEST(ServerOptionsTest, ReadsTheUploadAndStoreOptions) {
   EXPECT_EQ(options->Publish, "new.txt");
 }
 
+TEST(ServerOptionsTest, ReadsTheSigningOptions) {
+  std::string error;
+  const auto publish = ParseServerOptions({"--publish", "new.txt", "--signing-key", "/keys/signing-key.pem"}, error);
+  ASSERT_TRUE(publish) << error;
+  EXPECT_EQ(publish->SigningKey, "/keys/signing-key.pem");
+  // Making a key serves nothing, wherever the server would listen.
+  const auto makeKey = ParseServerOptions({"--address", "0.0.0.0", "--make-key", "/keys"}, error);
+  ASSERT_TRUE(makeKey) << error;
+  EXPECT_EQ(makeKey->MakeKey, "/keys");
+  // A key without a publish would sign nothing.
+  EXPECT_FALSE(ParseServerOptions({"--signing-key", "/keys/signing-key.pem"}, error));
+  EXPECT_NE(error.find("--publish"), std::string::npos) << error;
+}
+
 class BadServerOptionsTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadServerOptionsTest, AreRefusedWithAReason) {

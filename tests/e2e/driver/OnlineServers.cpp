@@ -31,6 +31,9 @@ std::optional<OnlineServers> OnlineServers::FromEnvironment() {
       .Down = Env("QUELLOX_E2E_SERVER_DOWN"),
       .FullStore = Env("QUELLOX_E2E_SERVER_FULL_STORE"),
       .Slow = Env("QUELLOX_E2E_SERVER_SLOW"),
+      .Signed = Env("QUELLOX_E2E_SERVER_SIGNED"),
+      .Tampered = Env("QUELLOX_E2E_SERVER_TAMPERED"),
+      .TrustedKey = Env("QUELLOX_E2E_TRUSTED_KEY"),
       .MainDataDir = Env("QUELLOX_E2E_SERVER_DATA"),
       .Downpage = Env("QUELLOX_E2E_DOWNPAGE"),
       .ControlDir = Env("QUELLOX_E2E_CONTROL"),
@@ -39,7 +42,8 @@ std::optional<OnlineServers> OnlineServers::FromEnvironment() {
   };
   for (const std::string* value :
        {&servers.Main, &servers.DeadDatabase, &servers.BadDatabase, &servers.Down, &servers.FullStore, &servers.Slow,
-        &servers.MainDataDir, &servers.Downpage, &servers.ControlDir, &servers.BrowserScript, &servers.BrowserLog}) {
+        &servers.Signed, &servers.Tampered, &servers.TrustedKey, &servers.MainDataDir, &servers.Downpage,
+        &servers.ControlDir, &servers.BrowserScript, &servers.BrowserLog}) {
     if (value->empty()) return std::nullopt;
   }
   return servers;
@@ -48,6 +52,10 @@ std::optional<OnlineServers> OnlineServers::FromEnvironment() {
 bool UseUpdateServer(const std::string& baseUrl) {
   return WriteUserString(L"SOFTWARE\\quellox", L"UpdateServer", baseUrl);
 }
+
+bool TrustKeys(const std::string& keys) { return WriteUserString(L"SOFTWARE\\quellox", L"TrustedKeys", keys); }
+
+void ForgetTrustedKeys() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\quellox", L"TrustedKeys"); }
 
 bool UseRecordingBrowser(const OnlineServers& servers) {
   RemoveFile(WinePath(servers.BrowserLog));

@@ -19,6 +19,9 @@ struct OnlineServers {
   std::string Down;           // nothing listens there
   std::string FullStore;      // its upload store is full: a new rule is refused with 507
   std::string Slow;           // slow_server.py: stall/, drip/, dl-stall/, dl-drip/ never end; late/ takes 5 s
+  std::string Signed;         // newer database (161215) signed with TrustedKey
+  std::string Tampered;       // that database with a rule changed, beside the genuine signature
+  std::string TrustedKey;     // the public key that signed Signed's database
   std::string MainDataDir;    // Linux path of Main's data folder
   std::string Downpage;       // what Main names as the download page
   std::string ControlDir;     // Linux path where run-online takes requests
@@ -31,6 +34,10 @@ struct OnlineServers {
 
 // Points the program of this account at an update server (the base URL, with a slash).
 bool UseUpdateServer(const std::string& baseUrl);
+// Makes the program of this account trust the keys of a list as an administrator would
+// (the registry value TrustedKeys); ForgetTrustedKeys takes the value away.
+bool TrustKeys(const std::string& keys);
+void ForgetTrustedKeys();
 // Makes Wine's browser launcher run the recording script for every address it opens;
 // ForgetRecordingBrowser gives the launcher its own list back.
 bool UseRecordingBrowser(const OnlineServers& servers);

@@ -32,6 +32,9 @@ constexpr const char* kDownloadFailed = "下载失败!";
 constexpr const char* kNewDatabaseNotice =
     "检测到新的弹窗数据库\xEF\xBC\x8C软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)";
 constexpr const char* kDownloaded = "弹窗数据库下载成功, 软件现将自动重启!";
+constexpr const char* kSignatureInvalid = "数据库签名无效, 已保留原数据库!";
+
+bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
 
 class OnlineTest : public ScenarioTest {
  protected:
@@ -56,6 +59,7 @@ class OnlineTest : public ScenarioTest {
     ScenarioTest::TearDown();
     KillEveryQuellox();
     ForgetRecordingBrowser();
+    ForgetTrustedKeys();
   }
 
   // Starts the program against baseUrl and shows its main window.
@@ -84,6 +88,23 @@ class OnlineTest : public ScenarioTest {
     EXPECT_EQ(box.Text, text);
     EXPECT_TRUE(PressButtonId(box, IDOK));
     EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); }));
+  }
+
+  // The copy that a database update started (no child of ours), found by its main window
+  // once its about page shows aboutDate.
+  HWND RestartedShowing(const std::string& aboutDate) {
+    HWND restarted = nullptr;
+    EXPECT_TRUE(PollUntil(Millis{15000}, [&] {
+      for (HWND window : TopWindows(WindowQuery{.ClassName = kMainClass})) {
+        if (WindowPid(window) != Pid()) restarted = window;
+      }
+      return restarted != nullptr;
+    })) << "no new copy started";
+    if (restarted == nullptr) return nullptr;
+    // Its controls come a moment after the window itself.
+    const auto shown = [&] { return WindowText(FindDescendantById(restarted, mainid::lblAboutLibUpdate)); };
+    EXPECT_TRUE(PollUntil(Millis{10000}, [&] { return shown() == aboutDate; })) << "about page shows " << shown();
+    return restarted;
   }
 
   std::optional<OnlineServers> servers_;
@@ -140,24 +161,50 @@ TEST_P(DatabaseUpdateTest, ReplacesThePublicRulesAndANewCopyRunsWithThem) {
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), served);
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPrivateDataFile)), std::nullopt) << "the user's own rules were touched";
 
-  // The new copy is not our child: find it by its main window.
-  HWND restarted = nullptr;
-  EXPECT_TRUE(PollUntil(Millis{15000}, [&] {
-    for (HWND window : TopWindows(WindowQuery{.ClassName = kMainClass})) {
-      if (WindowPid(window) != Pid()) restarted = window;
-    }
-    return restarted != nullptr;
-  })) << "no new copy started";
-  ASSERT_NE(restarted, nullptr);
-  // Its controls come a moment after the window itself.
-  const auto aboutDate = [&] { return WindowText(FindDescendantById(restarted, mainid::lblAboutLibUpdate)); };
-  EXPECT_TRUE(PollUntil(Millis{10000}, [&] { return aboutDate() == "20161201"; }))
-      << "about page shows " << aboutDate();
+  ASSERT_NE(RestartedShowing("20161201"), nullptr);
   EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DatabaseUpdateTest, ::testing::Values("", "Online 目录 & (1) ^ ! ; ,"),
                          [](const auto& info) { return std::string(*info.param ? "SpecialCharacters" : "Plain"); });
+
+// With the operator's key trusted, the database the operator signed replaces the public
+// rules, and the new copy blocks by them.
+TEST_F(OnlineTest, SignedDatabaseReplacesThePublicRulesAndTheNewCopyBlocksByThem) {
+  ASSERT_TRUE(TrustKeys(servers_->TrustedKey));
+  ASSERT_TRUE(StartWith(servers_->Signed));
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  ExpectBoxAndOk(kDownloaded);
+  EXPECT_TRUE(quellox_->WaitForExit(Millis{15000})) << "the old copy did not end";
+  ASSERT_NE(RestartedShowing("20161215"), nullptr);
+
+  // Only the signed database names this caption.
+  const Popup popup = folder_->StartPopup({{.Caption = "签名新规则窗口", .X = 850, .Y = 480}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "the new rule did not block";
+}
+
+// A server in the path changes a rule of the signed database and passes the signature on.
+TEST_F(OnlineTest, TamperedDatabaseIsRefusedAndTheOldRulesStillBlock) {
+  ASSERT_TRUE(TrustKeys(servers_->TrustedKey));
+  ASSERT_TRUE(StartWith(servers_->Tampered));
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  ExpectBoxAndOk(kSignatureInvalid);
+  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
+      << "the main window stayed disabled";
+  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
+  EXPECT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+
+  // The old rule still closes its pop-up; the rule the tampering server put in closes nothing.
+  const Popup popup =
+      folder_->StartPopup({{.Caption = "xx广告yy", .X = 850, .Y = 480}, {.Caption = "普通窗口", .X = 850, .Y = 100}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "the old rule did not block";
+  EXPECT_TRUE(HoldsFor(Millis{800}, [&] { return !Gone(popup.Windows[1]); })) << "the tampered rule blocked";
+}
 
 TEST_F(OnlineTest, ServerThatIsDownGivesANetworkErrorForBothChecks) {
   ASSERT_TRUE(StartWith(servers_->Down));
