@@ -8,17 +8,38 @@
 namespace quellox {
 namespace {
 
-constexpr int kWaitPasses = 11;
+// How long a close request or a click is given to show its effect, counted on the clock:
+// on Windows a Sleep(5) lasts a whole timer tick (15.6 ms), so counting sleeps would wait
+// three times as long for every window that does not close.
+constexpr int kCloseWaitMs = 60;
+constexpr int kClickWaitMs = 65;
 constexpr int kWaitStepMs = 5;
 constexpr int kClickHoldMs = 10;
 constexpr int kWizardConfirmDelayMs = 500;
 const char* const kRecordFailedText = "无法写入拦截记录文件";
 
-CycleResult RecordFailure() {
-  CycleResult result;
+CycleResult RecordFailure(CycleResult result) {
   result.RecordFailed = true;
   result.Error = kRecordFailedText;
   return result;
+}
+
+// A refusal or a time-out says more than a plain failure, and a refusal more than a time-out.
+ActionResult Worse(ActionResult a, ActionResult b) {
+  const auto rank = [](ActionResult r) {
+    switch (r) {
+      case ActionResult::Denied:
+        return 3;
+      case ActionResult::TimedOut:
+        return 2;
+      case ActionResult::Failed:
+        return 1;
+      case ActionResult::Done:
+        return 0;
+    }
+    return 0;
+  };
+  return rank(a) >= rank(b) ? a : b;
 }
 
 const char* const kWizardCaption = "Embarcadero RAD Studio 2010 - InstallAware Wizard";
@@ -51,6 +72,8 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   const std::vector<TWinCap>* caps = &snapshot_.CapList();
   const std::vector<TWinCls>* classes = &snapshot_.ClsList();
   MatchScope scope = MatchScope::Desktop;
+  CycleResult result;
+  if (!failed_.Empty()) failed_.ForgetIf([this](WindowHandle window) { return !desktop_.IsWindow(window); });
   if (context.EventWindowsOnly) {
     // Only the windows that events brought or renamed: the others were matched by an
     // earlier cycle, which did what it could with them, and the next tick looks again.
@@ -85,16 +108,13 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
            (context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId))) {
         continue;
       }
-      Outcome outcome = Outcome::Unchanged;
-      if (window == lastClosedWnd_ && rule.MouseClk) outcome = ClickCloseButton(window, rule.OffsetX, rule.OffsetY);
-      // A window the click got rid of is recorded once, and its handle gets nothing more.
-      if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(window, match.Terminate);
-      if (outcome == Outcome::RecordFailed) return RecordFailure();
+      const Outcome outcome = Act(window, rule, match.Terminate, result);
+      if (outcome == Outcome::RecordFailed) return RecordFailure(std::move(result));
       if (outcome == Outcome::Blocked) {
         snapshot_.Forget(window);
         again = scope == MatchScope::Part;
       }
-      lastClosedWnd_ = window;
+      if (outcome != Outcome::HeldBack) lastClosedWnd_ = window;
     }
   }
 
@@ -106,42 +126,85 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   };
   if (scope == MatchScope::Desktop || named(kWizardCaption)) CancelInstallerWizard();
   if (scope == MatchScope::Desktop || named(kChatCaption)) CloseChatBrowser();
-  return {};
+  return result;
 }
 
-CheckCycle::Outcome CheckCycle::CloseMatchedWindow(WindowHandle window, bool terminate) {
-  const std::string caption = facts_.GetWindowCaption(window);
-  const std::string processName = snapshot_.ProcessName(window);
-  const WindowState before = StateOf(window);
-  if (terminate && !IsSystemProcessName(processName)) facts_.KillWindowProcess(window);
-  facts_.SendToWindow(window, kWmClose, 0, 0);
-  loop_.Sleep(kWaitStepMs);
-  loop_.PumpPending();
-  loop_.Sleep(kWaitStepMs);
-  WaitForChange(window, before);
-  return Finish(window, before, caption, processName);
-}
+CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, bool terminate, CycleResult& result) {
+  const Target target{window, facts_.GetWindowCaption(window), snapshot_.ProcessName(window), StateOf(window)};
+  const FailedActions::Look look{target.Caption, target.Before.Visible};
+  const std::int64_t now = loop_.TickMs();
+  const FailedActions::Allowed allowed = failed_.Check(window, look, now);
+  if (allowed == FailedActions::Allowed::Nothing) return Outcome::HeldBack;
 
-CheckCycle::Outcome CheckCycle::ClickCloseButton(WindowHandle window, int offsetX, int offsetY) {
-  const std::string caption = facts_.GetWindowCaption(window);
-  const std::string processName = snapshot_.ProcessName(window);
-  const WindowState before = StateOf(window);
-  if (const std::optional<Rect> rect = desktop_.WindowRect(window)) {
-    const std::optional<Point> saved = desktop_.CursorPos();
-    desktop_.SetCursorPos(Point{rect->Right - offsetX, rect->Top + offsetY});
-    desktop_.MouseLeftDown();
-    loop_.Sleep(kClickHoldMs);
-    desktop_.MouseLeftUp();
-    if (saved) desktop_.SetCursorPos(*saved);
+  // The click comes on the cycle after a close request to the same window changed nothing.
+  Outcome outcome = Outcome::Unchanged;
+  bool clicked = false;
+  if (allowed == FailedActions::Allowed::Everything && window == lastClosedWnd_ && rule.MouseClk) {
+    outcome = ClickCloseButton(target, rule.OffsetX, rule.OffsetY, clicked);
   }
-  WaitForChange(window, before);
-  return Finish(window, before, caption, processName);
+  // A window the click got rid of is recorded once, and its handle gets nothing more.
+  ActionResult answer = ActionResult::Done;
+  if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(target, terminate, answer);
+  if (outcome != Outcome::Unchanged) {
+    failed_.Forget(window);
+    return outcome;
+  }
+  if (answer == ActionResult::Denied || answer == ActionResult::TimedOut) {
+    failed_.Failed(window, look, FailedActions::Failure::Refused, now);
+    Notice(target, answer, result);
+  } else if (clicked) {
+    failed_.Failed(window, look, FailedActions::Failure::Click, now);
+  }
+  return Outcome::Unchanged;
 }
 
-CheckCycle::Outcome CheckCycle::Finish(WindowHandle window, const WindowState& before, const std::string& caption,
-                                       const std::string& processName) {
-  if (!Changed(window, before)) return Outcome::Unchanged;
-  return recorder_.RecordBlock(caption, processName) ? Outcome::Blocked : Outcome::RecordFailed;
+CheckCycle::Outcome CheckCycle::CloseMatchedWindow(const Target& target, bool terminate, ActionResult& result) {
+  if (terminate && !IsSystemProcessName(target.ProcessName)) {
+    result = Worse(result, facts_.KillWindowProcess(target.Window));
+  }
+  const std::int64_t deadline = loop_.TickMs() + kCloseWaitMs;
+  const ActionResult closed = desktop_.RequestClose(target.Window);
+  // A terminated process's window is gone before the request: that is no failure.
+  if (closed != ActionResult::Failed || desktop_.IsWindow(target.Window)) result = Worse(result, closed);
+  if (closed == ActionResult::Done) {
+    loop_.Sleep(kWaitStepMs);
+    WaitForChange(target.Window, target.Before, deadline);
+  }
+  return Finish(target);
+}
+
+CheckCycle::Outcome CheckCycle::ClickCloseButton(const Target& target, int offsetX, int offsetY, bool& clicked) {
+  const std::optional<Rect> rect = desktop_.WindowRect(target.Window);
+  // Never into the user's own press, and only where the click reaches the window itself: a
+  // window that covers the spot would get it instead.
+  if (!rect || desktop_.MouseButtonHeld()) return Outcome::Unchanged;
+  const Point spot{rect->Right - offsetX, rect->Top + offsetY};
+  if (desktop_.RootWindowFromPoint(spot) != target.Window) return Outcome::Unchanged;
+  const std::int64_t deadline = loop_.TickMs() + kClickWaitMs;
+  const std::optional<Point> saved = desktop_.CursorPos();
+  desktop_.SetCursorPos(spot);
+  desktop_.MouseLeftDown();
+  loop_.Sleep(kClickHoldMs);
+  desktop_.MouseLeftUp();
+  if (saved) desktop_.SetCursorPos(*saved);
+  clicked = true;
+  WaitForChange(target.Window, target.Before, deadline);
+  return Finish(target);
+}
+
+CheckCycle::Outcome CheckCycle::Finish(const Target& target) {
+  if (!Changed(target.Window, target.Before)) return Outcome::Unchanged;
+  return recorder_.RecordBlock(target.Caption, target.ProcessName) ? Outcome::Blocked : Outcome::RecordFailed;
+}
+
+void CheckCycle::Notice(const Target& target, ActionResult why, CycleResult& result) {
+  const std::string program = target.ProcessName.empty() ? "「" + target.Caption + "」所属的程序" : target.ProcessName;
+  if (!noticed_.insert(program).second) return;
+  if (why == ActionResult::Denied) {
+    result.Notices.push_back(program + " 以管理员身份运行，权限高于 Quellox，它的窗口无法关闭。");
+  } else {
+    result.Notices.push_back(program + " 没有响应，它的窗口暂时无法关闭。");
+  }
 }
 
 CheckCycle::WindowState CheckCycle::StateOf(WindowHandle window) {
@@ -156,11 +219,14 @@ bool CheckCycle::Changed(WindowHandle window, const WindowState& before) {
   return before.Visible && !desktop_.IsVisible(window);
 }
 
-void CheckCycle::WaitForChange(WindowHandle window, const WindowState& before) {
+void CheckCycle::WaitForChange(WindowHandle window, const WindowState& before, std::int64_t deadlineMs) {
   if (!before.Exists) return;
-  for (int pass = 0; pass < kWaitPasses && !Changed(window, before); ++pass) {
+  for (;;) {
     loop_.PumpPending();
-    loop_.Sleep(kWaitStepMs);
+    if (Changed(window, before)) return;
+    const std::int64_t left = deadlineMs - loop_.TickMs();
+    if (left <= 0) return;
+    loop_.Sleep(static_cast<int>(std::min<std::int64_t>(left, kWaitStepMs)));
   }
 }
 

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/BlockRecorder.h"
+#include "engine/FailedActions.h"
 #include "engine/RuleMatcher.h"
 #include "engine/Snapshot.h"
 #include "engine/WindowFacts.h"
@@ -29,6 +31,8 @@ struct CycleResult {
   bool RecordFailed = false;
   std::string Error;     // for the user, when RecordFailed
   bool Skipped = false;  // another cycle was still running
+  // For the tray: a program whose windows we cannot close, and why; once per program a run.
+  std::vector<std::string> Notices;
 };
 
 class CheckCycle {
@@ -43,20 +47,34 @@ class CheckCycle {
   std::uint64_t Runs() const { return runs_; }
 
  private:
-  enum class Outcome { Unchanged, Blocked, RecordFailed };
+  enum class Outcome { Unchanged, Blocked, RecordFailed, HeldBack };
   struct WindowState {
     bool Exists = false;
     bool Visible = false;
   };
+  // The window as it was before this cycle acted on it.
+  struct Target {
+    WindowHandle Window = 0;
+    std::string Caption;
+    std::string ProcessName;
+    WindowState Before;
+  };
 
-  Outcome CloseMatchedWindow(WindowHandle window, bool terminate);
-  Outcome ClickCloseButton(WindowHandle window, int offsetX, int offsetY);
+  // The rule's actions on one window, unless an earlier failure holds them back.
+  Outcome Act(WindowHandle window, const TRuleInfo& rule, bool terminate, CycleResult& result);
+  // result: the worst answer the system gave (a refusal, a time-out).
+  Outcome CloseMatchedWindow(const Target& target, bool terminate, ActionResult& result);
+  // clicked: the pointer went there and pressed; not when the spot was covered or the
+  // user held a button.
+  Outcome ClickCloseButton(const Target& target, int offsetX, int offsetY, bool& clicked);
   // Records the window when the action made it go or hid it.
-  Outcome Finish(WindowHandle window, const WindowState& before, const std::string& caption,
-                 const std::string& processName);
+  Outcome Finish(const Target& target);
   WindowState StateOf(WindowHandle window);
   bool Changed(WindowHandle window, const WindowState& before);
-  void WaitForChange(WindowHandle window, const WindowState& before);
+  // Pumps until the window changes or the deadline on the tick clock passes, however long
+  // the system's sleeps last.
+  void WaitForChange(WindowHandle window, const WindowState& before, std::int64_t deadlineMs);
+  void Notice(const Target& target, ActionResult why, CycleResult& result);
   void CancelInstallerWizard();
   void CloseChatBrowser();
 
@@ -69,6 +87,8 @@ class CheckCycle {
   WindowHandle lastClosedWnd_ = 0;
   bool running_ = false;
   std::uint64_t runs_ = 0;
+  FailedActions failed_;
+  std::set<std::string> noticed_;  // programs the user was told about this run
 };
 
 }  // namespace quellox

@@ -36,26 +36,45 @@ std::string WindowFacts::GetWindowProcessName(WindowHandle window) {
 }
 
 std::string WindowFacts::ProcessNameOf(ProcessId pid) {
-  const std::string path = DevicePathToDosPath(desktop_.ProcessImageDevicePath(pid));
+  const std::string devicePath = desktop_.ProcessImageDevicePath(pid);
+  std::string path = DevicePathToDosPath(devicePath);
+  // No drive letter for a share (\Device\Mup\...) or a volume mounted in a folder, but
+  // the name a rule asks for is right there in the device path.
+  if (path.empty() && NthCharPos('\\', devicePath, 3) != 0) path = devicePath;
   const std::size_t cut = path.find_last_of("\\:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
-  if (!drivesRead_) {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) drives_[letter - 'A'] = desktop_.DosDeviceName(letter);
-    drivesRead_ = true;
+void WindowFacts::ReadDrives() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) drives_[letter - 'A'] = desktop_.DosDeviceName(letter);
+  drivesRead_ = true;
+}
+
+char WindowFacts::DriveOf(std::string_view device) const {
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    if (!drives_[i].empty() && EqualsNoCase(drives_[i], device)) return static_cast<char>('A' + i);
   }
+  return 0;
+}
+
+std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
   const int third = NthCharPos('\\', devicePath, 3);
   if (third == 0) return {};
   const std::string_view device = std::string_view(devicePath).substr(0, third - 1);
   const std::string_view rest = std::string_view(devicePath).substr(third - 1);
-  for (std::size_t i = 0; i < drives_.size(); ++i) {
-    if (!drives_[i].empty() && EqualsNoCase(drives_[i], device)) {
-      return std::string(1, static_cast<char>('A' + i)) + ":" + std::string(rest);
+  const bool readNow = !drivesRead_;
+  if (readNow) ReadDrives();
+  char letter = DriveOf(device);
+  if (letter == 0 && !readNow) {
+    std::string key(device);
+    for (char& c : key) c = LowerAscii(c);
+    if (unmappedDevices_.insert(std::move(key)).second) {
+      ReadDrives();
+      letter = DriveOf(device);
     }
   }
-  return {};
+  if (letter == 0) return {};
+  return std::string(1, letter) + ":" + std::string(rest);
 }
 
 WindowHandle WindowFacts::FindProcessWindow(ProcessId pid) {
@@ -68,8 +87,8 @@ WindowHandle WindowFacts::FindProcessWindow(ProcessId pid) {
   return 0;
 }
 
-void WindowFacts::KillWindowProcess(WindowHandle window) {
-  desktop_.TerminateProcess(desktop_.WindowProcessId(window));
+ActionResult WindowFacts::KillWindowProcess(WindowHandle window) {
+  return desktop_.TerminateProcess(desktop_.WindowProcessId(window));
 }
 
 bool WindowFacts::SizeMatches(WindowHandle window, const std::string& sizeText) {

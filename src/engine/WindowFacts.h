@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "ports/Desktop.h"
 
@@ -22,24 +24,32 @@ class WindowFacts {
   std::string GetWindowSizeText(WindowHandle window);
   // Drive-letter path of the owning process's image; empty when it cannot be read.
   std::string GetWindowProcessPath(WindowHandle window);
-  // The file name part of GetWindowProcessPath.
+  // The file name of the owning process's image, also where no drive letter maps its device
+  // (a network share, a volume without a letter).
   std::string GetWindowProcessName(WindowHandle window);
   // The process's image name for pid; the same as GetWindowProcessName of a window of that process.
   std::string ProcessNameOf(ProcessId pid);
   // \Device\HarddiskVolume2\x\y.exe -> C:\x\y.exe through the drive table; empty when no drive fits.
+  // A device that no drive names makes the table be read again, once per device, so a
+  // drive attached after start-up is found.
   std::string DevicePathToDosPath(const std::string& devicePath);
   // The first visible, enabled top-level window of the process; 0 when none or pid is 0.
   WindowHandle FindProcessWindow(ProcessId pid);
-  void KillWindowProcess(WindowHandle window);
+  ActionResult KillWindowProcess(WindowHandle window);
   // Whether the window is exactly as big as "width*height" says.
   bool SizeMatches(WindowHandle window, const std::string& sizeText);
   // Nonzero when the window handled the message within the one second the send allows.
   std::intptr_t SendToWindow(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
+  void ReadDrives();
+  // The drive letter whose device is this one; 0 when none.
+  char DriveOf(std::string_view device) const;
+
   Desktop& desktop_;
   bool drivesRead_ = false;
   std::array<std::string, 26> drives_;
+  std::set<std::string> unmappedDevices_;  // lower case
 };
 
 }  // namespace quellox

@@ -36,17 +36,19 @@ class Desktop {
   // GetWindowThreadProcessId; 0 when the window is gone.
   virtual ProcessId WindowProcessId(WindowHandle window) = 0;
 
-  // GetProcessImageFileNameW of the process opened with query access, in device
-  // form (\Device\HarddiskVolume2\...); empty when it cannot be opened or read.
+  // The image path of the process opened with limited query access, in device form
+  // (\Device\HarddiskVolume2\...); empty when it cannot be opened or read.
   virtual std::string ProcessImageDevicePath(ProcessId pid) = 0;
   // QueryDosDeviceW("X:"), first name only; empty when the query fails.
   virtual std::string DosDeviceName(char driveLetter) = 0;
   // Opens with terminate access and terminates with exit code 0.
-  virtual bool TerminateProcess(ProcessId pid) = 0;
+  virtual ActionResult TerminateProcess(ProcessId pid) = 0;
 
   // SendMessageTimeoutW with SMTO_ABORTIFHUNG and 1000 ms; nonzero when handled.
   virtual std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
                                            std::intptr_t lParam) = 0;
+  // WM_CLOSE by SendMessageTimeoutW (SMTO_ABORTIFHUNG, 1000 ms), with what came of it.
+  virtual ActionResult RequestClose(WindowHandle window) = 0;
   virtual bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 
   // FindWindowW: a top-level window with this class and this caption (exact).
@@ -57,11 +59,20 @@ class Desktop {
   virtual WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) = 0;
   // WindowFromPoint.
   virtual WindowHandle WindowFromPoint(Point screenPoint) = 0;
+  // The top-level window that a click at the point would reach; 0 when none.
+  virtual WindowHandle RootWindowFromPoint(Point screenPoint) = 0;
+
+  // AllowSetForegroundWindow: the process may take the foreground, which it may not on
+  // its own when it was not the last to get input.
+  virtual void AllowForeground(ProcessId pid) = 0;
 
   // Pointer.
   virtual std::optional<Point> CursorPos() = 0;
   virtual bool SetCursorPos(Point screenPoint) = 0;
-  // Synthesized left button press / release at the current pointer position.
+  // Whether the user holds a mouse button down now.
+  virtual bool MouseButtonHeld() = 0;
+  // Synthesized primary button press / release at the current pointer position (the
+  // right one when the user swapped the buttons).
   virtual void MouseLeftDown() = 0;
   virtual void MouseLeftUp() = 0;
   // Makes the named cursor resource the system's normal pointer (SetSystemCursor OCR_NORMAL).

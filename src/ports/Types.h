@@ -23,6 +23,15 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// What the system did with an action on another program's window or process. On Windows a
+// program with higher rights refuses ours (UIPI, access checks), and a hung one times out.
+enum class ActionResult {
+  Done,      // the window handled the message, or the process was ended
+  TimedOut,  // the window did not answer in time
+  Denied,    // the system refused: the target runs with higher rights than we do
+  Failed,    // anything else, such as a target that has gone
+};
+
 // Local wall-clock time as the user's system shows it.
 struct LocalTime {
   int Year = 2000;

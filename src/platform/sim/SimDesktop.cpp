@@ -104,8 +104,10 @@ std::vector<WindowHandle> SimDesktop::WindowsOf(ProcessId pid) const {
 }
 
 void SimDesktop::ResetCounters() {
-  processOpens_ = closeSends_ = clicks_ = terminations_ = portCalls_ = 0;
+  processOpens_ = closeSends_ = clicks_ = terminations_ = portCalls_ = pointerMoves_ = 0;
   clickPoints_.clear();
+  clickTargets_.clear();
+  refused_.clear();
   messages_.clear();
 }
 
@@ -186,21 +188,22 @@ std::string SimDesktop::DosDeviceName(char driveLetter) {
   return found == drives_.end() ? std::string() : found->second;
 }
 
-bool SimDesktop::TerminateProcess(ProcessId pid) {
+ActionResult SimDesktop::TerminateProcess(ProcessId pid) {
   ++portCalls_;
   const auto found = processes_.find(pid);
-  if (found == processes_.end() || !found->second.CanTerminate) return false;
+  if (found == processes_.end()) return ActionResult::Failed;
+  if (!found->second.CanTerminate || found->second.Elevated) return ActionResult::Denied;
   processes_.erase(found);
   ++terminations_;
   for (const WindowHandle window : WindowsOf(pid)) Destroy(window);
-  return true;
+  return ActionResult::Done;
 }
 
 std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t /*wParam*/,
                                              std::intptr_t /*lParam*/) {
   ++portCalls_;
   Window* found = Find(window);
-  if (!found) return 0;
+  if (!found || Elevated(window)) return 0;
   messages_.push_back({window, message, loop_.NowMs(), false});
   if (found->Options.OnClose == CloseReaction::Hang) {
     loop_.Sleep(1000);
@@ -213,10 +216,23 @@ std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned messa
   return 1;
 }
 
+ActionResult SimDesktop::RequestClose(WindowHandle window) {
+  if (!Find(window)) {
+    ++portCalls_;
+    return ActionResult::Failed;
+  }
+  if (Elevated(window)) {
+    ++portCalls_;
+    refused_.push_back({window, kWmClose, loop_.NowMs(), false});
+    return ActionResult::Denied;
+  }
+  return SendMessageTimeout(window, kWmClose, 0, 0) != 0 ? ActionResult::Done : ActionResult::TimedOut;
+}
+
 bool SimDesktop::PostMessage(WindowHandle window, unsigned message, std::uintptr_t /*wParam*/,
                              std::intptr_t /*lParam*/) {
   ++portCalls_;
-  if (!Find(window)) return false;
+  if (!Find(window) || Elevated(window)) return false;
   messages_.push_back({window, message, loop_.NowMs(), true});
   if (message == kWmClose) {
     loop_.Post([this, window] {
@@ -279,6 +295,25 @@ WindowHandle SimDesktop::WindowFromPoint(Point screenPoint) {
   return WindowAt(screenPoint);
 }
 
+WindowHandle SimDesktop::RootWindowFromPoint(Point screenPoint) {
+  ++portCalls_;
+  return RootOf(WindowAt(screenPoint));
+}
+
+WindowHandle SimDesktop::RootOf(WindowHandle window) const {
+  for (const Window* found = Find(window); found && found->Options.Parent != 0; found = Find(window)) {
+    window = found->Options.Parent;
+  }
+  return window;
+}
+
+bool SimDesktop::Elevated(WindowHandle window) const {
+  const Window* found = Find(RootOf(window));
+  if (!found) return false;
+  const auto process = processes_.find(found->Options.Process);
+  return process != processes_.end() && process->second.Elevated;
+}
+
 WindowHandle SimDesktop::WindowAt(Point screenPoint) const {
   for (const WindowHandle handle : zOrder_) {
     const Window* window = Find(handle);
@@ -297,8 +332,19 @@ std::optional<Point> SimDesktop::CursorPos() {
   return cursor_;
 }
 
+void SimDesktop::AllowForeground(ProcessId pid) {
+  ++portCalls_;
+  foregroundAllowed_.push_back({pid, messages_.size()});
+}
+
+bool SimDesktop::MouseButtonHeld() {
+  ++portCalls_;
+  return userButtonHeld_ || pressedAt_.has_value();
+}
+
 bool SimDesktop::SetCursorPos(Point screenPoint) {
   ++portCalls_;
+  ++pointerMoves_;
   cursor_ = screenPoint;
   return true;
 }
@@ -314,8 +360,10 @@ void SimDesktop::MouseLeftUp() {
   clickPoints_.push_back(cursor_);
   const std::optional<Point> pressed = pressedAt_;
   pressedAt_.reset();
-  if (!pressed) return;
   const WindowHandle target = WindowAt(cursor_);
+  clickTargets_.push_back(RootOf(target));
+  // Input injected into a window of a program with higher rights is dropped without a word.
+  if (!pressed || Elevated(target)) return;
   const Window* window = Find(target);
   if (!window || window->Options.OnClose != CloseReaction::CloseOnClick) return;
   if (Contains(window->Options.ClickArea, *pressed) && Contains(window->Options.ClickArea, cursor_)) Destroy(target);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/SimEventLoop.h"
@@ -39,6 +40,10 @@ struct SimProcessOptions {
   std::string ImageDevicePath;  // \Device\HarddiskVolume2\...
   bool CanOpen = true;
   bool CanTerminate = true;
+  // Runs with higher rights than we do, as an administrator's program next to an ordinary
+  // user's Quellox on Windows: its windows refuse our messages and drop our input, and the
+  // process cannot be ended (its path can still be read with limited query access).
+  bool Elevated = false;
 };
 
 // One message that reached a window through a send or a post.
@@ -62,6 +67,8 @@ class SimDesktop : public Desktop {
   void BringToTop(WindowHandle window);
   void AddProcess(ProcessId pid, const SimProcessOptions& options);
   void SetDrive(char letter, const std::string& deviceName);
+  // The user holds a mouse button down (or lets it go).
+  void SetUserButtonHeld(bool held) { userButtonHeld_ = held; }
 
   // Inspection.
   bool Exists(WindowHandle window) const;
@@ -76,7 +83,16 @@ class SimDesktop : public Desktop {
   std::int64_t Clicks() const { return clicks_; }
   std::int64_t Terminations() const { return terminations_; }
   const std::vector<Point>& ClickPoints() const { return clickPoints_; }
+  // The top-level window under each click, 0 where there was none.
+  const std::vector<WindowHandle>& ClickTargets() const { return clickTargets_; }
+  // Processes allowed to take the foreground, in order, each with how many messages had
+  // reached windows before the call (Messages().size() then).
+  const std::vector<std::pair<ProcessId, std::size_t>>& ForegroundAllowed() const { return foregroundAllowed_; }
+  // Pointer moves made through the port.
+  std::int64_t PointerMoves() const { return pointerMoves_; }
   const std::vector<SimMessage>& Messages() const { return messages_; }
+  // Close requests that the system refused before they reached the window (UIPI).
+  const std::vector<SimMessage>& RefusedMessages() const { return refused_; }
   // The cursor resource shown as the system pointer; empty while the user's pointers are in place.
   const std::string& SystemPointer() const { return systemPointer_; }
   void ResetCounters();
@@ -97,15 +113,19 @@ class SimDesktop : public Desktop {
   ProcessId WindowProcessId(WindowHandle window) override;
   std::string ProcessImageDevicePath(ProcessId pid) override;
   std::string DosDeviceName(char driveLetter) override;
-  bool TerminateProcess(ProcessId pid) override;
+  ActionResult TerminateProcess(ProcessId pid) override;
   std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
                                    std::intptr_t lParam) override;
+  ActionResult RequestClose(WindowHandle window) override;
   bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   WindowHandle FindTopLevelWindow(const std::string& className, const std::string& caption) override;
   WindowHandle FindTopLevelWindowByClass(const std::string& className) override;
   WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) override;
   WindowHandle WindowFromPoint(Point screenPoint) override;
+  WindowHandle RootWindowFromPoint(Point screenPoint) override;
+  void AllowForeground(ProcessId pid) override;
   std::optional<Point> CursorPos() override;
+  bool MouseButtonHeld() override;
   bool SetCursorPos(Point screenPoint) override;
   void MouseLeftDown() override;
   void MouseLeftUp() override;
@@ -122,6 +142,9 @@ class SimDesktop : public Desktop {
   const Window* Find(WindowHandle window) const;
   void DeliverClose(WindowHandle window);
   WindowHandle WindowAt(Point screenPoint) const;
+  WindowHandle RootOf(WindowHandle window) const;
+  // The window belongs to a process with higher rights than ours.
+  bool Elevated(WindowHandle window) const;
 
   SimEventLoop& loop_;
   std::map<WindowHandle, Window> windows_;
@@ -131,14 +154,19 @@ class SimDesktop : public Desktop {
   WindowHandle nextHandle_ = 0x10010;
   Point cursor_{640, 400};
   std::optional<Point> pressedAt_;
+  bool userButtonHeld_ = false;
   std::string systemPointer_;
   std::int64_t processOpens_ = 0;
   std::int64_t portCalls_ = 0;
   std::int64_t closeSends_ = 0;
   std::int64_t clicks_ = 0;
   std::int64_t terminations_ = 0;
+  std::int64_t pointerMoves_ = 0;
   std::vector<Point> clickPoints_;
+  std::vector<WindowHandle> clickTargets_;
   std::vector<SimMessage> messages_;
+  std::vector<SimMessage> refused_;
+  std::vector<std::pair<ProcessId, std::size_t>> foregroundAllowed_;
 };
 
 }  // namespace quellox

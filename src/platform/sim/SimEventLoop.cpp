@@ -105,7 +105,15 @@ LocalTime SimEventLoop::Now() { return FromEpochMs(epochOffsetMs_ + nowMs_); }
 void SimEventLoop::SetNow(const LocalTime& time) { epochOffsetMs_ = ToEpochMs(time) - nowMs_; }
 
 void SimEventLoop::Sleep(int milliseconds) {
-  if (milliseconds > 0) nowMs_ += milliseconds;
+  if (milliseconds <= 0) return;
+  if (tickUs_ <= 0) {
+    nowMs_ += milliseconds;
+    return;
+  }
+  const std::int64_t ticks = (milliseconds * 1000LL + tickUs_ - 1) / tickUs_;
+  subMsUs_ += ticks * tickUs_;
+  nowMs_ += subMsUs_ / 1000;
+  subMsUs_ %= 1000;
 }
 
 void SimEventLoop::PumpPending() {

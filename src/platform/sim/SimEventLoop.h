@@ -19,8 +19,12 @@ class SimEventLoop : public EventLoop {
   ~SimEventLoop() override;
 
   LocalTime Now() override;
-  // Moves the clock without running anything, like a thread that sleeps.
+  // Moves the clock without running anything, like a thread that sleeps: by whole ticks
+  // of the system's timer when one is set.
   void Sleep(int milliseconds) override;
+  // Windows wakes a sleeping thread only on its timer's tick, 15.625 ms unless a program
+  // raised the resolution: a Sleep(5) lasts one tick. 0 (the default) sleeps exactly.
+  void SetTimerTickMicroseconds(int microseconds) { tickUs_ = microseconds; }
   // Runs every event due by now, including those that become due while it runs.
   void PumpPending() override;
   std::int64_t TickMs() override { return nowMs_; }
@@ -65,6 +69,8 @@ class SimEventLoop : public EventLoop {
   void TakeInbox();
 
   std::int64_t nowMs_ = 0;
+  int tickUs_ = 0;
+  std::int64_t subMsUs_ = 0;        // the part of a millisecond that ticked sleeps have run past nowMs_
   std::int64_t epochOffsetMs_ = 0;  // wall-clock ms since 1970 at virtual time 0
   std::uint64_t nextSequence_ = 0;
   std::map<std::pair<std::int64_t, std::uint64_t>, Handler> events_;

@@ -74,7 +74,8 @@ TEST(StartupTest, MissingPublicDatabaseEndsTheProgramBeforeAnythingLoads) {
   world.PutPrivate("161201\r\nmine||||0|0|12|12\r\n");
   world.Start();
 
-  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"找不到公共弹窗数据库文件:PublicData.txt"});
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"找不到公共弹窗数据库文件:PublicData.txt\r\n"
+                                                            "查找的文件夹: C:\\Program Files\\Quellox"});
   EXPECT_TRUE(world.loop.QuitRequested());
   EXPECT_EQ(world.loop.ExitCode(), 0);
   EXPECT_FALSE(world.view.IsCheckTimerEnabled());
@@ -209,10 +210,14 @@ TEST(MainRoutineTest, SecondStartShowsTheFirstInstanceAndEnds) {
   SimShell secondShell{first.mutexes};
   Platform second{first.desktop, first.registry, first.files, first.locale,  first.http,
                   secondShell,   first.dialogs,  first.loop,  first.verifier};
+  const std::size_t sentBefore = first.desktop.Messages().size();
   EXPECT_TRUE(IsSecondInstance(second, false));
   ASSERT_FALSE(first.desktop.Messages().empty());
   EXPECT_EQ(first.desktop.Messages().back().Window, first.view.Handle());
   EXPECT_EQ(first.desktop.Messages().back().Message, UM_SHOWMAIN);
+  // The first copy may take the foreground, and is told so before it is asked to show.
+  using Allowed = std::vector<std::pair<ProcessId, std::size_t>>;
+  EXPECT_EQ(first.desktop.ForegroundAllowed(), (Allowed{{kOwnPid, sentBefore}}));
 }
 
 TEST(MainRoutineTest, AnArgumentSkipsTheTestAndCreatesNoMutex) {

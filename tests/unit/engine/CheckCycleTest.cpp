@@ -217,6 +217,8 @@ TEST_F(CheckCycleTest, ClickThatChangesNothingIsFollowedByTheCloseRequest) {
   const WindowHandle ad = AddAd("Stubborn ad", {.OnClose = CloseReaction::Hide});
   TRuleInfo rule = CaptionRule("Stubborn");
   rule.MouseClk = true;
+  rule.OffsetX = 20;
+  rule.OffsetY = 10;
   Run({rule});
   ASSERT_EQ(recorder.Records.size(), 1u);
   // Shown again, then found by the next cycle: the click misses, the close request hides it.
@@ -284,21 +286,64 @@ TEST_F(CheckCycleTest, WindowGoneBeforeTheActionIsNotRecorded) {
   EXPECT_EQ(recorder.Records, (std::vector<Record>{{"slow", "adpop.exe"}}));
 }
 
-// After the close request: 5 ms, a pump, 5 ms, then at most 11 passes of a pump and 5 ms.
-// The last pump runs 60 ms after the request, so a window that closes at 60 ms is
-// recorded and one that closes at 61 ms is not (10 passes would miss 56-60 ms).
-TEST_F(CheckCycleTest, CloseRequestIsWaitedForElevenPassesAndNoLonger) {
-  const WindowHandle edge = AddAd("edge", {.OnClose = CloseReaction::Close, .CloseDelayMs = 60});
-  const WindowHandle late = AddAd("late", {.OnClose = CloseReaction::Close, .CloseDelayMs = 61});
-  const std::int64_t start = loop.NowMs();
+// After the close request the cycle pumps every 5 ms until 60 ms have passed on the clock,
+// so a window that closes at 60 ms is recorded and one that closes at 61 ms is not; with
+// Windows' 15.6 ms sleeps the wait ends after the first pump past 60 ms, not after eleven
+// sleeps of 15.6 ms.
+struct WaitCase {
+  const char* Name;
+  int TickUs;
+  int RecordedDelayMs;  // closes this late and is still recorded
+  int MissedDelayMs;    // closes this late and is not
+  int LongestWaitMs;
+};
+
+const WaitCase kWaitCases[] = {
+    {"ExactSleeps", 0, 60, 61, 60},
+    {"WindowsTimerTicks", 15625, 60, 80, 64},
+};
+
+class CloseWaitTable : public EngineFixture, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(CloseWaitTable, CloseRequestIsWaitedForSixtyMillisecondsOnTheClock) {
+  const WaitCase& c = GetParam();
+  loop.SetTimerTickMicroseconds(c.TickUs);
+  const WindowHandle edge = AddAd("edge", {.OnClose = CloseReaction::Close, .CloseDelayMs = c.RecordedDelayMs});
+  const WindowHandle late = AddAd("late", {.OnClose = CloseReaction::Close, .CloseDelayMs = c.MissedDelayMs});
+  std::int64_t start = loop.NowMs();
   Run({CaptionRule("edge")});
   EXPECT_FALSE(desktop.Exists(edge));
-  EXPECT_EQ(loop.NowMs() - start, 65);
+  EXPECT_LE(loop.NowMs() - start, c.LongestWaitMs);
+  start = loop.NowMs();
   Run({CaptionRule("late")});
+  EXPECT_LE(loop.NowMs() - start, c.LongestWaitMs);
   EXPECT_TRUE(desktop.Exists(late));
   EXPECT_EQ(recorder.Records, (std::vector<Record>{{"edge", "adpop.exe"}}));
-  loop.RunFor(10);
+  loop.RunFor(c.MissedDelayMs);
   EXPECT_FALSE(desktop.Exists(late));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleeps, CloseWaitTable, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CheckCycleTest, ClickIsWaitedForSixtyFiveMillisecondsOnTheClock) {
+  loop.SetTimerTickMicroseconds(15625);
+  const WindowHandle ad = AddAd("Stubborn", {.OnClose = CloseReaction::Ignore});
+  TRuleInfo rule = CaptionRule("Stubborn");
+  rule.MouseClk = true;
+  rule.OffsetX = 20;
+  rule.OffsetY = 10;
+  Run({rule});
+  loop.RunFor(360);
+  const std::int64_t start = loop.NowMs();
+  RunAgain();
+  EXPECT_EQ(desktop.Clicks(), 1);
+  EXPECT_TRUE(desktop.Exists(ad));
+  // The click changed nothing, so the close request follows once its wait is over.
+  ASSERT_EQ(desktop.Messages().size(), 2u);
+  const std::int64_t clickWait = desktop.Messages().back().AtMs - start;
+  EXPECT_GE(clickWait, 65);
+  EXPECT_LE(clickWait, 65 + 16);
 }
 
 TEST_F(CheckCycleTest, HungWindowCostsAboutOneSecond) {

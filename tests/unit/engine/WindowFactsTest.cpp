@@ -64,10 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, DevicePathTable,
                                            DevicePathCase{"\\Device\\Mup\\server\\share\\a.exe", ""},
                                            DevicePathCase{"\\Device\\HarddiskVolume2", ""}, DevicePathCase{"", ""}));
 
-TEST_F(WindowFactsTest, DriveTableIsReadOnceAndKept) {
-  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\HarddiskVolume5\\x.exe"), "");
+// A drive attached after start-up is found; a device that no drive names (a share) costs
+// one more reading of the drive table, not one per process.
+TEST_F(WindowFactsTest, DriveAttachedLaterIsFoundAndAShareReadsTheTableOnce) {
+  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\HarddiskVolume2\\x.exe"), "C:\\x.exe");
   desktop.SetDrive('F', "\\Device\\HarddiskVolume5");
-  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\HarddiskVolume5\\x.exe"), "");
+  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\HarddiskVolume5\\x.exe"), "F:\\x.exe");
+
+  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\Mup\\server\\share\\a.exe"), "");
+  const std::int64_t calls = desktop.PortCalls();
+  EXPECT_EQ(facts.DevicePathToDosPath("\\Device\\MUP\\server\\share\\b.exe"), "");
+  EXPECT_EQ(desktop.PortCalls(), calls);
 }
 
 TEST_F(WindowFactsTest, ProcessPathAndName) {
@@ -76,6 +83,12 @@ TEST_F(WindowFactsTest, ProcessPathAndName) {
   EXPECT_EQ(facts.GetWindowProcessName(AddAd("a")), "adpop.exe");
   EXPECT_EQ(facts.GetWindowProcessName(AddAd("b", {.Process = 50})), "");
   EXPECT_EQ(facts.GetWindowProcessName(AddAd("c", {.Process = 99})), "");
+  // On a share or a volume without a letter: no path, but the name.
+  desktop.AddProcess(51, {.ImageDevicePath = "\\Device\\Mup\\server\\share\\tools\\share.exe"});
+  desktop.AddProcess(52, {.ImageDevicePath = "\\Device\\HarddiskVolume7\\mounted.exe"});
+  EXPECT_EQ(facts.GetWindowProcessPath(AddAd("d", {.Process = 51})), "");
+  EXPECT_EQ(facts.GetWindowProcessName(AddAd("d", {.Process = 51})), "share.exe");
+  EXPECT_EQ(facts.GetWindowProcessName(AddAd("e", {.Process = 52})), "mounted.exe");
 }
 
 TEST_F(WindowFactsTest, FindProcessWindowTakesTheFirstVisibleEnabledOne) {

@@ -98,8 +98,9 @@ TEST_F(SimDesktopTest, TerminateDestroysTheProcessWindowsUnlessProtected) {
   const WindowHandle child = desktop.AddWindow({.Caption = "OK", .Parent = a});
   const WindowHandle b = desktop.AddWindow({.Caption = "b", .Process = 2});
   EXPECT_EQ(desktop.ProcessImageDevicePath(2), "");
-  EXPECT_FALSE(desktop.TerminateProcess(2));
-  EXPECT_TRUE(desktop.TerminateProcess(1));
+  EXPECT_EQ(desktop.TerminateProcess(2), ActionResult::Denied);
+  EXPECT_EQ(desktop.TerminateProcess(1), ActionResult::Done);
+  EXPECT_EQ(desktop.TerminateProcess(1), ActionResult::Failed);
   EXPECT_FALSE(desktop.Exists(a));
   EXPECT_FALSE(desktop.Exists(child));
   EXPECT_TRUE(desktop.Exists(b));

@@ -209,7 +209,7 @@ TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
 TEST_F(DesktopTest, ProcessThatCannotBeOpenedHasNoImage) {
   EXPECT_EQ(desktop.ProcessImageDevicePath(0), "");
   EXPECT_EQ(desktop.ProcessImageDevicePath(0x7ffffff0), "");
-  EXPECT_FALSE(desktop.TerminateProcess(0x7ffffff0));
+  EXPECT_NE(desktop.TerminateProcess(0x7ffffff0), ActionResult::Done);
 }
 
 TEST_F(DesktopTest, DriveWithoutDeviceHasNoName) {
@@ -316,7 +316,7 @@ TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
 TEST_F(DesktopTest, TerminateProcessEndsTheOwnerWithExitCodeZero) {
   PopupProcess popup({"--window", "--caption", "Doomed", "--behaviour", "ignore-close"});
   ASSERT_TRUE(popup.Ready());
-  EXPECT_TRUE(desktop.TerminateProcess(popup.Pid()));
+  EXPECT_EQ(desktop.TerminateProcess(popup.Pid()), ActionResult::Done);
   unsigned long exitCode = 1;
   ASSERT_TRUE(popup.WaitForExit(5000, &exitCode));
   EXPECT_EQ(exitCode, 0u);

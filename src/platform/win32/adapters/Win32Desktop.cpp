@@ -120,19 +120,31 @@ ProcessId Win32Desktop::WindowProcessId(WindowHandle window) {
   return pid;
 }
 
+ActionResult ActionResultFromError(unsigned long error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return ActionResult::Denied;
+    case ERROR_TIMEOUT:
+      return ActionResult::TimedOut;
+    default:
+      return ActionResult::Failed;
+  }
+}
+
 std::string Win32Desktop::ProcessImageDevicePath(ProcessId pid) {
   processOpens_.fetch_add(1, std::memory_order_relaxed);
-  UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  // The limited right is granted for an administrator's and a protected process too, where
+  // PROCESS_QUERY_INFORMATION is refused to an ordinary user.
+  UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) {
     return {};
   }
   std::vector<wchar_t> buffer(kImageBufferChars);
-  const DWORD copied = ::GetProcessImageFileNameW(process.Get(), buffer.data(), kImageBufferChars);
-  if (copied == 0) {
+  DWORD copied = kImageBufferChars;
+  if (!::QueryFullProcessImageNameW(process.Get(), PROCESS_NAME_NATIVE, buffer.data(), &copied) || copied == 0) {
     return {};
   }
-  buffer.back() = L'\0';
-  return TextUpToTerminator(buffer);
+  return ToUtf8(std::wstring_view(buffer.data(), std::min<std::size_t>(copied, buffer.size())));
 }
 
 std::string Win32Desktop::DosDeviceName(char driveLetter) {
@@ -146,13 +158,16 @@ std::string Win32Desktop::DosDeviceName(char driveLetter) {
   return TextUpToTerminator(buffer);
 }
 
-bool Win32Desktop::TerminateProcess(ProcessId pid) {
+ActionResult Win32Desktop::TerminateProcess(ProcessId pid) {
   processOpens_.fetch_add(1, std::memory_order_relaxed);
   UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
   if (!process) {
-    return false;
+    return ActionResultFromError(::GetLastError());
   }
-  return ::TerminateProcess(process.Get(), 0) != FALSE;
+  if (!::TerminateProcess(process.Get(), 0)) {
+    return ActionResultFromError(::GetLastError());
+  }
+  return ActionResult::Done;
 }
 
 std::intptr_t Win32Desktop::SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
@@ -160,6 +175,17 @@ std::intptr_t Win32Desktop::SendMessageTimeout(WindowHandle window, unsigned mes
   DWORD_PTR result = 0;
   return static_cast<std::intptr_t>(
       ::SendMessageTimeoutW(ToHwnd(window), message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result));
+}
+
+ActionResult Win32Desktop::RequestClose(WindowHandle window) {
+  DWORD_PTR result = 0;
+  ::SetLastError(ERROR_SUCCESS);
+  if (::SendMessageTimeoutW(ToHwnd(window), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+    return ActionResult::Done;
+  }
+  // A window of a program with higher rights: UIPI refuses the message with
+  // ERROR_ACCESS_DENIED; a hung one gives ERROR_TIMEOUT.
+  return ActionResultFromError(::GetLastError());
 }
 
 bool Win32Desktop::PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -186,6 +212,21 @@ WindowHandle Win32Desktop::WindowFromPoint(Point screenPoint) {
   return FromHwnd(::WindowFromPoint(POINT{screenPoint.X, screenPoint.Y}));
 }
 
+WindowHandle Win32Desktop::RootWindowFromPoint(Point screenPoint) {
+  const HWND under = ::WindowFromPoint(POINT{screenPoint.X, screenPoint.Y});
+  return under == nullptr ? 0 : FromHwnd(::GetAncestor(under, GA_ROOT));
+}
+
+void Win32Desktop::AllowForeground(ProcessId pid) { ::AllowSetForegroundWindow(pid); }
+
+bool Win32Desktop::MouseButtonHeld() {
+  // GetAsyncKeyState reads the physical buttons, so which one is primary does not matter.
+  for (const int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2}) {
+    if (::GetAsyncKeyState(button) & 0x8000) return true;
+  }
+  return false;
+}
+
 std::optional<Point> Win32Desktop::CursorPos() {
   POINT point{};
   if (!::GetCursorPos(&point)) {
@@ -205,11 +246,15 @@ void SendMouseButton(DWORD flags) {
   ::SendInput(1, &input, sizeof(input));
 }
 
+// Injected input names the physical button; a user who swapped the buttons has the
+// primary one on the right.
+bool ButtonsSwapped() { return ::GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+
 }  // namespace
 
-void Win32Desktop::MouseLeftDown() { SendMouseButton(MOUSEEVENTF_LEFTDOWN); }
+void Win32Desktop::MouseLeftDown() { SendMouseButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
 
-void Win32Desktop::MouseLeftUp() { SendMouseButton(MOUSEEVENTF_LEFTUP); }
+void Win32Desktop::MouseLeftUp() { SendMouseButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
 
 void Win32Desktop::SetSystemPointerFromResource(const std::string& cursorResource) {
   const std::wstring name = ToUtf16(cursorResource);

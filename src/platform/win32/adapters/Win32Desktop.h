@@ -15,6 +15,10 @@ namespace quellox {
 // windows. Nothing when `last` is not in the listing (the desktop changed in between).
 std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last);
 
+// What a failed SendMessageTimeoutW, OpenProcess or TerminateProcess said through
+// GetLastError: a refusal (UIPI, an access check), a time-out, or something else.
+ActionResult ActionResultFromError(unsigned long error);
+
 class Win32Desktop final : public Desktop {
  public:
   std::vector<WindowHandle> TopLevelWindows() override;
@@ -31,18 +35,22 @@ class Win32Desktop final : public Desktop {
 
   std::string ProcessImageDevicePath(ProcessId pid) override;
   std::string DosDeviceName(char driveLetter) override;
-  bool TerminateProcess(ProcessId pid) override;
+  ActionResult TerminateProcess(ProcessId pid) override;
 
   std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
                                    std::intptr_t lParam) override;
+  ActionResult RequestClose(WindowHandle window) override;
   bool PostMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
   WindowHandle FindTopLevelWindow(const std::string& className, const std::string& caption) override;
   WindowHandle FindTopLevelWindowByClass(const std::string& className) override;
   WindowHandle FindChildWindow(WindowHandle parent, const std::string& text) override;
   WindowHandle WindowFromPoint(Point screenPoint) override;
+  WindowHandle RootWindowFromPoint(Point screenPoint) override;
 
+  void AllowForeground(ProcessId pid) override;
   std::optional<Point> CursorPos() override;
+  bool MouseButtonHeld() override;
   bool SetCursorPos(Point screenPoint) override;
   void MouseLeftDown() override;
   void MouseLeftUp() override;

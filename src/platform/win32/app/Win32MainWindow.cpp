@@ -103,6 +103,11 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
                  nullptr, nullptr);
 
   taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
+  // Run as administrator, this window would not get a second start's show request nor the
+  // shell's TaskbarCreated from programs with lower rights (UIPI) unless it lets them through.
+  for (const UINT message : {static_cast<UINT>(UM_SHOWMAIN), taskbarCreated_}) {
+    if (message != 0) ::ChangeWindowMessageFilterEx(Hwnd(), message, MSGFLT_ALLOW, nullptr);
+  }
   background_ = controls_.Png(L"BACKGROUND");
   grid_ = controls_.Png(L"GRID");
   controls_.Begin(Hwnd(), FontName::Default);
