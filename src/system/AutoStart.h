@@ -13,8 +13,17 @@ inline constexpr const char* kRunKeyPath = "SOFTWARE\\Microsoft\\Windows\\Curren
 // command the system would run, so it counts as off.
 bool IsAutoStartOn(Registry& registry, const std::string& valueName);
 
-// On: writes command unless the value already holds exactly that text. Off: deletes
-// the value when present. Failures are swallowed.
-void SetAutoStart(Registry& registry, const std::string& valueName, bool on, const std::string& command);
+// The Run value for the program at exePath: the path in quotes. Unquoted, a path with a
+// space reaches the program split into arguments (and a start with arguments is meant to
+// run a further copy), and C:\Program.exe could stand in for C:\Program Files\....
+std::string AutoStartCommand(const std::string& exePath);
+
+// On: writes AutoStartCommand(exePath) unless the value already holds exactly that text.
+// Off: deletes the value when present. Failures are swallowed.
+void SetAutoStart(Registry& registry, const std::string& valueName, bool on, const std::string& exePath);
+
+// An earlier version wrote the path without quotes: the value is rewritten with them,
+// still naming the program it named. Failures are swallowed.
+void QuoteAutoStart(Registry& registry, const std::string& valueName);
 
 }  // namespace quellox

@@ -8,7 +8,8 @@ namespace quellox {
 namespace {
 
 const std::string kName = "QUELLOX";
-const std::string kCommand = R"(C:\Tools\Quellox\Quellox.exe)";
+const std::string kExe = R"(C:\Program Files\Quellox\Quellox.exe)";
+const std::string kCommand = R"("C:\Program Files\Quellox\Quellox.exe")";
 
 class AutoStartTest : public testing::Test {
  protected:
@@ -44,15 +45,15 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoStartStateTest,
                                          StateCase{"Binary", RegValue{RegType::Binary, {'x', 0, 0, 0}}, false}),
                          [](const testing::TestParamInfo<StateCase>& info) { return info.param.Label; });
 
-TEST_F(AutoStartTest, SwitchingOnWritesTheCommandAsText) {
-  SetAutoStart(registry, kName, true, kCommand);
+TEST_F(AutoStartTest, SwitchingOnWritesTheQuotedPathAsText) {
+  SetAutoStart(registry, kName, true, kExe);
   EXPECT_EQ(GetRun(), MakeSzValue(kCommand));
   EXPECT_TRUE(IsAutoStartOn(registry, "quellox"));
 }
 
 TEST_F(AutoStartTest, SwitchingOnWithTheSameCommandWritesNothing) {
   PutRun(MakeSzValue(kCommand));
-  SetAutoStart(registry, kName, true, kCommand);
+  SetAutoStart(registry, kName, true, kExe);
   EXPECT_EQ(registry.ChangeCount(), 0);
 }
 
@@ -65,13 +66,14 @@ class AutoStartRewriteTest : public AutoStartTest, public testing::WithParamInte
 
 TEST_P(AutoStartRewriteTest, SwitchingOnRewritesAnythingElse) {
   PutRun(GetParam().Stored);
-  SetAutoStart(registry, kName, true, kCommand);
+  SetAutoStart(registry, kName, true, kExe);
   EXPECT_EQ(GetRun(), MakeSzValue(kCommand));
   EXPECT_EQ(registry.ChangeCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoStartRewriteTest,
                          testing::Values(RewriteCase{"MovedProgram", MakeSzValue(R"(D:\Old\Quellox.exe)")},
+                                         RewriteCase{"Unquoted", MakeSzValue(kExe)},
                                          RewriteCase{"OtherCase", MakeSzValue(R"(c:\tools\quellox\quellox.exe)")},
                                          RewriteCase{"Empty", MakeSzValue("")},
                                          RewriteCase{"NotText", MakeDwordValue(1)}),
@@ -80,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoStartRewriteTest,
 TEST_F(AutoStartTest, SwitchingOffDeletesTheValue) {
   PutRun(MakeSzValue(kCommand));
   registry.PutRaw(RegRoot::CurrentUser, kRunKeyPath, "Other", MakeSzValue("other.exe"));
-  SetAutoStart(registry, kName, false, kCommand);
+  SetAutoStart(registry, kName, false, kExe);
   EXPECT_FALSE(GetRun().has_value());
   EXPECT_EQ(registry.ValueNames(RegRoot::CurrentUser, kRunKeyPath), std::vector<std::string>{"Other"});
   EXPECT_FALSE(IsAutoStartOn(registry, kName));
 }
 
 TEST_F(AutoStartTest, SwitchingOffWithoutTheValueChangesNothing) {
-  SetAutoStart(registry, kName, false, kCommand);
+  SetAutoStart(registry, kName, false, kExe);
   EXPECT_EQ(registry.ChangeCount(), 0);
   EXPECT_TRUE(registry.ValueNames(RegRoot::CurrentUser, kRunKeyPath).empty());
 }
@@ -95,14 +97,46 @@ TEST_F(AutoStartTest, SwitchingOffWithoutTheValueChangesNothing) {
 TEST_F(AutoStartTest, FailuresAreSwallowed) {
   PutRun(MakeSzValue(R"(D:\Old\Quellox.exe)"));
   registry.SetFailWrites(true);
-  SetAutoStart(registry, kName, true, kCommand);
-  SetAutoStart(registry, kName, false, kCommand);
+  SetAutoStart(registry, kName, true, kExe);
+  SetAutoStart(registry, kName, false, kExe);
   EXPECT_EQ(GetRun(), MakeSzValue(R"(D:\Old\Quellox.exe)"));
 
   registry.SetFailWrites(false);
   registry.SetFailCreateKey(true);
-  SetAutoStart(registry, kName, false, kCommand);
+  SetAutoStart(registry, kName, false, kExe);
   EXPECT_EQ(GetRun(), MakeSzValue(R"(D:\Old\Quellox.exe)"));
+}
+
+// Start-up puts quotes around what an earlier version wrote, and leaves everything else.
+struct QuoteCase {
+  std::string Label;
+  std::optional<RegValue> Stored;
+  std::optional<RegValue> After;
+};
+
+class AutoStartQuoteTest : public AutoStartTest, public testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(AutoStartQuoteTest, OnlyAnUnquotedPathIsRewritten) {
+  if (GetParam().Stored) PutRun(*GetParam().Stored);
+  QuoteAutoStart(registry, kName);
+  EXPECT_EQ(GetRun(), GetParam().After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AutoStartQuoteTest,
+                         testing::Values(QuoteCase{"UnquotedWithSpace", MakeSzValue(kExe), MakeSzValue(kCommand)},
+                                         QuoteCase{"UnquotedElsewhere", MakeSzValue(R"(D:\Old\Quellox.exe)"),
+                                                   MakeSzValue(R"("D:\Old\Quellox.exe")")},
+                                         QuoteCase{"Quoted", MakeSzValue(kCommand), MakeSzValue(kCommand)},
+                                         QuoteCase{"Empty", MakeSzValue(""), MakeSzValue("")},
+                                         QuoteCase{"Missing", std::nullopt, std::nullopt},
+                                         QuoteCase{"NotText", MakeDwordValue(1), MakeDwordValue(1)}),
+                         [](const testing::TestParamInfo<QuoteCase>& info) { return info.param.Label; });
+
+TEST_F(AutoStartTest, QuotingFailureIsSwallowed) {
+  PutRun(MakeSzValue(kExe));
+  registry.SetFailWrites(true);
+  QuoteAutoStart(registry, kName);
+  EXPECT_EQ(GetRun(), MakeSzValue(kExe));
 }
 
 }  // namespace
