@@ -8,6 +8,7 @@
 #include "online/OnlineCommands.h"
 #include "rules/RuleFile.h"
 #include "system/AutoStart.h"
+#include "system/DataFolder.h"
 #include "system/DiagnosticLog.h"
 #include "system/ProgramDir.h"
 #include "system/ScopeExit.h"
@@ -29,6 +30,7 @@ constexpr const char* kWindowEventsValue = "WindowEvents";
 constexpr const char* kCheckIntervalValue = "CheckIntervalMs";
 
 constexpr const char* kMsgPublicMissing = "找不到公共弹窗数据库文件:PublicData.txt";
+constexpr const char* kMsgLookedIn = "查找的文件夹: ";
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
 constexpr const char* kMsgFirstRun = "软件运行后将会自动最小化到 系统托盘 区域!";
 constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自行添加的才能修改。";
@@ -142,7 +144,11 @@ void TFrmQuellox::FormCreate() {
 }
 
 void TFrmQuellox::CreateSteps() {
-  platform_.shell.SetCurrentDirectory(GetProgramDir(platform_.shell.ExecutablePath()));
+  // Every file below is named relative to the data folder.
+  const std::string programDir = GetProgramDir(platform_.shell.ExecutablePath());
+  const std::string dataDir = ChooseDataFolder(platform_.files, platform_.shell, programDir);
+  platform_.shell.SetCurrentDirectory(dataDir);
+  if (dataDir != programDir) SeedPublicDatabase(platform_.files, programDir + "\\" + kPublicDataFile, kPublicDataFile);
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
   view_.SelectPage(MainPage::tsMain);
@@ -151,13 +157,15 @@ void TFrmQuellox::CreateSteps() {
   trayWanted_ = true;
   TryAddTrayIcon();
 
+  QuoteAutoStart(platform_.registry, kAutoStartValue);
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
   view_.SetControlVisible(MainControl::btnStartOn, autoStart);
   view_.SetControlVisible(MainControl::btnStartOff, !autoStart);
   view_.SetRowCount(MainList::lvData, rules_.Count());
 
   if (!platform_.files.Exists(kPublicDataFile)) {
-    platform_.dialogs.Message(DialogOwner::Main, kMsgPublicMissing);
+    // Started from inside a zip viewer or with the file left behind: where to put it.
+    platform_.dialogs.Message(DialogOwner::Main, std::string(kMsgPublicMissing) + "\r\n" + kMsgLookedIn + programDir);
     platform_.loop.PostQuit(0);
     return;
   }
@@ -416,6 +424,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
     throw;
   }
   ApplyCycleAction(scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn()));
+  for (const std::string& notice : result.Notices) view_.ShowTrayBalloon("无法拦截", notice, 10);
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
   if (result.RecordFailed && !Ending()) errors_.Escaped("tmrCheckTimer", result.Error);

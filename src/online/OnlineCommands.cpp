@@ -27,6 +27,7 @@ bool Ending(const EndingCheck& ending) { return ending && ending(); }
 constexpr const char* kServerReply = "服务器返回结果:";
 // Of a refusal's body only a reason's worth is shown; an error page can be long.
 constexpr std::size_t kMaxReasonBytes = 200;
+const std::string kWriteFailed = "新的弹窗数据库已下载, 但无法写入文件: ";
 
 std::string CheckUrl(const OnlineSettings& settings, const char* act, int buildDate) {
   return settings.BaseUrl + "checknew.php?act=" + act + "&builddate=" + std::to_string(buildDate);
@@ -138,9 +139,10 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
     platform.dialogs.Message(DialogOwner::Main, kNotNewer);
     return DatabaseUpdateOutcome::NotNewer;
   }
+  // The download worked; saying it failed would send the user after the network.
   if (!WriteTextFile(platform.files, platform.locale, publicDataFile, *database, true)) {
-    platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
-    return DatabaseUpdateOutcome::DownloadFailed;
+    platform.dialogs.Message(DialogOwner::Main, kWriteFailed + publicDataFile);
+    return DatabaseUpdateOutcome::WriteFailed;
   }
   // The new copy reads the rule files: what it would not find there must be written first,
   // and where it cannot be, this copy stays and keeps it.

@@ -23,14 +23,15 @@ using EndingCheck = std::function<bool()>;
 // Asks the server for a newer program version and offers to open its download page.
 void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 
-// Dropped: the program is ending, and the command stopped without a word. KeptForNextStart:
-// the new database is in place, but this copy goes on, and the next start reads it.
+// WriteFailed: the download worked but could not be written. Dropped: the program is ending, and the command stopped
+// without a word. KeptForNextStart: the new database is in place, but this copy goes on, and the next start reads it.
 enum class DatabaseUpdateOutcome {
   NetworkError,
   UpToDate,
   DownloadFailed,
   SignatureInvalid,  // signed by no trusted key, or no signature at all
   NotNewer,          // signed, but not newer than the installed database
+  WriteFailed,       // the download worked but could not be written
   Restarting,
   Dropped,
   KeptForNextStart

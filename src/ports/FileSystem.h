@@ -31,6 +31,11 @@ class FileSystem {
   // Size and last write time; nullopt when the file does not exist.
   virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
   virtual bool Remove(const std::string& path) = 0;
+  // Whether a new file can be made in the directory now, tried with one that is made and
+  // removed at once: on Windows the folder's access list decides, not its attributes.
+  virtual bool CanCreateFilesIn(const std::string& dir) = 0;
+  // Makes the directory (its parent must exist); true when it exists afterwards.
+  virtual bool CreateDirectory(const std::string& dir) = 0;
 };
 
 }  // namespace quellox

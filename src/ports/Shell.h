@@ -12,6 +12,8 @@ class Shell {
   // Full path of the running executable (its module file name).
   virtual std::string ExecutablePath() = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
+  // The user's local application data folder (%LOCALAPPDATA%); empty when unknown.
+  virtual std::string LocalAppDataDir() = 0;
   // ShellExecuteW "open", SW_SHOWMAXIMIZED; the result is not looked at.
   virtual void OpenUrl(const std::string& target) = 0;
   // Starts a new copy of the program at programPath and waits for the launcher.

@@ -154,4 +154,20 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& path) {
 
 bool PosixFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool PosixFileSystem::CanCreateFilesIn(const std::string& dir) {
+  const std::string probe =
+      (dir.empty() ? std::string(".") : dir) + "/.quellox-write-test-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+bool PosixFileSystem::CreateDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  struct stat info {};
+  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace quellox

@@ -16,6 +16,8 @@ class PosixFileSystem : public FileSystem {
   // Size and modification time in nanoseconds.
   std::optional<FileStamp> Stamp(const std::string& path) override;
   bool Remove(const std::string& path) override;
+  bool CanCreateFilesIn(const std::string& dir) override;
+  bool CreateDirectory(const std::string& dir) override;
 };
 
 }  // namespace quellox

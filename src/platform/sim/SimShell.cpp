@@ -8,6 +8,7 @@ SimShell::SimShell(SimMutexes& mutexes, std::string executablePath)
 SimShell::~SimShell() { ReleaseInstanceMutex(); }
 
 bool SimShell::SetCurrentDirectory(const std::string& dir) {
+  if (OnSetCurrentDirectory && !OnSetCurrentDirectory(dir)) return false;
   CurrentDirectory = dir;
   return true;
 }

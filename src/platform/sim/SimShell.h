@@ -21,6 +21,9 @@ class SimShell : public Shell {
   ~SimShell() override;
 
   std::string CurrentDirectory;
+  std::string LocalAppData = "C:\\Users\\user\\AppData\\Local";
+  // Runs when the program changes its current directory (a SimFileSystem may follow it).
+  std::function<bool(const std::string&)> OnSetCurrentDirectory;
   std::vector<std::string> OpenedUrls;
   std::vector<std::string> Restarts;
   std::vector<std::string> SoundsPlayed;
@@ -29,6 +32,7 @@ class SimShell : public Shell {
 
   std::string ExecutablePath() override { return executablePath_; }
   bool SetCurrentDirectory(const std::string& dir) override;
+  std::string LocalAppDataDir() override { return LocalAppData; }
   void OpenUrl(const std::string& target) override { OpenedUrls.push_back(target); }
   void RestartSelf(const std::string& programPath) override {
     Restarts.push_back(programPath);

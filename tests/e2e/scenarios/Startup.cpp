@@ -91,7 +91,9 @@ TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {
 
   const MessageBoxInfo box = WaitForMessageBox(quellox->Pid(), kStartTimeout);
   ASSERT_TRUE(box) << "no message for the missing database";
-  EXPECT_EQ(box.Text, kPublicMissing);
+  // The message names the folder it looked in.
+  EXPECT_EQ(box.Text.rfind(std::string(kPublicMissing) + "\r\n查找的文件夹: ", 0), 0u) << box.Text;
+  EXPECT_GT(box.Text.size(), std::string(kPublicMissing).size() + 24);
   SaveScreenshot("public-data-missing");
   ASSERT_TRUE(PressButtonId(box, IDOK));
   EXPECT_EQ(quellox->WaitForExit(kExitTimeout), 0u);

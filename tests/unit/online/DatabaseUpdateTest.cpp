@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kCheckUrl = "http://update.test/checknew.php?act=chklib&builddate=160706";
 constexpr const char* kDatabaseUrl = "http://update.test/PublicData.txt";
-constexpr const char* kOldDatabase = "\xEF\xBB\xBF" "160706\r\nold|c|1*1||0|0|0|0\r\n";
+constexpr const char* kOldDatabase =
+    "\xEF\xBB\xBF"
+    "160706\r\nold|c|1*1||0|0|0|0\r\n";
 constexpr const char* kNotice = "检测到新的弹窗数据库，软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)";
 constexpr const char* kNewer = "shouldupdate=1;addatabase=http://update.test/PublicData.txt;";
 
@@ -77,41 +79,98 @@ TEST_P(DatabaseUpdateTest, ShowsItsMessagesAndReEnablesTheWindow) {
   }
 }
 
-const Reply kValidDatabase{200, "\xEF\xBB\xBF" "160801\nnew|c|2*2|x.exe|1|0|-5|12\n"};
+const Reply kValidDatabase{200,
+                           "\xEF\xBB\xBF"
+                           "160801\nnew|c|2*2|x.exe|1|0|-5|12\n"};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DatabaseUpdateTest,
     ::testing::Values(
-        DatabaseCase{"CheckFails", std::nullopt, std::nullopt, false, DatabaseUpdateOutcome::NetworkError,
+        DatabaseCase{
+            "CheckFails", std::nullopt, std::nullopt, false, DatabaseUpdateOutcome::NetworkError, {"网络异常!"}},
+        DatabaseCase{"CheckAnswersErrorStatus",
+                     Reply{503, kNewer},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::NetworkError,
                      {"网络异常!"}},
-        DatabaseCase{"CheckAnswersErrorStatus", Reply{503, kNewer}, std::nullopt, false,
-                     DatabaseUpdateOutcome::NetworkError, {"网络异常!"}},
-        DatabaseCase{"CheckAnswersWhiteSpace", Reply{200, " \r\n "}, std::nullopt, false,
-                     DatabaseUpdateOutcome::NetworkError, {"网络异常!"}},
-        DatabaseCase{"NotNewer", Reply{200, "shouldupdate=0;"}, std::nullopt, false, DatabaseUpdateOutcome::UpToDate,
+        DatabaseCase{"CheckAnswersWhiteSpace",
+                     Reply{200, " \r\n "},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::NetworkError,
+                     {"网络异常!"}},
+        DatabaseCase{"NotNewer",
+                     Reply{200, "shouldupdate=0;"},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::UpToDate,
                      {"数据库已是最新版本,无需更新!"}},
-        DatabaseCase{"LeadingZero", Reply{200, "shouldupdate=01;addatabase=x;"}, std::nullopt, false,
-                     DatabaseUpdateOutcome::UpToDate, {"数据库已是最新版本,无需更新!"}},
-        DatabaseCase{"LeadingSpace", Reply{200, "shouldupdate= 1;addatabase=x;"}, std::nullopt, false,
-                     DatabaseUpdateOutcome::UpToDate, {"数据库已是最新版本,无需更新!"}},
-        DatabaseCase{"NoDatabaseUrl", Reply{200, "shouldupdate=1;"}, std::nullopt, false,
-                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadFails", Reply{200, kNewer}, std::nullopt, false, DatabaseUpdateOutcome::DownloadFailed,
+        DatabaseCase{"LeadingZero",
+                     Reply{200, "shouldupdate=01;addatabase=x;"},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::UpToDate,
+                     {"数据库已是最新版本,无需更新!"}},
+        DatabaseCase{"LeadingSpace",
+                     Reply{200, "shouldupdate= 1;addatabase=x;"},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::UpToDate,
+                     {"数据库已是最新版本,无需更新!"}},
+        DatabaseCase{"NoDatabaseUrl",
+                     Reply{200, "shouldupdate=1;"},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
                      {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadAnswers404", Reply{200, kNewer}, Reply{404, kValidDatabase.Body}, false,
-                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadIsEmpty", Reply{200, kNewer}, Reply{200, ""}, false,
-                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadIsNoDatabase", Reply{200, kNewer}, Reply{200, "<html>portal login</html>"}, false,
-                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadHasMalformedRule", Reply{200, kNewer}, Reply{200, "160801\r\na|b|c|d|1|0|x|1\r\n"},
-                     false, DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"DownloadFillsTheBodyLimit", Reply{200, kNewer},
-                     Reply{200, "160801\r\n" + std::string(kMaxReplyBodyBytes, '\n') + "cut|c|1*1||0|0|0|0\r\n"}, false,
-                     DatabaseUpdateOutcome::DownloadFailed, {kNotice, "下载失败!"}},
-        DatabaseCase{"WriteFails", Reply{200, kNewer}, kValidDatabase, true, DatabaseUpdateOutcome::DownloadFailed,
+        DatabaseCase{"DownloadFails",
+                     Reply{200, kNewer},
+                     std::nullopt,
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
                      {kNotice, "下载失败!"}},
-        DatabaseCase{"Success", Reply{200, kNewer}, kValidDatabase, false, DatabaseUpdateOutcome::Restarting,
+        DatabaseCase{"DownloadAnswers404",
+                     Reply{200, kNewer},
+                     Reply{404, kValidDatabase.Body},
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
+                     {kNotice, "下载失败!"}},
+        DatabaseCase{"DownloadIsEmpty",
+                     Reply{200, kNewer},
+                     Reply{200, ""},
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
+                     {kNotice, "下载失败!"}},
+        DatabaseCase{"DownloadIsNoDatabase",
+                     Reply{200, kNewer},
+                     Reply{200, "<html>portal login</html>"},
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
+                     {kNotice, "下载失败!"}},
+        DatabaseCase{"DownloadHasMalformedRule",
+                     Reply{200, kNewer},
+                     Reply{200, "160801\r\na|b|c|d|1|0|x|1\r\n"},
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
+                     {kNotice, "下载失败!"}},
+        DatabaseCase{"DownloadFillsTheBodyLimit",
+                     Reply{200, kNewer},
+                     Reply{200, "160801\r\n" + std::string(kMaxReplyBodyBytes, '\n') + "cut|c|1*1||0|0|0|0\r\n"},
+                     false,
+                     DatabaseUpdateOutcome::DownloadFailed,
+                     {kNotice, "下载失败!"}},
+        DatabaseCase{"WriteFails",
+                     Reply{200, kNewer},
+                     kValidDatabase,
+                     true,
+                     DatabaseUpdateOutcome::WriteFailed,
+                     {kNotice, "新的弹窗数据库已下载, 但无法写入文件: PublicData.txt"}},
+        DatabaseCase{"Success",
+                     Reply{200, kNewer},
+                     kValidDatabase,
+                     false,
+                     DatabaseUpdateOutcome::Restarting,
                      {kNotice, "弹窗数据库下载成功, 软件现将自动重启!"}}),
     [](const auto& info) { return info.param.Name; });
 
@@ -127,7 +186,9 @@ TEST(DatabaseUpdateSuccessTest, ReplacesTheDatabaseAndRestartsWithoutItsTrayIcon
             DatabaseUpdateOutcome::Restarting);
 
   // Written as the program writes its rule files: one mark, CR LF line ends.
-  EXPECT_EQ(world.files.Get("PublicData.txt"), "\xEF\xBB\xBF" "160801\r\nnew|c|2*2|x.exe|1|0|-5|12\r\n");
+  EXPECT_EQ(world.files.Get("PublicData.txt"),
+            "\xEF\xBB\xBF"
+            "160801\r\nnew|c|2*2|x.exe|1|0|-5|12\r\n");
   EXPECT_EQ(world.files.Get("PrivateData.txt"), "mine");
   EXPECT_FALSE(world.mainView.TrayIcon);
   EXPECT_FALSE(world.shell.HoldsMutex());

@@ -202,11 +202,11 @@ TEST_P(DatabaseFileFaultTest, OldDatabaseSurvivesAndTheProgramStaysAsItWas) {
   Inject(world.files, GetParam(), "PublicData.txt");
 
   EXPECT_EQ(UpdateRuleDatabase(world.platform, world.mainView, world.settings, 160706),
-            DatabaseUpdateOutcome::DownloadFailed);
+            DatabaseUpdateOutcome::WriteFailed);
 
   EXPECT_EQ(world.files.Get("PublicData.txt"), kOld);
   ASSERT_FALSE(world.dialogs.Shown.empty());
-  EXPECT_EQ(world.dialogs.Shown.back().Text, "下载失败!");
+  EXPECT_EQ(world.dialogs.Shown.back().Text, "新的弹窗数据库已下载, 但无法写入文件: PublicData.txt");
   EXPECT_TRUE(world.mainView.WindowEnabled);
   EXPECT_TRUE(world.mainView.TrayIcon);
   EXPECT_TRUE(world.shell.HoldsMutex());

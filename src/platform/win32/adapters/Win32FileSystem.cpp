@@ -126,4 +126,21 @@ std::optional<FileStamp> Win32FileSystem::Stamp(const std::string& path) {
 
 bool Win32FileSystem::Remove(const std::string& path) { return ::DeleteFileW(ToUtf16(path).c_str()) != FALSE; }
 
+bool Win32FileSystem::CanCreateFilesIn(const std::string& dir) {
+  // A read-only attribute on a folder means nothing to Windows, and with the manifest's
+  // asInvoker no VirtualStore hides a refusal: making a file is the only sure test.
+  const std::wstring probe = ToUtf16(dir.empty() ? std::string(".") : dir) + L"\\quellox-write-test-" +
+                             std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+  UniqueHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return static_cast<bool>(file);
+}
+
+bool Win32FileSystem::CreateDirectory(const std::string& dir) {
+  const std::wstring path = ToUtf16(dir);
+  if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace quellox

@@ -13,6 +13,8 @@ class Win32FileSystem final : public FileSystem {
   bool Append(const std::string& path, std::string_view bytes) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
   bool Remove(const std::string& path) override;
+  bool CanCreateFilesIn(const std::string& dir) override;
+  bool CreateDirectory(const std::string& dir) override;
 };
 
 }  // namespace quellox

@@ -38,6 +38,14 @@ bool Win32Shell::SetCurrentDirectory(const std::string& dir) {
   return ::SetCurrentDirectoryW(ToUtf16(dir).c_str()) != FALSE;
 }
 
+std::string Win32Shell::LocalAppDataDir() {
+  PWSTR path = nullptr;
+  const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &path);
+  std::string dir = SUCCEEDED(result) && path != nullptr ? ToUtf8(path) : std::string();
+  ::CoTaskMemFree(path);
+  return dir;
+}
+
 void Win32Shell::OpenUrl(const std::string& target) {
   ::ShellExecuteW(nullptr, L"open", ToUtf16(target).c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }

@@ -1,8 +1,8 @@
 // The shell port: the program's own file, the shell, sounds and the single-instance mutex.
 #pragma once
 
-#include "ports/Shell.h"
 #include "platform/win32/adapters/Handles.h"
+#include "ports/Shell.h"
 
 namespace quellox {
 
@@ -10,6 +10,7 @@ class Win32Shell final : public Shell {
  public:
   std::string ExecutablePath() override;
   bool SetCurrentDirectory(const std::string& dir) override;
+  std::string LocalAppDataDir() override;
   void OpenUrl(const std::string& target) override;
   // Refuses (does nothing) for a path that cannot be quoted safely for cmd.
   void RestartSelf(const std::string& programPath) override;

@@ -11,8 +11,11 @@
 #include <psapi.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <knownfolders.h>
 // clang-format on
 
 #undef PostMessage
 #undef SendMessageTimeout
 #undef SetCurrentDirectory
+#undef CreateDirectory
