@@ -151,10 +151,19 @@ bool BlockLog::LoadBlockLog(std::string* error) {
       if (error) *error = "无法读取拦截记录文件: " + fileName_;
       return false;
     }
-    lines_.AssignText(DecodeBlockLogText(locale_, *bytes));
+    const bool marked = bytes->starts_with("\xEF\xBB\xBF") || bytes->starts_with("\xFF\xFE") ||
+                        bytes->starts_with("\xFE\xFF");
+    encoding_ = marked ? Encoding::Utf8 : Encoding::Ansi;
+    std::string text = DecodeBlockLogText(locale_, *bytes);
+    if (bytes->starts_with("\xEF\xBB\xBF")) {
+      backupDue_ = std::string_view(text) != std::string_view(*bytes).substr(3);
+    } else if (!marked) {
+      backupDue_ = locale_.ToAnsi(text) != *bytes;
+    }
+    lines_.AssignText(std::move(text));
     linesOnDisk_ = lines_.Count();
     // Appending is only safe to a file that is byte for byte what we would write.
-    if (locale_.ToAnsi(lines_.JoinedFrom(0)) == *bytes) stamp_ = files_.Stamp(fileName_);
+    if (Encode(lines_.JoinedFrom(0), true) == *bytes) stamp_ = files_.Stamp(fileName_);
   }
   rows_.clear();
   view_.SetRowCount(MainList::lvBlockList, 0);
@@ -170,7 +179,14 @@ bool BlockLog::LoadBlockLog(std::string* error) {
 
 bool BlockLog::RecordBlock(const std::string& caption, const std::string& processFileName) {
   const std::string timeText = BlockTimeText(locale_, loop_.Now());
-  lines_.Append(caption + "|" + processFileName + "|" + timeText);
+  std::string line = caption + "|" + processFileName + "|" + timeText;
+  if (encoding_ == Encoding::Ansi && locale_.FromAnsi(locale_.ToAnsi(line)) != line) {
+    // The whole file changes form: the ANSI lines before are rewritten once, with a copy.
+    encoding_ = Encoding::Utf8;
+    stamp_.reset();
+    backupDue_ = true;
+  }
+  lines_.Append(line);
   if (!WriteFile()) return false;
   const auto first = static_cast<std::uint32_t>(caption.size() + 1);
   rows_.push_back({static_cast<std::uint32_t>(lines_.Count() - 1), first,
@@ -216,9 +232,13 @@ bool BlockLog::WriteFile() {
   if (!fileKnown_ && !ReadBackUnloadedFile()) return false;
   const std::optional<FileStamp> now = files_.Stamp(fileName_);
   bool written = false;
-  if (stamp_ && now == stamp_) written = files_.Append(fileName_, locale_.ToAnsi(lines_.JoinedFrom(linesOnDisk_)));
-  // Changed or removed behind our back, or a failed append: the whole file, in one step.
-  if (!written) written = files_.Replace(fileName_, locale_.ToAnsi(lines_.JoinedFrom(0)));
+  if (stamp_ && now == stamp_) written = files_.Append(fileName_, Encode(lines_.JoinedFrom(linesOnDisk_), false));
+  // Changed or removed behind our back, or a failed append: the whole file, in one step,
+  // but never over history it might lose without a copy.
+  if (!written && (!backupDue_ || !files_.Exists(fileName_) || BackUpFile())) {
+    written = files_.Replace(fileName_, Encode(lines_.JoinedFrom(0), true));
+    if (written) backupDue_ = false;
+  }
   if (!written) {
     stamp_.reset();
     return false;
@@ -226,6 +246,22 @@ bool BlockLog::WriteFile() {
   linesOnDisk_ = lines_.Count();
   stamp_ = files_.Stamp(fileName_);
   return true;
+}
+
+std::string BlockLog::Encode(std::string_view text, bool wholeFile) const {
+  if (encoding_ == Encoding::Ansi) return locale_.ToAnsi(text);
+  return (wholeFile ? std::string("\xEF\xBB\xBF") : std::string()) + std::string(text);
+}
+
+bool BlockLog::BackUpFile() {
+  const std::optional<std::string> bytes = files_.ReadAll(fileName_);
+  if (!bytes) return false;
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = fileName_ + (n == 0 ? std::string() : "." + std::to_string(n)) + ".bak";
+    if (files_.Exists(name)) continue;
+    return files_.Replace(name, *bytes);
+  }
+  return false;
 }
 
 bool BlockLog::ReadBackUnloadedFile() {

@@ -100,7 +100,16 @@ class BlockLog : public RowSource {
     std::uint32_t SecondBar;
   };
 
+  // How the file is written. ANSI as it always was, while the code page holds every line
+  // (a Chinese system's 936 holds the Chinese captions); UTF-8 behind its mark once a
+  // caption would turn into "?" (a Western system's 1252, an emoji), which the reader reads.
+  enum class Encoding { Ansi, Utf8 };
+
+  std::string Encode(std::string_view text, bool wholeFile) const;
   bool WriteFile();
+  // Copies the file as it is to the first free name beside it, before a rewrite that
+  // could lose what it holds; false when the copy could not be made.
+  bool BackUpFile();
   // After a failed load the file may hold records we never saw; they are read back in
   // before anything replaces the file.
   bool ReadBackUnloadedFile();
@@ -115,6 +124,11 @@ class BlockLog : public RowSource {
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then
+  Encoding encoding_ = Encoding::Ansi;
+  // The file did not decode cleanly (bytes the code page or UTF-8 does not hold, as after a
+  // change of code page), or it is ANSI and is to be written as UTF-8: a rewrite keeps a
+  // copy of it first.
+  bool backupDue_ = false;
 };
 
 }  // namespace quellox

@@ -69,27 +69,34 @@ std::size_t Utf8SequenceLength(std::string_view rest) {
 }
 
 // A lead byte of code page 936 takes its trail byte along; anything else is one byte.
-std::size_t AnsiSequenceLength(std::string_view rest) {
+std::size_t Cp936SequenceLength(std::string_view rest) {
   const auto lead = static_cast<unsigned char>(rest[0]);
   return lead >= 0x81 && lead <= 0xFE && rest.size() >= 2 ? 2 : 1;
 }
+
+std::size_t OneByte(std::string_view) { return 1; }
+
+std::string IconvName(int codePage) { return codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage); }
 
 std::string TwoDigits(int value) { return value < 10 ? "0" + std::to_string(value) : std::to_string(value); }
 
 }  // namespace
 
 struct SimLocale::Converters {
-  IconvHandle ToAnsi{"CP936", "UTF-8"};
-  IconvHandle FromAnsi{"UTF-8", "CP936"};
+  explicit Converters(const std::string& ansi) : ToAnsi(ansi.c_str(), "UTF-8"), FromAnsi("UTF-8", ansi.c_str()) {}
+  IconvHandle ToAnsi;
+  IconvHandle FromAnsi;
 };
 
-SimLocale::SimLocale() : converters_(std::make_unique<Converters>()) {}
+SimLocale::SimLocale(int codePage)
+    : codePage_(codePage), converters_(std::make_unique<Converters>(IconvName(codePage))) {}
 SimLocale::~SimLocale() = default;
 
 std::string SimLocale::ToAnsi(std::string_view utf8) { return converters_->ToAnsi.Convert(utf8, Utf8SequenceLength); }
 
 std::string SimLocale::FromAnsi(std::string_view ansi) {
-  return converters_->FromAnsi.Convert(ansi, AnsiSequenceLength);
+  if (codePage_ == 936) return converters_->FromAnsi.Convert(ansi, Cp936SequenceLength);
+  return converters_->FromAnsi.Convert(ansi, codePage_ == 65001 ? Utf8SequenceLength : OneByte);
 }
 
 std::string SimLocale::ShortDate(const LocalTime& time) {

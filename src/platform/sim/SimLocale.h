@@ -1,4 +1,5 @@
-// A Chinese Windows locale: ANSI code page 936 and the yyyy/M/d, H:mm:ss formats.
+// A Windows locale with the yyyy/M/d, H:mm:ss formats: by default a Chinese one (ANSI
+// code page 936); 1252 plays a Western Windows, 65001 one with the UTF-8 option on.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@ namespace quellox {
 
 class SimLocale : public Locale {
  public:
-  SimLocale();
+  explicit SimLocale(int codePage = 936);
   ~SimLocale() override;
 
   std::string ToAnsi(std::string_view utf8) override;
@@ -21,6 +22,7 @@ class SimLocale : public Locale {
 
  private:
   struct Converters;
+  int codePage_;
   std::unique_ptr<Converters> converters_;
 };
 

@@ -161,11 +161,76 @@ TEST_F(BlockLogTest, LoadFillsRowsAndCounter) {
 TEST_F(BlockLogTest, RecordWritesAnsiLinesWithCrLfAndAddsARow) {
   files.Put(kLogFile, "old|o.exe|2016/7/5\r\n");
   Load();
-  ASSERT_TRUE(log.RecordBlock("广告😀", "ad.exe"));
-  EXPECT_EQ(File(), "old|o.exe|2016/7/5\r\n\xB9\xE3\xB8\xE6?|ad.exe|2016/7/6 9:05:05\r\n");
-  EXPECT_EQ(log.BlockLogLines().back(), "广告😀|ad.exe|2016/7/6 9:05:05");
-  EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"2", "广告😀", "ad.exe", "2016/7/6 9:05:05"}));
+  ASSERT_TRUE(log.RecordBlock("广告", "ad.exe"));
+  EXPECT_EQ(File(), "old|o.exe|2016/7/5\r\n\xB9\xE3\xB8\xE6|ad.exe|2016/7/6 9:05:05\r\n");
+  EXPECT_EQ(log.BlockLogLines().back(), "广告|ad.exe|2016/7/6 9:05:05");
+  EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"2", "广告", "ad.exe", "2016/7/6 9:05:05"}));
   EXPECT_EQ(view.CounterText(), "0001");  // only a new start shows it
+  EXPECT_FALSE(files.Get(kLogFile + ".bak").has_value());
+}
+
+// A caption the code page cannot hold turns the file into UTF-8 behind its mark, once,
+// with a copy of the ANSI file beside it.
+TEST_F(BlockLogTest, ACaptionTheCodePageCannotHoldMakesTheFileUtf8WithACopy) {
+  const std::string old = "old|o.exe|2016/7/5\r\n\xB9\xE3\xB8\xE6|ad.exe|2016/7/5\r\n";
+  files.Put(kLogFile, old);
+  Load();
+  ASSERT_TRUE(log.RecordBlock("广告😀", "ad.exe"));
+  ASSERT_TRUE(log.RecordBlock("next", "ad.exe"));
+  EXPECT_EQ(File(), std::string("\xEF\xBB\xBF") + "old|o.exe|2016/7/5\r\n广告|ad.exe|2016/7/5\r\n" +
+                        "广告😀|ad.exe|2016/7/6 9:05:05\r\nnext|ad.exe|2016/7/6 9:05:05\r\n");
+  EXPECT_EQ(files.Get(kLogFile + ".bak"), old);
+}
+
+// Every caption recorded reads back unchanged after a new start, whatever the system's
+// ANSI code page: Chinese on a Western system, accents on a Chinese one, an emoji anywhere.
+class CodePageTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(CodePageTable, EveryEarlierCaptionReadsBackUnchanged) {
+  SimEventLoop loop;
+  SimDesktop desktop{loop};
+  SimMainView view{desktop, loop, 7};
+  SimFileSystem files;
+  SimLocale locale{GetParam()};
+  const std::vector<std::string> captions = {"plain ad", "中文弹窗", "Café Übersicht", "广告😀", "中文 again"};
+  std::vector<std::string> recorded;
+  for (const std::string& caption : captions) {
+    BlockLog log{files, locale, loop, view};
+    std::string error;
+    ASSERT_TRUE(log.LoadBlockLog(&error)) << error;
+    ASSERT_TRUE(log.RecordBlock(caption, "ad.exe"));
+    recorded.push_back(caption);
+    BlockLog reread{files, locale, loop, view};
+    ASSERT_TRUE(reread.LoadBlockLog(&error)) << error;
+    std::vector<std::string> read;
+    for (const std::string& line : reread.BlockLogLines()) read.push_back(SplitBlockLine(line).Caption);
+    EXPECT_EQ(read, recorded) << "after " << caption;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CodePageTable, ::testing::Values(936, 1252, 65001),
+                         [](const auto& info) { return "Cp" + std::to_string(info.param); });
+
+// A log written on a Chinese system and read where the code page is UTF-8 does not decode
+// cleanly: the next record rewrites it only after a copy of it is safe beside it.
+TEST_F(BlockLogTest, ALogThatDidNotDecodeCleanlyIsRewrittenOnlyWithACopy) {
+  const std::string chinese = "\xB9\xE3\xB8\xE6|ad.exe|2016/7/5\r\n";
+  files.Put(kLogFile, chinese);
+  files.Put(kLogFile + ".bak", "an older copy");
+  SimLocale utf8{65001};
+  BlockLog other{files, utf8, loop, view};
+  ASSERT_TRUE(other.LoadBlockLog(nullptr));
+  ASSERT_TRUE(other.RecordBlock("ad", "ad.exe"));
+  EXPECT_EQ(files.Get(kLogFile + ".1.bak"), chinese);
+  EXPECT_EQ(files.Get(kLogFile + ".bak"), "an older copy");
+
+  // No copy can be made: the file stays as it is and the record fails.
+  files.Put(kLogFile, chinese);
+  BlockLog third{files, utf8, loop, view};
+  ASSERT_TRUE(third.LoadBlockLog(nullptr));
+  files.SetSpaceLeft(0);
+  EXPECT_FALSE(third.RecordBlock("ad", "ad.exe"));
+  EXPECT_EQ(files.Get(kLogFile), chinese);
 }
 
 TEST_F(BlockLogTest, CaptionsWithBarsAndBreaksReadBackDifferently) {
@@ -222,7 +287,6 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RewriteTable,
     ::testing::Values(RewriteCase{"ChangedBySomebodyElse", "old\r\n", "changed\r\n"},
                       RewriteCase{"Deleted", "old\r\n", std::nullopt},
-                      RewriteCase{"Utf8WithMark", "\xEF\xBB\xBF\xE5\xB9\xBF\r\n", "\xEF\xBB\xBF\xE5\xB9\xBF\r\n"},
                       RewriteCase{"NoFinalLineBreak", "old", "old"}, RewriteCase{"LfLineEnds", "a\nb\n", "a\nb\n"},
                       RewriteCase{"NoFileAtLoad", std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.Name); });
