@@ -169,6 +169,9 @@ CheckCycle::Outcome CheckCycle::CloseMatchedWindow(const Target& target, bool te
   if (closed == ActionResult::Done) {
     loop_.Sleep(kWaitStepMs);
     WaitForChange(target.Window, target.Before, deadline);
+  } else {
+    // Nothing to wait for, but what queued up during a time-out is handled as before.
+    loop_.PumpPending();
   }
   return Finish(target);
 }

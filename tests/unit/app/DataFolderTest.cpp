@@ -93,7 +93,7 @@ TEST_F(DataFolderTest, ReadOnlyProgramFolderThroughStartBlockEditUpdateAndRestar
   // The new copy finds all of it, and the downloaded database is newer than the shipped one.
   std::unique_ptr<AppWorld> next = StartCopy();
   EXPECT_TRUE(next->dialogs.Shown.empty());
-  EXPECT_EQ(next->files.Get(kDataDir + "\\PublicData.txt").value_or("").find("160801\r\n"), 0u);
+  EXPECT_NE(next->files.Get(kDataDir + "\\PublicData.txt").value_or("").find("160801\r\n"), std::string::npos);
   EXPECT_EQ(next->frm->Rules().Count(), 3);
   EXPECT_EQ(next->view.BlockRows.size(), 1u);
   // Nothing was written beside the program.

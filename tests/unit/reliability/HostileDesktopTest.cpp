@@ -62,10 +62,15 @@ TEST_F(HostileDesktopTest, HangingAndStubbornWindowsCostAtMostASecondAndOthersSt
   EXPECT_TRUE(world.desktop.Exists(hung));
   EXPECT_TRUE(world.desktop.Exists(stubborn));
   EXPECT_TRUE(world.desktop.ProcessAlive(kStubbornPid));
-  // Its process could not be ended; the close request is repeated every cycle.
+  // Its process could not be ended: the window is tried again only after each back-off
+  // (0, 2, 6, 14 s), and the tray says once per program why such windows stay.
   int stubbornCloses = 0;
   for (const SimMessage& message : world.desktop.Messages()) stubbornCloses += message.Window == stubborn;
-  EXPECT_GT(stubbornCloses, 20);
+  EXPECT_GE(stubbornCloses, 1);
+  EXPECT_LE(stubbornCloses, 5);
+  int notices = 0;
+  for (const SimBalloon& balloon : world.view.Balloons) notices += balloon.Title == "无法拦截";
+  EXPECT_EQ(notices, 2);
   EXPECT_EQ(Rows().size(), static_cast<std::size_t>(popups));
   for (const SimBlockRow& row : Rows()) EXPECT_EQ(row.Caption.rfind("广告 ", 0), 0u) << row.Caption;
   EXPECT_TRUE(world.dialogs.Shown.empty());
@@ -185,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "广告\r\nsecond\nthird",
                     "广告\r\nsecond\nthird",
                     {"广告", "second", std::string("third") + kTime}},
-        CaptionCase{"OutsideCodePage936", "广告 😀 ẞ ✓", "广告 😀 ẞ ✓", {std::string("广告 ? ? ?") + kTime}}),
+        CaptionCase{"OutsideCodePage936", "广告 😀 ẞ ✓", "广告 😀 ẞ ✓", {std::string("广告 😀 ẞ ✓") + kTime}}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

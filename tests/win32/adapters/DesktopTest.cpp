@@ -239,6 +239,8 @@ TEST_F(DesktopTest, CloseRequestToAHungWindowReturnsAfterAboutOneSecond) {
   EXPECT_GE(elapsedMs, 800);
   EXPECT_LT(elapsedMs, 2500);
   EXPECT_TRUE(WindowExists(popup.Window(0)));
+  // The request that says what came of it names the time-out.
+  EXPECT_EQ(desktop.RequestClose(popup.Window(0)), ActionResult::TimedOut);
 }
 
 TEST_F(DesktopTest, CloseRequestLeavesStubbornWindowsInPlace) {
@@ -247,7 +249,7 @@ TEST_F(DesktopTest, CloseRequestLeavesStubbornWindowsInPlace) {
   ASSERT_TRUE(popup.Ready());
   const WindowHandle ignoring = popup.Window(0);
   const WindowHandle hiding = popup.Window(1);
-  EXPECT_NE(desktop.SendMessageTimeout(ignoring, kWmClose, 0, 0), 0);
+  EXPECT_EQ(desktop.RequestClose(ignoring), ActionResult::Done);
   EXPECT_NE(desktop.SendMessageTimeout(hiding, kWmClose, 0, 0), 0);
 
   EXPECT_TRUE(desktop.IsVisible(ignoring));
@@ -280,6 +282,8 @@ TEST_F(DesktopTest, FindsWindowsByClassCaptionChildTextAndPoint) {
   ASSERT_TRUE(button.has_value());
   const Point inButton{(button->Left + button->Right) / 2, (button->Top + button->Bottom) / 2};
   EXPECT_EQ(desktop.WindowFromPoint(inButton), popup.Child(0, 1));
+  // A click there reaches the window itself, through its child.
+  EXPECT_EQ(desktop.RootWindowFromPoint(inButton), window);
   const std::optional<Rect> outer = desktop.WindowRect(window);
   ASSERT_TRUE(outer.has_value());
   EXPECT_EQ(desktop.WindowFromPoint(Point{outer->Right - 40, outer->Bottom - 40}), window);
