@@ -92,7 +92,8 @@ void SimMainView::EnableCheckTimer(bool enabled) {
       if (!events_) return;
       const std::int64_t start = loop_.NowMs();
       events_->CheckTimer();
-      CheckTimerMs.push_back(loop_.NowMs() - start);
+      ++CheckTimerTicks;
+      LongestCheckTimerMs = std::max(LongestCheckTimerMs, loop_.NowMs() - start);
     });
   } else if (!enabled && timerId_ != 0) {
     loop_.StopTimer(timerId_);

@@ -35,8 +35,10 @@ class SimMainView : public MainView {
   SimMainView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid);
 
   void SetEvents(MainViewEvents* events) override { events_ = events; }
-  // The simulated time that each check timer tick's report took, in order.
-  std::vector<std::int64_t> CheckTimerMs;
+  // Check timer ticks reported, and the longest simulated time one took (kept small: a
+  // long run must not grow with its ticks).
+  std::int64_t CheckTimerTicks = 0;
+  std::int64_t LongestCheckTimerMs = 0;
   // Plays the user while the tray menu is open (the loop may run meanwhile); returns
   // the chosen item. None when unset.
   std::function<TrayMenuItem()> OnTrayMenu;

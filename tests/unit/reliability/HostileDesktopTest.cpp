@@ -35,12 +35,7 @@ class HostileDesktopTest : public ::testing::Test {
     world.Start();
   }
   std::vector<SimBlockRow> Rows() const { return world.view.BlockRows; }
-  std::int64_t LongestCycleMs() const {
-    std::int64_t longest = 0;
-    // The simulated time each tick's handler took.
-    for (const std::int64_t ms : world.view.CheckTimerMs) longest = std::max(longest, ms);
-    return longest;
-  }
+  std::int64_t LongestCycleMs() const { return world.view.LongestCheckTimerMs; }
 
   AppWorld world;
 };
@@ -75,7 +70,7 @@ TEST_F(HostileDesktopTest, HangingAndStubbornWindowsCostAtMostASecondAndOthersSt
   for (const SimBlockRow& row : Rows()) EXPECT_EQ(row.Caption.rfind("广告 ", 0), 0u) << row.Caption;
   EXPECT_TRUE(world.dialogs.Shown.empty());
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
-  EXPECT_GT(world.view.CheckTimerMs.size(), 10u);
+  EXPECT_GT(world.view.CheckTimerTicks, 10);
   // SendMessageTimeout's second for the hung window, then the waits of the other two.
   EXPECT_LE(LongestCycleMs(), 1200);
   EXPECT_GE(LongestCycleMs(), 1000);
