@@ -41,8 +41,10 @@ TEST_F(StartupTest, FirstStartWritesSettingsThenShowsNoticeAndWindow) {
   EXPECT_EQ(ReadDword(kSettingsKey, L"FirstTimeRun"), 0u);
   const auto run = ReadString(kRunKey, L"QUELLOX");
   ASSERT_TRUE(run.has_value()) << "no autostart value";
-  EXPECT_EQ(*run, Utf8(ImagePath(*quellox)));
-  EXPECT_EQ(::CompareStringOrdinal(Wide(*run).c_str(), -1, Session().Exe().c_str(), -1, TRUE), CSTR_EQUAL);
+  // The program's own path, in quotes: a path with spaces must reach it whole.
+  EXPECT_EQ(*run, "\"" + Utf8(ImagePath(*quellox)) + "\"");
+  const std::wstring quoted = L"\"" + Session().Exe() + L"\"";
+  EXPECT_EQ(::CompareStringOrdinal(Wide(*run).c_str(), -1, quoted.c_str(), -1, TRUE), CSTR_EQUAL);
 
   ASSERT_TRUE(PressButtonId(notice, IDOK));
   HWND main = Session().WaitForMainWindow(quellox->Pid());

@@ -117,7 +117,8 @@ TEST_F(RegistryTest, AutoStartWritesAndDeletesTheRunValue) {
 
   SetAutoStart(registry, valueName, true, command);
   EXPECT_TRUE(IsAutoStartOn(registry, valueName));
-  EXPECT_EQ(registry.ReadValue(RegRoot::CurrentUser, kRunKeyPath, valueName), StoredString(command));
+  // Quoted, so a path with spaces reaches the program whole.
+  EXPECT_EQ(registry.ReadValue(RegRoot::CurrentUser, kRunKeyPath, valueName), StoredString("\"" + command + "\""));
 
   SetAutoStart(registry, valueName, false, command);
   EXPECT_FALSE(IsAutoStartOn(registry, valueName));
