@@ -131,8 +131,7 @@ void TFrmQuellox::FormCreate() {
   {
     // An exit asked for while a start-up box is open waits until creation is over:
     // ending in the middle would free what the next step uses.
-    ++stepsRunning_;
-    const ScopeExit created([this] { --stepsRunning_; });
+    const CommandGate::Step creating(gate_);
     CreateSteps();
   }
   Advance(Phase::Running);
@@ -291,7 +290,7 @@ void TFrmQuellox::RequestExit() {
 void TFrmQuellox::FinishExit() {
   if (phase_ >= Phase::Finishing) return;
   phase_ = Phase::Finishing;
-  deferred_.clear();
+  gate_.DropQueued();
   // The last write's error box lets messages in: no tick may run a cycle under it, and
   // through that cycle this exit again, with a second write and a second box.
   view_.EnableCheckTimer(false);
@@ -299,8 +298,7 @@ void TFrmQuellox::FinishExit() {
   scheduler_.Stop();
   {
     // A command clicked under that box waits, and goes with the program.
-    ++stepsRunning_;
-    const ScopeExit written([this] { --stepsRunning_; });
+    const CommandGate::Step writing(gate_);
     WritePendingRules(!sessionEnding_);
   }
   FormClose();
@@ -332,8 +330,7 @@ void TFrmQuellox::OpenTrayMenu() {
   TrayMenuItem chosen = TrayMenuItem::None;
   {
     // An exit that arrives while the menu is open waits for it.
-    ++stepsRunning_;
-    const ScopeExit menuClosed([this] { --stepsRunning_; });
+    const CommandGate::Step menuOpen(gate_);
     chosen = view_.TrackTrayMenu();
   }
   switch (chosen) {
@@ -437,20 +434,11 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
 
 bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
 
-bool TFrmQuellox::Busy() const { return stepsRunning_ > 0 || CycleRunning(); }
+bool TFrmQuellox::Busy() const { return gate_.Busy(); }
 
-template <typename Body>
-void TFrmQuellox::RunCommand(void (TFrmQuellox::*command)(), Body&& body) {
-  if (Busy()) {
-    deferred_.push_back([this, command] { (this->*command)(); });
-    return;
-  }
+void TFrmQuellox::RunCommand(std::function<void()> command) {
   if (Closed()) return;
-  {
-    ++stepsRunning_;
-    const ScopeExit commandDone([this] { --stepsRunning_; });
-    body();
-  }
+  gate_.Run(std::move(command));
   RunDeferredCommands();
 }
 
@@ -460,13 +448,9 @@ void TFrmQuellox::RunDeferredCommands() {
     FinishExit();
     return;
   }
-  while (!deferred_.empty() && !Busy() && !Ending()) {
-    std::function<void()> command = std::move(deferred_.front());
-    deferred_.pop_front();
-    command();
-  }
+  gate_.RunQueued([this] { return Ending(); });
   if (Ending() && !Busy()) FinishExit();
-  if (Closed()) deferred_.clear();
+  if (Closed()) gate_.DropQueued();
 }
 
 int TFrmQuellox::SelectedOwnRule() {
@@ -480,14 +464,14 @@ int TFrmQuellox::SelectedOwnRule() {
 }
 
 void TFrmQuellox::btnNewItemClick() {
-  RunCommand(&TFrmQuellox::btnNewItemClick, [this] {
+  RunCommand([this] {
     editor_->PrepareEditor(-1, nullptr);
     if (editorView_.ShowModal()) view_.PostRulesChanged();
   });
 }
 
 void TFrmQuellox::btnModifyItemClick() {
-  RunCommand(&TFrmQuellox::btnModifyItemClick, [this] {
+  RunCommand([this] {
     const int row = SelectedOwnRule();
     if (row < 0) return;
     const TRuleInfo rule = rules_.At(row);
@@ -497,7 +481,7 @@ void TFrmQuellox::btnModifyItemClick() {
 }
 
 void TFrmQuellox::btnDeleteItemClick() {
-  RunCommand(&TFrmQuellox::btnDeleteItemClick, [this] {
+  RunCommand([this] {
     const int row = SelectedOwnRule();
     if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
@@ -511,7 +495,7 @@ void TFrmQuellox::btnDeleteItemClick() {
 }
 
 void TFrmQuellox::btnProtectClick() {
-  RunCommand(&TFrmQuellox::btnProtectClick, [this] {
+  RunCommand([this] {
     // A rule change whose save failed earlier must be on disk before the new copy reads it;
     // if it still cannot be, this copy keeps it and no new copy starts.
     const auto writePending = [this] { return WritePendingRules(true); };
@@ -526,8 +510,7 @@ void TFrmQuellox::btnProtectClick() {
 }
 
 void TFrmQuellox::lblCheckUpdateClick() {
-  RunCommand(&TFrmQuellox::lblCheckUpdateClick,
-             [this] { CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry)); });
+  RunCommand([this] { CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry)); });
 }
 
 void TFrmQuellox::TextImageButton4Click() {

@@ -2,12 +2,12 @@
 // the main window. The platform's view shows it and forwards events here.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/CommandGate.h"
 #include "app/CycleScheduler.h"
 #include "app/RuleList.h"
 #include "ports/EditorView.h"
@@ -148,8 +148,7 @@ class TFrmQuellox final : public MainViewEvents {
   void ApplyCycleAction(CycleAction action);
   // A user command: queued while something else runs; while it runs, an exit or
   // another command waits for it; what was queued meanwhile runs after it.
-  template <typename Body>
-  void RunCommand(void (TFrmQuellox::*command)(), Body&& body);
+  void RunCommand(std::function<void()> command);
   void RunDeferredCommands();
   // The selected row when it holds one of the user's rules, else -1; a public rule's row
   // tells the user that only their own rules change.
@@ -195,7 +194,7 @@ class TFrmQuellox final : public MainViewEvents {
   bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
   // Creation, a command, the tray menu or the exit's last write: an exit or another
   // command waits while one runs.
-  int stepsRunning_ = 0;
+  CommandGate gate_{[this] { return CycleRunning(); }};
 
   ErrorReport errors_;
   std::unique_ptr<TRegSoftInfo> settings_;
@@ -203,7 +202,6 @@ class TFrmQuellox final : public MainViewEvents {
   std::unique_ptr<TFrmNewItem> editor_;
   CycleScheduler scheduler_;
   ProcessId ownProcessId_ = 0;
-  std::deque<std::function<void()>> deferred_;
 };
 
 }  // namespace quellox
