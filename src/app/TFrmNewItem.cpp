@@ -1,6 +1,7 @@
 #include "app/TFrmNewItem.h"
 
-#include "app/TFrmQuellox.h"
+#include <utility>
+
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
 #include "online/RuleDescription.h"
@@ -26,8 +27,17 @@ std::string OffsetError(const std::string& text) { return "偏移量必须是整
 
 }  // namespace
 
-TFrmNewItem::TFrmNewItem(Platform& platform, EditorView& view, TFrmQuellox& mainForm, WindowFacts& facts)
-    : platform_(platform), view_(view), mainForm_(mainForm), facts_(facts) {}
+TFrmNewItem::TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
+                         std::function<bool()> ending)
+    : platform_(platform), view_(view), mainView_(mainView), facts_(facts), ending_(std::move(ending)) {}
+
+std::optional<EditedRule> TFrmNewItem::Edit(int index, const TRuleInfo* rule) {
+  PrepareEditor(index, rule);
+  view_.ShowModal();
+  return TakeAccepted();
+}
+
+std::optional<EditedRule> TFrmNewItem::TakeAccepted() { return std::exchange(accepted_, std::nullopt); }
 
 void TFrmNewItem::FormCreate() {
   EditIndex = -1;
@@ -56,7 +66,8 @@ void TFrmNewItem::SetCheckedRunningClick(EditorControl control, bool checked) {
 
 void TFrmNewItem::PrepareEditor(int index, const TRuleInfo* rule) {
   EditIndex = index;
-  accepted_ = false;
+  accepted_.reset();
+  confirmed_ = false;
   const TRuleInfo empty{.OffsetX = 12, .OffsetY = 12};
   const TRuleInfo& from = rule ? *rule : empty;
   for (const RuleField& field : kRuleFields) {
@@ -125,7 +136,7 @@ void TFrmNewItem::PickWindowAt(Point screenPoint) {
   const ProcessId pid = under ? desktop.WindowProcessId(under) : 0;
   const WindowHandle target = facts_.FindProcessWindow(pid);
   const std::string underText = under ? facts_.GetWindowTextByMessage(under) : std::string();
-  if (target == 0 || target == view_.Handle() || target == mainForm_.View().Handle()) return;
+  if (target == 0 || target == view_.Handle() || target == mainView_.Handle()) return;
 
   if (view_.IsChecked(EditorControl::chkMatchSize)) {
     view_.SetText(EditorControl::edtSize, facts_.GetWindowSizeText(target));
@@ -204,7 +215,7 @@ void TFrmNewItem::btnTestClick() {
 void TFrmNewItem::btn1Click() {
   // A request running from this dialog (an upload) holds its modal loop, so the dialog
   // cannot return at once: a second press must not store the rule again.
-  if (accepted_) return;
+  if (confirmed_) return;
   const std::string caption = view_.Text(EditorControl::edtCaption);
   if (caption.empty()) {
     platform_.dialogs.Message(DialogOwner::Editor, kMsgEmptyCaption);
@@ -217,12 +228,8 @@ void TFrmNewItem::btn1Click() {
   const std::optional<TRuleInfo> rule = ReadRule();
   if (!rule) return;
 
-  accepted_ = true;
-  if (EditIndex == -1) {
-    mainForm_.AddRuleItem(*rule);
-  } else {
-    mainForm_.UpdateRuleItem(EditIndex, *rule);
-  }
+  confirmed_ = true;
+  accepted_ = EditedRule{EditIndex, *rule};
   view_.EndModalOk();
 }
 
@@ -233,8 +240,7 @@ void TFrmNewItem::btnUploadRuleClick() {
     shown[i] = field.Kind == RuleFieldKind::Flag ? std::string(FlagText(view_.IsChecked(field.Control)))
                                                  : view_.Text(field.Control);
   }
-  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(shown),
-             [this] { return mainForm_.ExitRequested(); });
+  UploadRule(platform_, OnlineSettings::Load(platform_.registry), RuleDescription(shown), ending_);
 }
 
 }  // namespace quellox

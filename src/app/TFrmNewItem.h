@@ -3,26 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/RuleStore.h"
 #include "ports/EditorView.h"
+#include "ports/MainView.h"
 #include "ports/Platform.h"
 #include "rules/TRuleInfo.h"
 
 namespace quellox {
 
-class TFrmQuellox;
 class WindowFacts;
 
 inline constexpr int kFocusIntervalMs = 300;
 
 class TFrmNewItem {
  public:
-  TFrmNewItem(Platform& platform, EditorView& view, TFrmQuellox& mainForm, WindowFacts& facts);
+  // ending: whether the program is on its way out, which stops an upload that waits.
+  TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
+              std::function<bool()> ending);
 
   void FormCreate();
   void FormShow();
+  // Shows the editor modally for the rule in row index, or empty for a new rule (index -1,
+  // no rule); the rule the user confirmed with 确定, or nothing.
+  std::optional<EditedRule> Edit(int index, const TRuleInfo* rule);
+  // The rule confirmed with 确定 that nobody took yet. An upload pumps messages inside the
+  // dialog, so the dialog may still be on its way out when the session ends.
+  std::optional<EditedRule> TakeAccepted();
   // Fills the dialog for modifying the rule in row index, or empties it for a new rule (index -1, no rule).
   void PrepareEditor(int index, const TRuleInfo* rule);
 
@@ -61,9 +71,12 @@ class TFrmNewItem {
 
   Platform& platform_;
   EditorView& view_;
-  TFrmQuellox& mainForm_;
+  MainView& mainView_;
   WindowFacts& facts_;
-  bool accepted_ = false;  // 确定 stored this edit; the dialog is on its way out
+  std::function<bool()> ending_;
+  // 确定 accepted this edit; the dialog is on its way out.
+  bool confirmed_ = false;
+  std::optional<EditedRule> accepted_;
 };
 
 }  // namespace quellox

@@ -21,8 +21,6 @@ namespace quellox {
 
 namespace {
 
-constexpr const char* kPublicDataFile = "PublicData.txt";
-constexpr const char* kPrivateDataFile = "PrivateData.txt";
 constexpr const char* kAutoStartValue = "QUELLOX";
 // DWORD values a user does not meet by accident: "WindowEvents" 0 leaves blocking to the
 // timer alone; "CheckIntervalMs", for tests, can only make the timer slower.
@@ -65,17 +63,14 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       view_(view),
       editorView_(editorView),
       errors_(platform.dialogs),
+      store_(platform.files, view),
       engine_(std::make_unique<Engine>(platform, view)),
-      editor_(std::make_unique<TFrmNewItem>(platform, editorView, *this, engine_->Facts)) {
+      editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })) {
   view_.SetEvents(this);
-  view_.SetRowSource(MainList::lvData, &ruleRows_);
   editor_->FormCreate();
 }
 
-TFrmQuellox::~TFrmQuellox() {
-  view_.SetRowSource(MainList::lvData, nullptr);
-  view_.SetEvents(nullptr);
-}
+TFrmQuellox::~TFrmQuellox() { view_.SetEvents(nullptr); }
 
 void TFrmQuellox::CheckTimer() {
   errors_.Guard("tmrCheckTimer", [this] { tmrCheckTimer(); });
@@ -88,9 +83,6 @@ void TFrmQuellox::TrayRetryTimer() {
 }
 void TFrmQuellox::WindowEvent(WindowHandle window) {
   errors_.Guard("OnWindowEvent", [this, window] { OnWindowEvent(window); });
-}
-void TFrmQuellox::RulesChangedMessage() {
-  errors_.Guard("OnRulesChangedMessage", [this] { OnRulesChangedMessage(); });
 }
 void TFrmQuellox::ShowMainMessage() {
   errors_.Guard("OnShowMainMessage", [this] { OnShowMainMessage(); });
@@ -160,8 +152,6 @@ void TFrmQuellox::CreateSteps() {
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
   view_.SetControlVisible(MainControl::btnStartOn, autoStart);
   view_.SetControlVisible(MainControl::btnStartOff, !autoStart);
-  view_.SetRowCount(MainList::lvData, rules_.Count());
-
   if (!platform_.files.Exists(kPublicDataFile)) {
     // Started from inside a zip viewer or with the file left behind: where to put it.
     platform_.dialogs.Message(DialogOwner::Main, std::string(kMsgPublicMissing) + "\r\n" + kMsgLookedIn + programDir);
@@ -170,9 +160,9 @@ void TFrmQuellox::CreateSteps() {
   }
 
   std::string header;
-  if (LoadRuleFile(kPublicDataFile, true, &header) != LoadOutcome::Unreadable) {
+  if (LoadRuleFile(kPublicDataFile, true, &header) != RuleStore::LoadOutcome::Unreadable) {
     if (const std::optional<int> date = ParseTypedWholeNumber(header)) {
-      publicDbDate_ = *date;
+      store_.SetPublicDbDate(*date);
       view_.SetControlText(MainControl::lblAboutLibUpdate, AboutDateText(header));
     } else {
       // The date stays 0, so the next database check offers the server's database. The
@@ -204,26 +194,13 @@ void TFrmQuellox::CreateSteps() {
   if (settings_->ReadInteger(kWindowEventsValue, 1) != 0) view_.WatchWindowEvents(true);
 }
 
-TFrmQuellox::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine) {
-  RuleFileReadResult file = ReadRuleFile(platform_.files, fileName, isPublic);
-  // An empty file of the user's means no rules of their own; an empty database is damaged.
-  if (isPublic && file.Status == RuleFileStatus::Empty) file.Status = RuleFileStatus::Unreadable;
-  if (!isPublic) {
-    // Written over only when nothing in it can be lost: it was read whole, or there was none.
-    privateFileReadable_ = file.Status == RuleFileStatus::Ok || file.Status == RuleFileStatus::Missing ||
-                           file.Status == RuleFileStatus::Empty;
+RuleStore::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine) {
+  const RuleStore::LoadOutcome outcome = store_.Load(fileName, isPublic, firstLine);
+  if (outcome == RuleStore::LoadOutcome::Malformed || outcome == RuleStore::LoadOutcome::Unreadable) {
+    platform_.dialogs.Message(DialogOwner::Main, kMsgBadRuleData);
+    platform_.loop.PostQuit(0);
   }
-  if (file.Status == RuleFileStatus::Missing || file.Status == RuleFileStatus::Empty) return LoadOutcome::Missing;
-  {
-    if (firstLine && file.Status != RuleFileStatus::Unreadable) *firstLine = file.FirstLine;
-    rules_.Append(file.Rules);
-    view_.SetRowCount(MainList::lvData, rules_.Count());
-  }
-  if (file.Status == RuleFileStatus::Ok) return LoadOutcome::Loaded;
-
-  platform_.dialogs.Message(DialogOwner::Main, kMsgBadRuleData);
-  platform_.loop.PostQuit(0);
-  return file.Status == RuleFileStatus::Unreadable ? LoadOutcome::Unreadable : LoadOutcome::Malformed;
+  return outcome;
 }
 
 void TFrmQuellox::FormShow() { view_.SetControlVisible(MainControl::ImgBtn1, true); }
@@ -236,7 +213,7 @@ void TFrmQuellox::FormClose() {
   view_.EnableTrayRetryTimer(false);
   view_.WatchWindowEvents(false);
   ApplyCycleAction(scheduler_.Stop());
-  ClearRules();
+  store_.Close();
   settings_.reset();
 }
 
@@ -255,12 +232,6 @@ void TFrmQuellox::OnShowMainMessage() {
   ShowMainWindow();
 }
 
-void TFrmQuellox::OnRulesChangedMessage() {
-  // The exit writes what is pending, once.
-  if (Ending()) return;
-  SavePrivateRules();
-}
-
 void TFrmQuellox::OnCloseMessage() { RequestExit(); }
 
 bool TFrmQuellox::OnQueryEndSession() {
@@ -274,6 +245,8 @@ void TFrmQuellox::OnEndSession(bool ending) {
   // inside a check cycle's pump or the editor's modal loop): write now, without a box
   // that nobody would answer.
   sessionEnding_ = true;
+  // A rule confirmed in an editor that an upload still holds open is the user's too.
+  if (const std::optional<EditedRule> edited = editor_->TakeAccepted()) store_.Apply(*edited);
   WritePendingRules(false);
   RequestExit();
 }
@@ -414,7 +387,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   CycleResult result;
   scheduler_.CycleStarting();
   try {
-    result = engine_->Cycle.CheckPopups(rules_.Snapshot(), context);
+    result = engine_->Cycle.CheckPopups(store_.Rules().Snapshot(), context);
   } catch (...) {
     // A cycle that throws still ends for the scheduler, or no event would start one again.
     scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn());
@@ -455,8 +428,8 @@ void TFrmQuellox::RunDeferredCommands() {
 
 int TFrmQuellox::SelectedOwnRule() {
   const int row = view_.SelectedRuleRow();
-  if (!rules_.IsValidIndex(row)) return -1;
-  if (rules_.At(row).IsPublic) {
+  if (!store_.Rules().IsValidIndex(row)) return -1;
+  if (store_.Rules().At(row).IsPublic) {
     platform_.dialogs.Message(DialogOwner::Main, kMsgPublicReadOnly);
     return -1;
   }
@@ -465,8 +438,7 @@ int TFrmQuellox::SelectedOwnRule() {
 
 void TFrmQuellox::btnNewItemClick() {
   RunCommand([this] {
-    editor_->PrepareEditor(-1, nullptr);
-    if (editorView_.ShowModal()) view_.PostRulesChanged();
+    if (const std::optional<EditedRule> edited = editor_->Edit(-1, nullptr)) StoreEdited(*edited);
   });
 }
 
@@ -474,9 +446,8 @@ void TFrmQuellox::btnModifyItemClick() {
   RunCommand([this] {
     const int row = SelectedOwnRule();
     if (row < 0) return;
-    const TRuleInfo rule = rules_.At(row);
-    editor_->PrepareEditor(row, &rule);
-    if (editorView_.ShowModal()) view_.PostRulesChanged();
+    const TRuleInfo rule = store_.Rules().At(row);
+    if (const std::optional<EditedRule> edited = editor_->Edit(row, &rule)) StoreEdited(*edited);
   });
 }
 
@@ -485,12 +456,9 @@ void TFrmQuellox::btnDeleteItemClick() {
     const int row = SelectedOwnRule();
     if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
-    {
-      rules_.Delete(row);
-      view_.RowDeleted(MainList::lvData, row);
-      rulesUnsaved_ = true;
-    }
-    view_.PostRulesChanged();
+    store_.Delete(row);
+    // The exit writes what is pending, once.
+    if (!Ending()) WritePrivateRules(true);
   });
 }
 
@@ -500,8 +468,8 @@ void TFrmQuellox::btnProtectClick() {
     // if it still cannot be, this copy keeps it and no new copy starts.
     const auto writePending = [this] { return WritePendingRules(true); };
     const auto ending = [this] { return Ending(); };
-    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), publicDbDate_, kPublicDataFile,
-                           writePending, ending) == DatabaseUpdateOutcome::Restarting) {
+    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
+                           kPublicDataFile, writePending, ending) == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy; a new notification area must not bring it back.
       trayWanted_ = false;
       view_.EnableTrayRetryTimer(false);
@@ -550,45 +518,21 @@ void TFrmQuellox::btnAutoBlockOnClick() {
   view_.EnableCheckTimer(false);
 }
 
-void TFrmQuellox::AddRuleItem(const TRuleInfo& fields) {
-  TRuleInfo rule = fields;
-  rule.IsPublic = false;
-  rules_.Add(rule);
-  view_.SetRowCount(MainList::lvData, rules_.Count());
-  rulesUnsaved_ = true;
-}
-
-void TFrmQuellox::UpdateRuleItem(int index, const TRuleInfo& fields) {
-  if (!rules_.IsValidIndex(index)) return;
-  rules_.Update(index, fields);
-  view_.RowChanged(MainList::lvData, index);
-  rulesUnsaved_ = true;
+void TFrmQuellox::StoreEdited(const EditedRule& edited) {
+  store_.Apply(edited);
+  // The exit writes what is pending, once.
+  if (!Ending()) WritePrivateRules(true);
 }
 
 bool TFrmQuellox::SavePrivateRules() { return WritePrivateRules(true); }
 
-bool TFrmQuellox::WritePendingRules(bool tellFailure) { return !rulesUnsaved_ || WritePrivateRules(tellFailure); }
+bool TFrmQuellox::WritePendingRules(bool tellFailure) { return !store_.HasUnsaved() || WritePrivateRules(tellFailure); }
 
 bool TFrmQuellox::WritePrivateRules(bool tellFailure) {
-  // A file that this run did not read whole may hold rules that memory does not: the
-  // user's rules must not vanish and then be replaced by the next save. Once closed,
-  // memory holds no rules at all.
-  if (!privateFileReadable_ || Closed()) return false;
-  std::shared_ptr<const RuleList::Rules> rules;
-  {
-    rules = rules_.Snapshot();
-    // Cleared before writing: a change made while the file is written stays pending.
-    rulesUnsaved_ = false;
-  }
-  if (SavePrivateRuleFile(platform_.files, kPrivateDataFile, TodayStamp(platform_.loop.Now()), *rules)) return true;
-  rulesUnsaved_ = true;
+  if (!store_.CanWrite()) return false;
+  if (store_.Write(TodayStamp(platform_.loop.Now()))) return true;
   if (tellFailure) platform_.dialogs.Error(std::string("Cannot create file \"") + kPrivateDataFile + "\".");
   return false;
-}
-
-void TFrmQuellox::ClearRules() {
-  rules_.Clear();
-  view_.SetRowCount(MainList::lvData, 0);
 }
 
 }  // namespace quellox

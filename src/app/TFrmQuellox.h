@@ -9,7 +9,7 @@
 
 #include "app/CommandGate.h"
 #include "app/CycleScheduler.h"
-#include "app/RuleList.h"
+#include "app/RuleStore.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
 #include "ports/Platform.h"
@@ -41,7 +41,6 @@ class TFrmQuellox final : public MainViewEvents {
   void EarlyCheckTimer() override;
   void TrayRetryTimer() override;
   void WindowEvent(WindowHandle window) override;
-  void RulesChangedMessage() override;
   void ShowMainMessage() override;
   void Shown() override;
   void CloseCommand() override;
@@ -67,7 +66,6 @@ class TFrmQuellox final : public MainViewEvents {
   // Window procedure.
   void OnCloseSystemCommand();     // SC_CLOSE: hide to the tray, balloon once
   void OnShowMainMessage();        // UM_SHOWMAIN
-  void OnRulesChangedMessage();    // UM_RULESCHANGED
   void OnCloseMessage();           // WM_CLOSE from another program (taskkill, a logoff)
   bool OnQueryEndSession();        // WM_QUERYENDSESSION: true lets the session end
   void OnEndSession(bool ending);  // WM_ENDSESSION
@@ -118,15 +116,13 @@ class TFrmQuellox final : public MainViewEvents {
   void btnAutoBlockOnClick();
   void btnAutoBlockOffClick();
 
-  // Rule list operations (the editor calls the first two).
-  void AddRuleItem(const TRuleInfo& fields);
-  void UpdateRuleItem(int index, const TRuleInfo& fields);
+  // Writes the user's rules now; false (after a box) when they were not written.
   bool SavePrivateRules();
-  void ClearRules();
 
   // State, for the views and the tests.
-  const RuleList& Rules() const { return rules_; }
-  int PublicDbDate() const { return publicDbDate_; }
+  RuleStore& Store() { return store_; }
+  const RuleList& Rules() const { return store_.Rules(); }
+  int PublicDbDate() const { return store_.PublicDbDate(); }
   WindowFacts& Facts();
   BlockLog& Log();
   const CheckCycle& Cycle() const;
@@ -135,8 +131,7 @@ class TFrmQuellox final : public MainViewEvents {
 
  private:
   struct Engine;
-  enum class LoadOutcome { Missing, Loaded, Malformed, Unreadable };
-  LoadOutcome LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine);
+  RuleStore::LoadOutcome LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine);
   // The closing actions of a check cycle and every modal box pump messages, so a
   // user command can arrive in the middle of a cycle or of another command. Such a
   // command is queued and runs once nothing is in progress.
@@ -159,6 +154,8 @@ class TFrmQuellox final : public MainViewEvents {
   // still not.
   bool WritePendingRules(bool tellFailure);
   bool WritePrivateRules(bool tellFailure);
+  // Takes a rule the editor returned, and writes it unless the exit will.
+  void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
   void TryAddTrayIcon();
 
@@ -166,9 +163,6 @@ class TFrmQuellox final : public MainViewEvents {
   MainView& view_;
   EditorView& editorView_;
 
-  RuleList rules_;
-  RuleRows ruleRows_{rules_};
-  int publicDbDate_ = 0;
   bool showOnStart_ = false;
   // The app's life, in order; it only moves forward.
   enum class Phase {
@@ -185,18 +179,17 @@ class TFrmQuellox final : public MainViewEvents {
   bool Ending() const { return phase_ >= Phase::ExitRequested; }
   Phase phase_ = Phase::Built;
   bool sessionEnding_ = false;  // nobody is there to answer a box
-  bool rulesUnsaved_ = false;   // a confirmed change that PrivateData.txt does not hold yet
   // The icon is wanted from creation until the program ends; it is present only once
   // the shell took it, which at logon may take a while.
   bool trayWanted_ = false;
   bool trayPresent_ = false;
-  bool trayMenuWanted_ = false;       // asked for during a check cycle; opens after it
-  bool privateFileReadable_ = false;  // PrivateData.txt read whole this run, or none there
+  bool trayMenuWanted_ = false;  // asked for during a check cycle; opens after it
   // Creation, a command, the tray menu or the exit's last write: an exit or another
   // command waits while one runs.
   CommandGate gate_{[this] { return CycleRunning(); }};
 
   ErrorReport errors_;
+  RuleStore store_;
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;

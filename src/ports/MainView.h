@@ -54,12 +54,11 @@ class MainViewEvents {
   virtual void TrayRetryTimer() = 0;
   // Another program's top-level window was created, shown or renamed.
   virtual void WindowEvent(WindowHandle window) = 0;
-  virtual void RulesChangedMessage() = 0;  // UM_RULESCHANGED
-  virtual void ShowMainMessage() = 0;      // UM_SHOWMAIN, from a second start
-  virtual void Shown() = 0;                // WM_SHOWWINDOW, shown
-  virtual void CloseCommand() = 0;         // SC_CLOSE: the title bar's close
-  virtual void CloseMessage() = 0;         // WM_CLOSE: only other programs send it
-  virtual bool QueryEndSession() = 0;      // true lets the session end
+  virtual void ShowMainMessage() = 0;  // UM_SHOWMAIN, from a second start
+  virtual void Shown() = 0;            // WM_SHOWWINDOW, shown
+  virtual void CloseCommand() = 0;     // SC_CLOSE: the title bar's close
+  virtual void CloseMessage() = 0;     // WM_CLOSE: only other programs send it
+  virtual bool QueryEndSession() = 0;  // true lets the session end
   virtual void EndSession(bool ending) = 0;
   virtual void Destroyed() = 0;       // WM_DESTROY
   virtual void TaskbarCreated() = 0;  // the shell's notification area was (re)made
@@ -127,8 +126,6 @@ class MainView {
   // Opens the tray menu at the pointer and returns when it closes.
   virtual TrayMenuItem TrackTrayMenu() = 0;
 
-  // Posts UM_RULESCHANGED to the main window.
-  virtual void PostRulesChanged() = 0;
   // Closes the main window through its ordinary close path; the message loop then ends.
   virtual void CloseWindow() = 0;
 };

@@ -35,8 +35,7 @@ class Registry {
   virtual bool KeyExists(RegRoot root, const std::string& keyPath) = 0;
   // nullopt when the key or the value does not exist or cannot be read.
   virtual std::optional<RegValue> ReadValue(RegRoot root, const std::string& keyPath, const std::string& name) = 0;
-  virtual bool WriteValue(RegRoot root, const std::string& keyPath, const std::string& name,
-                          const RegValue& value) = 0;
+  virtual bool WriteValue(RegRoot root, const std::string& keyPath, const std::string& name, const RegValue& value) = 0;
   // True when the value existed and was deleted.
   virtual bool DeleteValue(RegRoot root, const std::string& keyPath, const std::string& name) = 0;
 };

@@ -49,7 +49,6 @@ inline constexpr unsigned kWmClose = 0x0010;
 inline constexpr unsigned kWmLButtonDown = 0x0201;
 inline constexpr unsigned kWmLButtonUp = 0x0202;
 inline constexpr unsigned kWmUser = 0x0400;
-inline constexpr unsigned UM_SHOWMAIN = kWmUser + 111;      // 1135
-inline constexpr unsigned UM_RULESCHANGED = kWmUser + 112;  // 1136
+inline constexpr unsigned UM_SHOWMAIN = kWmUser + 111;  // 1135
 
 }  // namespace quellox

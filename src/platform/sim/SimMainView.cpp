@@ -141,14 +141,6 @@ void SimMainView::ShowTrayBalloon(const std::string& title, const std::string& t
   Balloons.push_back({title, text, timeoutSeconds});
 }
 
-void SimMainView::PostRulesChanged() {
-  ++PostedRulesChanged;
-  // As on Windows, a message posted to a window that is gone by then is dropped.
-  loop_.Post([this] {
-    if (events_ && !WindowClosed) events_->RulesChangedMessage();
-  });
-}
-
 void SimMainView::CloseWindow() {
   if (WindowClosed) return;
   WindowClosed = true;

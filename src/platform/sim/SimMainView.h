@@ -77,7 +77,6 @@ class SimMainView : public MainView {
   bool WindowClosed = false;
   bool WatchingWindowEvents = false;
   int CheckIntervalMs = 360;
-  int PostedRulesChanged = 0;
   std::vector<SimBalloon> Balloons;
   std::string CounterText() const;  // the four digits, thousands first
 
@@ -110,7 +109,6 @@ class SimMainView : public MainView {
   void RemoveTrayIcon() override { TrayIcon = false; }
   void EnableTrayRetryTimer(bool enabled) override;
   TrayMenuItem TrackTrayMenu() override;
-  void PostRulesChanged() override;
   void CloseWindow() override;
 
  private:

@@ -82,7 +82,7 @@ TEST_P(EditorOkTest, ValidatesBeforeStoring) {
   world.editorView.OnShowModal = [this](SimEditorView&) { editor().btn1Click(); };
   const bool ok = view().ShowModal();
   EXPECT_EQ(ok, GetParam().Stored);
-  EXPECT_EQ(world.frm->Rules().Count(), GetParam().Stored ? 3 : 2);
+  EXPECT_EQ(editor().TakeAccepted().has_value(), GetParam().Stored);
   if (GetParam().Message) {
     ASSERT_EQ(world.dialogs.Shown.size(), 1u);
     EXPECT_EQ(world.dialogs.Shown[0].Text, GetParam().Message);
@@ -116,8 +116,10 @@ TEST_F(EditorTest, OkStoresAllEightValuesWhateverTheEnabledStates) {
   view().SetText(EditorControl::edtOffsetX, "-4");
   view().SetChecked(EditorControl::chkMouseClk, true);
   editor().btn1Click();
-  const TRuleInfo& stored = world.frm->Rules().At(2);
-  EXPECT_EQ(stored, (TRuleInfo{"cap", "Cls", "1*2", "p.exe", false, true, -4, 12, false}));
+  const std::optional<EditedRule> stored = editor().TakeAccepted();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Index, -1);
+  EXPECT_EQ(stored->Rule, (TRuleInfo{"cap", "Cls", "1*2", "p.exe", false, true, -4, 12, false}));
 }
 
 TEST_F(EditorTest, PickFillsTheWindowFactsOfTheProcesssFirstVisibleWindow) {

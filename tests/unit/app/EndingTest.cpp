@@ -153,7 +153,7 @@ class FailedLastWriteTest : public EndingWorld, public ::testing::WithParamInter
 
 TEST_P(FailedLastWriteTest, ShowsOneBoxTriesOnceAndEnds) {
   const auto& [ending, fault] = GetParam();
-  world.frm->AddRuleItem(TRuleInfo{.Caption = "pending"});
+  world.frm->Store().Apply({.Rule = TRuleInfo{.Caption = "pending"}});
   Inject(world.files, fault, "PrivateData.txt");
   int depth = 0;
   world.dialogs.WhileOpen = [&](const SimDialog&) {
@@ -261,17 +261,23 @@ INSTANTIATE_TEST_SUITE_P(Moments, EndDuringOnlineCommandTest,
 using SessionEndTest = EndingWorld;
 
 TEST_F(SessionEndTest, AConfirmedChangeIsOnDiskBeforeEndSessionReturns) {
-  // The editor's OK posted UM_RULESCHANGED, which has not been handled yet: after
-  // WM_ENDSESSION returns the process may be gone, so the write cannot wait for it.
+  // 确定 was pressed while an upload held the editor open (its request pumps messages):
+  // the dialog has not returned its rule yet when the session ends. After WM_ENDSESSION
+  // returns the process may be gone, so the write cannot wait for the dialog.
+  bool writtenOnReturn = false;
   world.editorView.OnShowModal = [&](SimEditorView& view) {
     view.SetText(EditorControl::edtCaption, "just added");
     world.editor->btn1Click();
+    ASSERT_EQ(world.Private().find("just added|"), std::string::npos);
+    ASSERT_TRUE(world.view.SendQueryEndSession());
+    world.view.SendEndSession(true);
+    writtenOnReturn = world.Private().find("just added|") != std::string::npos;
   };
   world.frm->btnNewItemClick();
-  ASSERT_EQ(world.Private().find("just added|"), std::string::npos);
-  ASSERT_TRUE(world.view.SendQueryEndSession());
-  world.view.SendEndSession(true);
-  EXPECT_NE(world.Private().find("just added|"), std::string::npos);
+  EXPECT_TRUE(writtenOnReturn);
+  const std::string file = world.Private();
+  const std::size_t first = file.find("just added|");
+  EXPECT_EQ(file.find("just added|", first + 1), std::string::npos) << "stored twice when the dialog returned";
 }
 
 TEST_F(SessionEndTest, AConfirmedChangeIsOnDiskBeforeEndSessionReturnsEvenInsideACycle) {
@@ -279,7 +285,7 @@ TEST_F(SessionEndTest, AConfirmedChangeIsOnDiskBeforeEndSessionReturnsEvenInside
   bool writtenOnReturn = false;
   world.loop.PostAfter(362, [&] {
     ASSERT_TRUE(world.frm->Cycle().Running());
-    world.frm->AddRuleItem(TRuleInfo{.Caption = "added late"});
+    world.frm->Store().Apply({.Rule = TRuleInfo{.Caption = "added late"}});
     world.view.SendEndSession(true);
     writtenOnReturn = world.Private().find("added late|") != std::string::npos;
   });
@@ -297,7 +303,7 @@ TEST_F(SessionEndTest, AQueryOrACancelledEndLeavesTheProgramRunning) {
 }
 
 TEST_F(SessionEndTest, AFailedWriteShowsNoBoxThatNobodyWouldAnswer) {
-  world.frm->AddRuleItem(TRuleInfo{.Caption = "unwritable"});
+  world.frm->Store().Apply({.Rule = TRuleInfo{.Caption = "unwritable"}});
   world.files.SetReadOnly(true);
   world.view.SendEndSession(true);
   EXPECT_TRUE(world.dialogs.Shown.empty());

@@ -107,9 +107,8 @@ TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondReq
 // return until it is answered: 确定 pressed meanwhile, once or again, stores the rule once,
 // and the editor goes at the first press.
 TEST_F(OnlineRequestTest, OkPressedTwiceWhileAnUploadRunsAddsTheRuleOnce) {
-  const std::string url =
-      "http://update.test/checknew.php?act=uploadrule&ruleinfo=" +
-      UrlEncode(RuleDescription(RuleFieldTexts{"xx 弹窗", "", "", "0", "", "0", "12", "12"}));
+  const std::string url = "http://update.test/checknew.php?act=uploadrule&ruleinfo=" +
+                          UrlEncode(RuleDescription(RuleFieldTexts{"xx 弹窗", "", "", "0", "", "0", "12", "12"}));
   world.http.Answer(url, 200, "ok", 5000);
   const std::int64_t start = world.loop.NowMs();
   std::vector<bool> showingAfterPress;

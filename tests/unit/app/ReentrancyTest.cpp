@@ -63,7 +63,7 @@ TEST_F(ReentrancyTest, RuleListReplacedInsideAPumpLeavesTheRunningCycleValid) {
   SlowPopup();
   SlowPopup("mine window");
   world.loop.PostAfter(362, [&] {
-    for (int i = 0; i < 50; ++i) world.frm->AddRuleItem(TRuleInfo{.Caption = "extra " + std::to_string(i)});
+    for (int i = 0; i < 50; ++i) world.frm->Store().Apply({.Rule = TRuleInfo{.Caption = "extra " + std::to_string(i)}});
   });
   world.loop.RunFor(800);
   EXPECT_EQ(world.view.BlockRows.size(), 2u);

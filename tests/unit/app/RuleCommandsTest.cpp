@@ -45,7 +45,6 @@ TEST_F(RuleCommandsTest, DeleteRemovesTheRowAndRewritesTheFileWithoutRenumbering
   world.frm->btnModifyItemClick();
   EXPECT_EQ(world.editorView.ModalRuns, 0);
 
-  world.loop.RunFor(1);  // UM_RULESCHANGED is posted, not sent
   EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "261215\r\nmine 1||||0|0|12|12\r\nmine 3||||0|1|5|6\r\n");
 
   EditorWillEnter("new one");
@@ -54,13 +53,14 @@ TEST_F(RuleCommandsTest, DeleteRemovesTheRowAndRewritesTheFileWithoutRenumbering
 }
 
 TEST_F(RuleCommandsTest, DeleteAnsweredNoChangesNothing) {
+  const std::optional<std::string> privateBefore = world.files.Get("PrivateData.txt");
   world.dialogs.Answers = {false};
   world.view.Selected = 1;
   world.frm->btnDeleteItemClick();
   world.loop.RunFor(10);
   EXPECT_EQ(world.view.RuleRows.size(), 4u);
   EXPECT_EQ(world.frm->Rules().Count(), 4);
-  EXPECT_EQ(world.view.PostedRulesChanged, 0);
+  EXPECT_EQ(world.files.Get("PrivateData.txt"), privateBefore);
 }
 
 struct RefusedCase {

@@ -153,8 +153,8 @@ TEST_P(EmptyPrivateFileTest, MeansNoUserRulesAndTheNextSaveWritesIt) {
   EXPECT_EQ(world.view.RuleRows.size(), 2u);
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
 
-  world.frm->AddRuleItem(TRuleInfo{.Caption = "mine"});
-  world.frm->OnRulesChangedMessage();
+  world.frm->Store().Apply({.Rule = TRuleInfo{.Caption = "mine"}});
+  world.frm->SavePrivateRules();
   EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "160706\r\nmine||||0|0|0|0\r\n");
 }
 
@@ -179,7 +179,7 @@ TEST_P(UnreadablePrivateFileTest, IsReportedAndNeverOverwritten) {
 
   EXPECT_TRUE(world.dialogs.Saw("数据异常! 请重新更新软件!"));
   EXPECT_TRUE(world.loop.QuitRequested());
-  world.frm->OnRulesChangedMessage();
+  world.frm->SavePrivateRules();
   EXPECT_EQ(world.files.Get("PrivateData.txt"), GetParam().Bytes);
 }
 

@@ -224,10 +224,6 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Tell([](MainViewEvents& app) { app.ShowMainMessage(); });
         return 0;
       }
-      if (message == UM_RULESCHANGED) {
-        Tell([](MainViewEvents& app) { app.RulesChangedMessage(); });
-        return 0;
-      }
       if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         Tell([](MainViewEvents& app) { app.TaskbarCreated(); });
         return 0;
@@ -374,10 +370,6 @@ void Win32MainWindow::ShowTrayBalloon(const std::string& title, const std::strin
 }
 
 void Win32MainWindow::RemoveTrayIcon() { tray_.Remove(); }
-
-void Win32MainWindow::PostRulesChanged() {
-  if (Hwnd()) ::PostMessageW(Hwnd(), UM_RULESCHANGED, 0, 0);
-}
 
 void Win32MainWindow::CloseWindow() {
   if (Hwnd()) ::DestroyWindow(Hwnd());

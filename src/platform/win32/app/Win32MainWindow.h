@@ -70,7 +70,6 @@ class Win32MainWindow final : public Window, public MainView {
   void RemoveTrayIcon() override;
   void EnableTrayRetryTimer(bool enabled) override;
   TrayMenuItem TrackTrayMenu() override;
-  void PostRulesChanged() override;
   void CloseWindow() override;
 
  private:

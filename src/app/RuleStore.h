@@ -1,0 +1,64 @@
+// The rules in memory and the two files they come from: the public database, read once,
+// and the user's own rules, written back after each confirmed change. The rule list on
+// the main window shows what is here.
+#pragma once
+
+#include <string>
+
+#include "app/RuleList.h"
+#include "ports/FileSystem.h"
+#include "ports/MainView.h"
+
+namespace quellox {
+
+inline constexpr const char* kPublicDataFile = "PublicData.txt";
+inline constexpr const char* kPrivateDataFile = "PrivateData.txt";
+
+// A rule the user confirmed in the editor: a new one (Index -1) or the one in row Index.
+struct EditedRule {
+  int Index = -1;
+  TRuleInfo Rule;
+};
+
+class RuleStore {
+ public:
+  RuleStore(FileSystem& files, MainView& view);
+  ~RuleStore();
+  RuleStore(const RuleStore&) = delete;
+  RuleStore& operator=(const RuleStore&) = delete;
+
+  enum class LoadOutcome { Missing, Loaded, Malformed, Unreadable };
+  // Adds the file's rules after those already here. firstLine gets the file's first line
+  // when it could be read (the database's date).
+  LoadOutcome Load(const std::string& fileName, bool isPublic, std::string* firstLine);
+
+  const RuleList& Rules() const { return rules_; }
+  // A rule from the editor goes in as one of the user's own.
+  void Apply(const EditedRule& edited);
+  void Delete(int index);
+
+  // A confirmed change is not on disk yet.
+  bool HasUnsaved() const { return unsaved_; }
+  // Whether the user's rules may be written: this run read their file whole (or there was
+  // none), and the program has not ended.
+  bool CanWrite() const { return privateReadable_ && !closed_; }
+  // Writes the user's rules; false when the file was not written.
+  bool Write(int todayStamp);
+  // The program ends: no rules, and nothing is written from now on.
+  void Close();
+
+  int PublicDbDate() const { return publicDbDate_; }
+  void SetPublicDbDate(int date) { publicDbDate_ = date; }
+
+ private:
+  FileSystem& files_;
+  MainView& view_;
+  RuleList rules_;
+  RuleRows rows_{rules_};
+  int publicDbDate_ = 0;
+  bool unsaved_ = false;          // a confirmed change that PrivateData.txt does not hold yet
+  bool privateReadable_ = false;  // PrivateData.txt read whole this run, or none there
+  bool closed_ = false;
+};
+
+}  // namespace quellox
