@@ -129,7 +129,7 @@ void TFrmQuellox::FormCreate() {
   Advance(Phase::Running);
   if (Ending()) {
     showOnStart_ = false;
-    view_.EnableCheckTimer(false);
+    SetBlocking(false);
     FinishExit();
   }
 }
@@ -145,8 +145,7 @@ void TFrmQuellox::CreateSteps() {
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
-  trayWanted_ = true;
-  TryAddTrayIcon();
+  tray_.Want();
 
   QuoteAutoStart(platform_.registry, kAutoStartValue);
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
@@ -190,7 +189,7 @@ void TFrmQuellox::CreateSteps() {
   if (settings_->ReadInteger(kDiagnosticLogValue, 0) != 0) SetDiagnosticFile(&platform_.files, kDiagnosticLogFile);
   const int interval = settings_->ReadInteger(kCheckIntervalValue, kCheckIntervalMs);
   view_.SetCheckInterval(interval > kCheckIntervalMs ? interval : kCheckIntervalMs);
-  view_.EnableCheckTimer(true);
+  SetBlocking(true);
   if (settings_->ReadInteger(kWindowEventsValue, 1) != 0) view_.WatchWindowEvents(true);
 }
 
@@ -208,9 +207,8 @@ void TFrmQuellox::FormShow() { view_.SetControlVisible(MainControl::ImgBtn1, tru
 void TFrmQuellox::FormClose() {
   if (Closed()) return;
   phase_ = Phase::Closed;
-  trayWanted_ = false;
-  view_.EnableCheckTimer(false);
-  view_.EnableTrayRetryTimer(false);
+  tray_.GiveUp();
+  SetBlocking(false);
   view_.WatchWindowEvents(false);
   ApplyCycleAction(scheduler_.Stop());
   store_.Close();
@@ -266,7 +264,7 @@ void TFrmQuellox::FinishExit() {
   gate_.DropQueued();
   // The last write's error box lets messages in: no tick may run a cycle under it, and
   // through that cycle this exit again, with a second write and a second box.
-  view_.EnableCheckTimer(false);
+  SetBlocking(false);
   view_.WatchWindowEvents(false);
   scheduler_.Stop();
   {
@@ -319,18 +317,9 @@ void TFrmQuellox::OpenTrayMenu() {
   RunDeferredCommands();
 }
 
-void TFrmQuellox::OnTaskbarCreated() {
-  // A new notification area holds none of the old icons.
-  trayPresent_ = false;
-  TryAddTrayIcon();
-}
+void TFrmQuellox::OnTaskbarCreated() { tray_.TaskbarCreated(); }
 
-void TFrmQuellox::OnTrayRetryTimer() { TryAddTrayIcon(); }
-
-void TFrmQuellox::TryAddTrayIcon() {
-  if (trayWanted_ && !Closed() && !trayPresent_) trayPresent_ = view_.AddTrayIcon();
-  view_.EnableTrayRetryTimer(trayWanted_ && !Closed() && !trayPresent_);
-}
+void TFrmQuellox::OnTrayRetryTimer() { tray_.RetryTimer(); }
 
 void TFrmQuellox::imgbtnCloseClick() { OnCloseSystemCommand(); }
 void TFrmQuellox::ImgBtn1Click() { view_.MinimizeToTray(); }
@@ -351,7 +340,14 @@ void TFrmQuellox::ShowTrayBalloonOnce() {
 
 void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
 
-bool TFrmQuellox::BlockingOn() { return !Closed() && view_.IsCheckTimerEnabled(); }
+bool TFrmQuellox::BlockingOn() const { return blocking_ && !Closed(); }
+
+void TFrmQuellox::SetBlocking(bool on) {
+  // Once an exit runs, blocking does not start again: a tick under the last write's box
+  // would run a cycle, and through it the exit a second time.
+  blocking_ = on && !Ending();
+  view_.EnableCheckTimer(blocking_);
+}
 
 void TFrmQuellox::OnWindowEvent(WindowHandle window) {
   if (!BlockingOn()) return;
@@ -470,9 +466,8 @@ void TFrmQuellox::btnProtectClick() {
     const auto ending = [this] { return Ending(); };
     if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
                            kPublicDataFile, writePending, ending) == DatabaseUpdateOutcome::Restarting) {
-      // The icon was taken away for the new copy; a new notification area must not bring it back.
-      trayWanted_ = false;
-      view_.EnableTrayRetryTimer(false);
+      // The icon was taken away for the new copy.
+      tray_.GiveUp();
     }
   });
 }
@@ -509,13 +504,13 @@ void TFrmQuellox::btnStartOnClick() {
 void TFrmQuellox::btnAutoBlockOffClick() {
   view_.SetControlVisible(MainControl::btnAutoBlockOff, false);
   view_.SetControlVisible(MainControl::btnAutoBlockOn, true);
-  view_.EnableCheckTimer(true);
+  SetBlocking(true);
 }
 
 void TFrmQuellox::btnAutoBlockOnClick() {
   view_.SetControlVisible(MainControl::btnAutoBlockOff, true);
   view_.SetControlVisible(MainControl::btnAutoBlockOn, false);
-  view_.EnableCheckTimer(false);
+  SetBlocking(false);
 }
 
 void TFrmQuellox::StoreEdited(const EditedRule& edited) {

@@ -10,6 +10,7 @@
 #include "app/CommandGate.h"
 #include "app/CycleScheduler.h"
 #include "app/RuleStore.h"
+#include "app/TrayPresence.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
 #include "ports/Platform.h"
@@ -88,7 +89,7 @@ class TFrmQuellox final : public MainViewEvents {
   void mniN3Click();
   void ShowMainWindow();
   void ShowTrayBalloonOnce();
-  bool TrayIconPresent() const { return trayPresent_; }
+  bool TrayIconPresent() const { return tray_.Present(); }
 
   // Check timer, and the earlier cycles that other programs' window events ask for.
   void tmrCheckTimer();
@@ -137,7 +138,9 @@ class TFrmQuellox final : public MainViewEvents {
   // command is queued and runs once nothing is in progress.
   bool Busy() const;
   bool CycleRunning() const;
-  bool BlockingOn();
+  // Whether 自动拦截 is on and the program runs: the check timer runs exactly then.
+  bool BlockingOn() const;
+  void SetBlocking(bool on);
   void RunCheckCycle(bool byEvent);
   // Does what the scheduler asked with the early-check timer.
   void ApplyCycleAction(CycleAction action);
@@ -157,7 +160,6 @@ class TFrmQuellox final : public MainViewEvents {
   // Takes a rule the editor returned, and writes it unless the exit will.
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
-  void TryAddTrayIcon();
 
   Platform& platform_;
   MainView& view_;
@@ -179,10 +181,7 @@ class TFrmQuellox final : public MainViewEvents {
   bool Ending() const { return phase_ >= Phase::ExitRequested; }
   Phase phase_ = Phase::Built;
   bool sessionEnding_ = false;  // nobody is there to answer a box
-  // The icon is wanted from creation until the program ends; it is present only once
-  // the shell took it, which at logon may take a while.
-  bool trayWanted_ = false;
-  bool trayPresent_ = false;
+  bool blocking_ = false;
   bool trayMenuWanted_ = false;  // asked for during a check cycle; opens after it
   // Creation, a command, the tray menu or the exit's last write: an exit or another
   // command waits while one runs.
@@ -190,6 +189,7 @@ class TFrmQuellox final : public MainViewEvents {
 
   ErrorReport errors_;
   RuleStore store_;
+  TrayPresence tray_{view_};
   std::unique_ptr<TRegSoftInfo> settings_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;

@@ -97,7 +97,6 @@ class MainView {
   virtual void SelectPage(MainPage page) = 0;
 
   virtual void EnableCheckTimer(bool enabled) = 0;
-  virtual bool IsCheckTimerEnabled() = 0;
   // Takes effect from the next EnableCheckTimer(true).
   virtual void SetCheckInterval(int milliseconds) = 0;
 

@@ -91,7 +91,7 @@ class SimMainView : public MainView {
   void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }
   void SelectPage(MainPage page) override { Page = page; }
   void EnableCheckTimer(bool enabled) override;
-  bool IsCheckTimerEnabled() override { return timerId_ != 0; }
+  bool IsCheckTimerEnabled() const { return timerId_ != 0; }
   void SetCheckInterval(int milliseconds) override { CheckIntervalMs = milliseconds; }
   void StartEarlyCheckTimer(int delayMs) override;
   void StopEarlyCheckTimer() override;

@@ -157,7 +157,13 @@ TEST_P(FailedLastWriteTest, ShowsOneBoxTriesOnceAndEnds) {
   Inject(world.files, fault, "PrivateData.txt");
   int depth = 0;
   world.dialogs.WhileOpen = [&](const SimDialog&) {
-    if (depth++ == 0) world.loop.RunFor(1000);
+    if (depth++ == 0) {
+      // The user flips 自动拦截 off and on under the box: blocking stays stopped.
+      world.frm->btnAutoBlockOnClick();
+      world.frm->btnAutoBlockOffClick();
+      EXPECT_FALSE(world.view.IsCheckTimerEnabled());
+      world.loop.RunFor(1000);
+    }
     --depth;
   };
   AskToEnd(world, ending);

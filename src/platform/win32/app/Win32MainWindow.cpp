@@ -317,14 +317,12 @@ void Win32MainWindow::SelectPage(MainPage page) { controls_.SelectPage(static_ca
 
 void Win32MainWindow::EnableCheckTimer(bool enabled) {
   if (!Hwnd()) return;
-  // The timer counts as on only when the system gave it.
   if (enabled) {
+    // Without the timer, window events still bring cycles; the failure is in the log.
     const int interval = checkIntervalMs_ > 0 ? checkIntervalMs_ : kCheckIntervalMs;
-    checkTimerOn_ =
-        LogIfFailed(::SetTimer(Hwnd(), kCheckTimerId, static_cast<UINT>(interval), nullptr) != 0, "SetTimer");
+    LogIfFailed(::SetTimer(Hwnd(), kCheckTimerId, static_cast<UINT>(interval), nullptr) != 0, "SetTimer");
   } else {
     ::KillTimer(Hwnd(), kCheckTimerId);
-    checkTimerOn_ = false;
   }
 }
 

@@ -56,7 +56,6 @@ class Win32MainWindow final : public Window, public MainView {
   void SetControlText(MainControl control, const std::string& text) override;
   void SelectPage(MainPage page) override;
   void EnableCheckTimer(bool enabled) override;
-  bool IsCheckTimerEnabled() override { return checkTimerOn_; }
   void SetCheckInterval(int milliseconds) override { checkIntervalMs_ = milliseconds; }
   void StartEarlyCheckTimer(int delayMs) override;
   void StopEarlyCheckTimer() override;
@@ -93,7 +92,6 @@ class Win32MainWindow final : public Window, public MainView {
   TFrmQuellox* app_ = nullptr;  // set before the window exists
   MainViewEvents* events_ = nullptr;
   UINT taskbarCreated_ = 0;
-  bool checkTimerOn_ = false;
   int checkIntervalMs_ = 0;  // until the app sets one: the standard interval
   std::unique_ptr<WindowEventHook> windowEvents_;
   bool moveClient_ = false;
