@@ -3,6 +3,7 @@
 #include "app/TFrmNewItem.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
+#include "engine/RulePolicy.h"
 #include "engine/Snapshot.h"
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
@@ -64,6 +65,7 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       editorView_(editorView),
       errors_(platform.dialogs),
       store_(platform.files, view),
+      choices_(std::make_shared<const ProgramChoices>()),
       engine_(std::make_unique<Engine>(platform, view)),
       editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })) {
   view_.SetEvents(this);
@@ -142,6 +144,7 @@ void TFrmQuellox::CreateSteps() {
   if (dataDir != programDir) SeedPublicDatabase(platform_.files, programDir + "\\" + kPublicDataFile, kPublicDataFile);
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
+  choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settings_));
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
@@ -379,7 +382,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (Closed() || engine_->Cycle.Running()) return;
   // Our window's process does not change: asked once, not on every cycle.
   if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
-  const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent};
+  const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent, choices_};
   CycleResult result;
   scheduler_.CycleStarting();
   try {
@@ -399,6 +402,13 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
     OpenTrayMenu();
   }
   RunDeferredCommands();
+}
+
+void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {
+  auto next = std::make_shared<ProgramChoices>(*choices_);
+  change(*next);
+  choices_ = std::move(next);
+  if (settings_) SaveProgramChoices(*settings_, *choices_);
 }
 
 bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }

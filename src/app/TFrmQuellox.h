@@ -20,6 +20,7 @@ namespace quellox {
 
 class BlockLog;
 class CheckCycle;
+struct ProgramChoices;
 class TFrmNewItem;
 class TRegSoftInfo;
 class WindowFacts;
@@ -120,6 +121,11 @@ class TFrmQuellox final : public MainViewEvents {
   // Writes the user's rules now; false (after a box) when they were not written.
   bool SavePrivateRules();
 
+  // The user's protected and trusted programs and switched-off rules: read at creation,
+  // written at every change; a running cycle keeps the choices it started with.
+  const ProgramChoices& Choices() const { return *choices_; }
+  void ChangeChoices(const std::function<void(ProgramChoices&)>& change);
+
   // State, for the views and the tests.
   RuleStore& Store() { return store_; }
   const RuleList& Rules() const { return store_.Rules(); }
@@ -191,6 +197,7 @@ class TFrmQuellox final : public MainViewEvents {
   RuleStore store_;
   TrayPresence tray_{view_};
   std::unique_ptr<TRegSoftInfo> settings_;
+  std::shared_ptr<const ProgramChoices> choices_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
   CycleScheduler scheduler_;

@@ -87,14 +87,29 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   // A cycle over the windows that events named goes round again while it gets rid of one:
   // pop-ups of one rule shown together all go now, not one of them per tick.
   bool again = ownRules != nullptr;
+  const std::shared_ptr<const ProgramChoices> choices = context.Choices;
+  if (ownRules) ApplyChoices(ownRules, choices);
   while (again) {
     again = false;
     // Nothing below rebuilds the snapshot, so every rule's match can be found up front.
     const std::vector<MatchResult> matches = matcher_.MatchRules(ownRules, *caps, *classes, scope);
     for (std::size_t i = 0; i < ownRules->size(); ++i) {
       const TRuleInfo& rule = (*ownRules)[i];
-      const MatchResult& match = matches[i];
+      MatchResult match = matches[i];
       if (rule.Caption.empty() || !match.Found) continue;
+      if (choices) {
+        if (ruleOff_[i]) continue;
+        // The first window the rule names may be one it must leave alone, a protected
+        // program's document above an advertisement of the same caption: the rule goes on
+        // to the next window it names.
+        const RuleReach reach = ruleReach_[i];
+        if (reach != RuleReach::AnyWindow && LeftAloneBy(match.Handle, reach, result) != LeftAlone::No) {
+          match = ReferenceMatchRule(rule, *caps, *classes, [&](WindowHandle candidate) {
+            return LeftAloneBy(candidate, reach, result) != LeftAlone::No;
+          });
+          if (!match.Found) continue;
+        }
+      }
       const WindowHandle window = match.Handle;
       if (rule.Caption != "*") {
         if (window == 0 || window == context.MainWindow || window == context.EditorWindow) continue;
@@ -127,6 +142,29 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   if (scope == MatchScope::Desktop || named(kWizardCaption)) CancelInstallerWizard();
   if (scope == MatchScope::Desktop || named(kChatCaption)) CloseChatBrowser();
   return result;
+}
+
+void CheckCycle::ApplyChoices(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                              const std::shared_ptr<const ProgramChoices>& choices) {
+  if (!choices || (rules == choicesRules_ && choices == choices_)) return;
+  choicesRules_ = rules;
+  choices_ = choices;
+  ruleOff_.assign(rules->size(), false);
+  ruleReach_.assign(rules->size(), RuleReach::AnyWindow);
+  for (std::size_t i = 0; i < rules->size(); ++i) {
+    ruleOff_[i] = choices->IsOff((*rules)[i]);
+    ruleReach_[i] = ReachOf((*rules)[i]);
+  }
+}
+
+LeftAlone CheckCycle::LeftAloneBy(WindowHandle window, RuleReach reach, CycleResult& result) {
+  const LeftAlone why = choices_->Check(reach, snapshot_.ProcessName(window),
+                                        [&] { return IsMainWindowShape(desktop_.ShapeOf(window)); });
+  if (why != LeftAlone::No && std::none_of(result.LeftAloneWindows.begin(), result.LeftAloneWindows.end(),
+                                           [window](const auto& entry) { return entry.first == window; })) {
+    result.LeftAloneWindows.emplace_back(window, why);
+  }
+  return why;
 }
 
 CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, bool terminate, CycleResult& result) {

@@ -5,11 +5,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/BlockRecorder.h"
 #include "engine/FailedActions.h"
 #include "engine/RuleMatcher.h"
+#include "engine/RulePolicy.h"
 #include "engine/Snapshot.h"
 #include "engine/WindowFacts.h"
 #include "ports/Desktop.h"
@@ -25,6 +27,9 @@ struct CheckContext {
   // Window events started this cycle: it looks again only at the windows they named and
   // takes the rest as the last full look saw them (WindowSnapshot::RefreshEventWindows).
   bool EventWindowsOnly = false;
+  // The user's protected and trusted programs and the rules they switched off; none: every
+  // rule acts on every window, as before the user could choose.
+  std::shared_ptr<const ProgramChoices> Choices;
 };
 
 struct CycleResult {
@@ -33,6 +38,8 @@ struct CycleResult {
   bool Skipped = false;  // another cycle was still running
   // For the tray: a program whose windows we cannot close, and why; once per program a run.
   std::vector<std::string> Notices;
+  // Windows a matching rule left alone this cycle, and why; each window once.
+  std::vector<std::pair<WindowHandle, LeftAlone>> LeftAloneWindows;
 };
 
 class CheckCycle {
@@ -75,6 +82,12 @@ class CheckCycle {
   // the system's sleeps last.
   void WaitForChange(WindowHandle window, const WindowState& before, std::int64_t deadlineMs);
   void Notice(const Target& target, ActionResult why, CycleResult& result);
+  // Why the rule, reaching only so far, leaves the window alone; noted in result.
+  LeftAlone LeftAloneBy(WindowHandle window, RuleReach reach, CycleResult& result);
+  // Per rule of the walked rules: switched off, and how far it reaches; kept while the
+  // rules and the choices stay the same.
+  void ApplyChoices(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                    const std::shared_ptr<const ProgramChoices>& choices);
   void CancelInstallerWizard();
   void CloseChatBrowser();
 
@@ -89,6 +102,10 @@ class CheckCycle {
   std::uint64_t runs_ = 0;
   FailedActions failed_;
   std::set<std::string> noticed_;  // programs the user was told about this run
+  std::shared_ptr<const std::vector<TRuleInfo>> choicesRules_;
+  std::shared_ptr<const ProgramChoices> choices_;
+  std::vector<bool> ruleOff_;
+  std::vector<RuleReach> ruleReach_;
 };
 
 }  // namespace quellox

@@ -65,6 +65,30 @@ std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules
   return results;
 }
 
+MatchResult ReferenceMatchRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
+                               const std::vector<TWinCls>& clsList, const std::function<bool(WindowHandle)>& skip) {
+  if (rule.Caption.empty()) return {};
+  const std::string_view procName = rule.ForceTerminate ? std::string_view(rule.ProcName) : std::string_view();
+  if (rule.Caption == "*") {
+    for (const TWinCls& entry : clsList) {
+      if (entry.ClassName == rule.ClassName && entry.SizeText == rule.SizeText) {
+        if (!skip(entry.Handle)) return {true, entry.Handle, false};
+      } else if (!procName.empty() && entry.ProcName == procName && !skip(entry.Handle)) {
+        return {true, entry.Handle, true};
+      }
+    }
+    return {};
+  }
+  for (const TWinCap& entry : capList) {
+    if (entry.Caption.find(rule.Caption) != std::string::npos) {
+      if (!skip(entry.Handle)) return {true, entry.Handle, false};
+    } else if (!procName.empty() && entry.ProcName == procName && !skip(entry.Handle)) {
+      return {true, entry.Handle, true};
+    }
+  }
+  return {};
+}
+
 void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {
   compiledFor_ = rules;
   compiled_.clear();

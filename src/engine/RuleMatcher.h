@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ MatchResult ReferenceMatchByClass(const std::vector<TWinCls>& clsList, std::stri
 // and the process name counts only with ForceTerminate.
 std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules, const std::vector<TWinCap>& capList,
                                              const std::vector<TWinCls>& clsList);
+
+// One rule as ReferenceMatchRules walks it, passing over the windows that skip names.
+MatchResult ReferenceMatchRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
+                               const std::vector<TWinCls>& clsList, const std::function<bool(WindowHandle)>& skip);
 
 // Desktop: the lists hold every window, and what is known of windows not in them is let go.
 // Part: they hold some windows only (those that events named); the rest is kept.

@@ -33,6 +33,8 @@ class Desktop {
   // IsWindowVisible: a window that no longer exists is not visible.
   virtual bool IsVisible(WindowHandle window) = 0;
   virtual bool IsEnabled(WindowHandle window) = 0;
+  // Its style, extended style and owner; all false when the window is gone.
+  virtual WindowShape ShapeOf(WindowHandle window) = 0;
   // GetWindowThreadProcessId; 0 when the window is gone.
   virtual ProcessId WindowProcessId(WindowHandle window) = 0;
 

@@ -32,6 +32,16 @@ enum class ActionResult {
   Failed,    // anything else, such as a target that has gone
 };
 
+// How a top-level window is made, as far as it tells a program's main window (where the
+// user's documents and pages live) from its pop-ups.
+struct WindowShape {
+  bool Resizable = false;   // a sizing border (WS_THICKFRAME)
+  bool Owned = false;       // it has an owner window
+  bool ToolWindow = false;  // WS_EX_TOOLWINDOW: no taskbar button
+  bool AppWindow = false;   // WS_EX_APPWINDOW: a taskbar button even when owned
+  friend bool operator==(const WindowShape&, const WindowShape&) = default;
+};
+
 // Local wall-clock time as the user's system shows it.
 struct LocalTime {
   int Year = 2000;

@@ -62,6 +62,9 @@ struct WindowSpec {
   int Y = 100;
   bool Hidden = false;
   bool Borderless = false;
+  bool Resizable = false;
+  bool Owned = false;
+  HWND Handle = nullptr;
   Behaviour Reaction = Behaviour::Normal;
   std::vector<std::wstring> Children;
   UINT RenameEveryMs = 0;
@@ -191,6 +194,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         return false;
       }
       (option == L"--hidden" ? options.Windows.back()->Hidden : options.Windows.back()->Borderless) = true;
+      continue;
+    }
+    // A program's main window (sizing border), and a window owned by the one before it.
+    if (option == L"--resizable" || option == L"--owned") {
+      if (options.Windows.empty() || (option == L"--owned" && options.Windows.size() < 2)) {
+        return false;
+      }
+      (option == L"--resizable" ? options.Windows.back()->Resizable : options.Windows.back()->Owned) = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -410,14 +421,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       }
     }
     DWORD style = spec.Borderless ? WS_POPUP : (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU);
+    if (spec.Resizable) style = WS_OVERLAPPEDWINDOW;
     if (!spec.Hidden) {
       style |= WS_VISIBLE;
     }
+    HWND owner = spec.Owned ? options.Windows[index - 1]->Handle : nullptr;
     HWND window = CreateWindowExW(0, spec.ClassName.c_str(), spec.Caption.c_str(), style, spec.X, spec.Y, spec.Width,
-                                  spec.Height, nullptr, nullptr, instance, &spec);
+                                  spec.Height, owner, nullptr, instance, &spec);
     if (window == nullptr) {
       return 4;
     }
+    spec.Handle = window;
     ++gLiveWindows;
     if (spec.RenameEveryMs != 0) SetTimer(window, 1, spec.RenameEveryMs, nullptr);
     report += "window " + std::to_string(index) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n";

@@ -168,6 +168,12 @@ bool SimDesktop::IsEnabled(WindowHandle window) {
   return found && found->Options.Enabled;
 }
 
+WindowShape SimDesktop::ShapeOf(WindowHandle window) {
+  ++portCalls_;
+  const Window* found = Find(window);
+  return found ? found->Options.Shape : WindowShape{};
+}
+
 ProcessId SimDesktop::WindowProcessId(WindowHandle window) {
   ++portCalls_;
   const Window* found = Find(window);

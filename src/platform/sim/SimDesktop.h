@@ -29,6 +29,8 @@ struct SimWindowOptions {
   bool Visible = true;
   bool Enabled = true;
   ProcessId Process = 0;
+  // A plain overlapped window unless a test says otherwise.
+  WindowShape Shape{.Resizable = true};
   WindowHandle Parent = 0;  // nonzero: a child of that window instead of a top-level window
   bool AtBottom = false;    // top-level: below every other window instead of on top
   CloseReaction OnClose = CloseReaction::Close;
@@ -110,6 +112,7 @@ class SimDesktop : public Desktop {
   bool IsWindow(WindowHandle window) override;
   bool IsVisible(WindowHandle window) override;
   bool IsEnabled(WindowHandle window) override;
+  WindowShape ShapeOf(WindowHandle window) override;
   ProcessId WindowProcessId(WindowHandle window) override;
   std::string ProcessImageDevicePath(ProcessId pid) override;
   std::string DosDeviceName(char driveLetter) override;

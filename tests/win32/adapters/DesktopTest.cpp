@@ -64,6 +64,18 @@ class DesktopTest : public ::testing::Test {
   Win32Desktop desktop;
 };
 
+// What tells a program's main window from its pop-ups, read from real windows.
+TEST_F(DesktopTest, ShapeTellsAResizableMainWindowFromFixedAndOwnedOnes) {
+  PopupProcess popup({"--window", "--caption", "Main", "--class", "QuelloxMainShape", "--resizable", "--window",
+                      "--caption", "Owned", "--class", "QuelloxOwnedShape", "--owned", "--window", "--caption", "Fixed",
+                      "--class", "QuelloxFixedShape"});
+  ASSERT_TRUE(popup.Ready());
+  EXPECT_EQ(desktop.ShapeOf(popup.Window(0)), (WindowShape{.Resizable = true}));
+  EXPECT_EQ(desktop.ShapeOf(popup.Window(1)), (WindowShape{.Owned = true}));
+  EXPECT_EQ(desktop.ShapeOf(popup.Window(2)), WindowShape{});
+  EXPECT_EQ(desktop.ShapeOf(0), WindowShape{});
+}
+
 TEST_F(DesktopTest, ReadsCaptionClassRectVisibilityAndProcessOfRealWindows) {
   PopupProcess popup({"--window", "--caption", kAdCaption, "--class", "QuelloxAdClass", "--size", "400x300", "--pos",
                       "120,130", "--window", "--caption", "Hidden one", "--class", "QuelloxHidden", "--hidden"});

@@ -112,6 +112,19 @@ bool Win32Desktop::IsVisible(WindowHandle window) { return ::IsWindowVisible(ToH
 
 bool Win32Desktop::IsEnabled(WindowHandle window) { return ::IsWindowEnabled(ToHwnd(window)) != FALSE; }
 
+WindowShape Win32Desktop::ShapeOf(WindowHandle window) {
+  const HWND hwnd = ToHwnd(window);
+  if (!::IsWindow(hwnd)) return {};
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  WindowShape shape;
+  shape.Resizable = (style & WS_THICKFRAME) != 0;
+  shape.Owned = ::GetWindow(hwnd, GW_OWNER) != nullptr;
+  shape.ToolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+  shape.AppWindow = (exStyle & WS_EX_APPWINDOW) != 0;
+  return shape;
+}
+
 ProcessId Win32Desktop::WindowProcessId(WindowHandle window) {
   DWORD pid = 0;
   if (::GetWindowThreadProcessId(ToHwnd(window), &pid) == 0) {

@@ -31,6 +31,7 @@ class Win32Desktop final : public Desktop {
   bool IsWindow(WindowHandle window) override;
   bool IsVisible(WindowHandle window) override;
   bool IsEnabled(WindowHandle window) override;
+  WindowShape ShapeOf(WindowHandle window) override;
   ProcessId WindowProcessId(WindowHandle window) override;
 
   std::string ProcessImageDevicePath(ProcessId pid) override;

@@ -1,0 +1,84 @@
+// What the user decided about programs and rules, as the check cycle applies it: programs
+// whose main windows a public caption rule leaves alone, programs no public rule touches,
+// and rules switched off.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ports/Types.h"
+#include "rules/TRuleInfo.h"
+
+namespace quellox {
+
+class TAbstractInfo;
+
+// The programs whose captions carry the user's own text, lower case.
+std::vector<std::string> DefaultProtectedPrograms();
+
+// Which windows a rule may act on.
+enum class RuleReach {
+  AnyWindow,                   // the user's own rules
+  NotTrusted,                  // a public rule that names a class and size, or a process
+  NotTrustedNorProtectedMain,  // a public rule that names only a part of a caption
+};
+RuleReach ReachOf(const TRuleInfo& rule);
+
+// Why a rule left a window alone.
+enum class LeftAlone {
+  No,
+  Trusted,              // the user said never to block this program
+  ProtectedMainWindow,  // a protected program's main window, and the rule names only a caption part
+};
+
+// A main window: resizable, with a taskbar button. Tool windows, owned windows and
+// fixed-size pop-ups are not.
+bool IsMainWindowShape(const WindowShape& shape);
+
+// An image file name as the user may give it: no folder, no character Windows keeps out of
+// a file name (so "|" can separate names in a stored value).
+bool IsProgramName(std::string_view name);
+
+struct ProgramChoices {
+  std::set<std::string> ProtectedAdded;    // lower case
+  std::set<std::string> ProtectedRemoved;  // from the default list
+  std::set<std::string> Trusted;           // lower case
+  std::set<std::string> RulesOff;          // RuleKey
+
+  std::set<std::string> Protected() const;
+  bool IsProtected(std::string_view imageName) const;
+  bool IsTrusted(std::string_view imageName) const;
+  bool IsOff(const TRuleInfo& rule) const;
+  // Why the rule leaves a window of this program alone; isMainWindow is asked only when
+  // the answer depends on it.
+  template <typename IsMain>
+  LeftAlone Check(RuleReach reach, std::string_view imageName, IsMain&& isMainWindow) const {
+    if (reach == RuleReach::AnyWindow || imageName.empty()) return LeftAlone::No;
+    if (IsTrusted(imageName)) return LeftAlone::Trusted;
+    if (reach == RuleReach::NotTrustedNorProtectedMain && IsProtected(imageName) && isMainWindow()) {
+      return LeftAlone::ProtectedMainWindow;
+    }
+    return LeftAlone::No;
+  }
+  void AddProtected(std::string_view name);
+  void RemoveProtected(std::string_view name);
+  void AddTrusted(std::string_view name);
+  void RemoveTrusted(std::string_view name);
+  void SetRuleOff(const TRuleInfo& rule, bool off);
+
+  friend bool operator==(const ProgramChoices&, const ProgramChoices&) = default;
+};
+
+// Registry values under the settings key. A value that does not read back whole (a name no
+// file can have, a key of the wrong form, a value of another type) is taken as absent, so
+// its part falls back to the defaults.
+inline constexpr const char* kProtectedProgramsValue = "ProtectedPrograms";  // "+a.exe|-notepad.exe"
+inline constexpr const char* kTrustedProgramsValue = "TrustedPrograms";      // "a.exe|b.exe"
+inline constexpr const char* kRulesOffValue = "RulesOff";                    // "<key>|<key>"
+
+ProgramChoices LoadProgramChoices(TAbstractInfo& settings);
+void SaveProgramChoices(TAbstractInfo& settings, const ProgramChoices& choices);
+
+}  // namespace quellox
