@@ -6,12 +6,19 @@ namespace {
 
 constexpr DWORD kButtonSettleMs = 30;
 
-void SendMouse(DWORD flags, LONG dx = 0, LONG dy = 0) {
+// Where the driver last put the pointer. Wine's cursor is not only ours: a program that
+// handles an old pointer event of the X server late (a window just shown under the spot
+// where the pointer was) moves the cursor back there, and a button event without a
+// position would land in that window instead. Every event carries this point.
+POINT pointer{};
+
+// SendInput's absolute coordinates: 0..65535 across the primary screen.
+void SendMouse(DWORD flags, POINT at) {
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  input.mi.dx = dx;
-  input.mi.dy = dy;
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input.mi.dx = MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
   ::SendInput(1, &input, sizeof(input));
 }
 
@@ -24,21 +31,20 @@ POINT CursorPos() {
 }
 
 void MoveCursor(POINT to) {
+  pointer = to;
   ::SetCursorPos(to.x, to.y);
   // Also as input, so a window holding the capture gets its WM_MOUSEMOVE.
-  const int width = ::GetSystemMetrics(SM_CXSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYSCREEN);
-  SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, MulDiv(to.x, 65535, width - 1), MulDiv(to.y, 65535, height - 1));
+  SendMouse(0, to);
   ::Sleep(kButtonSettleMs);
 }
 
 void Press(Button button) {
-  SendMouse(button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN);
+  SendMouse(button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN, pointer);
   ::Sleep(kButtonSettleMs);
 }
 
 void Release(Button button) {
-  SendMouse(button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP);
+  SendMouse(button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP, pointer);
   ::Sleep(kButtonSettleMs);
 }
 

@@ -1,5 +1,7 @@
 // Real pointer input: the cursor is moved with SetCursorPos and buttons go through
-// SendInput, so the target sees exactly what a user's mouse would produce.
+// SendInput, so the target sees exactly what a user's mouse would produce. Each event
+// names its point, so a click lands where the driver put the pointer even when some other
+// program moved Wine's cursor meanwhile.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +12,7 @@ enum class Button { Left, Right };
 
 POINT CursorPos();
 void MoveCursor(POINT to);
+// At the point of the last MoveCursor.
 void Press(Button button);
 void Release(Button button);
 void ClickAt(POINT at, Button button = Button::Left);

@@ -46,10 +46,13 @@ class OnlineTest : public ScenarioTest {
     UseFolder(Session());
   }
 
-  // Runs the program from folder, with the old public rules in place.
+  // Runs the program from folder, with the old public rules in place. Their rule names the
+  // pop-ups of these cases and nothing of the program's own: a rule closes whatever window
+  // its caption part names, the program's own boxes included, and "广告" alone would close
+  // the upload's question "上传广告窗口信息到服务器" before it could be answered.
   void UseFolder(QuelloxSession& folder) {
     folder_ = &folder;
-    folder.WritePublicRules({"广告||||0|0|12|12"}, "160706");
+    folder.WritePublicRules({"xx广告yy||||0|0|12|12"}, "160706");
     publicBefore_ = ReadBytes(folder.PathOf(kPublicDataFile)).value_or("");
   }
 
@@ -372,7 +375,7 @@ TEST_F(SlowServerTest, StalledCheckEndsWithTheNetworkErrorByTheDeadline) {
   Click(mainid::btnProtect);
   // The pointer leaves the button, so its hint does not come up under the probes.
   const RECT window = ScreenRect(main_);
-  ::SetCursorPos((window.left + window.right) / 2, window.top + 8);
+  MoveCursor(POINT{(window.left + window.right) / 2, window.top + 8});
   ExpectWindowAnswers();
   EXPECT_LE(ExpectEndingBox(kNetworkError, clicked), Millis{33000});
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
