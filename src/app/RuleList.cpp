@@ -57,6 +57,8 @@ std::vector<RuleListColumn> RuleListColumns() {
   std::vector<RuleListColumn> columns{{"序号", 40}};
   for (const RuleField* field : ShownFields()) columns.push_back({field->ColumnTitle, field->ColumnWidth});
   columns.push_back({"公共", 40});
+  columns.push_back({"状态", 50});
+  columns.push_back({"拦截次数", 60});
   return columns;
 }
 
@@ -71,6 +73,10 @@ void RuleRows::CellText(int row, int column, std::string& out) const {
     out += FieldText(*shown[index - 1], rule);
   } else if (index == shown.size() + 1) {
     out += rule.IsPublic ? "是" : "否";
+  } else if (index == shown.size() + 2 && marks_) {
+    out += marks_->Off(rule) ? "已停用" : "启用";
+  } else if (index == shown.size() + 3 && marks_) {
+    out += std::to_string(marks_->Blocks(rule));
   }
 }
 

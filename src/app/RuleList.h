@@ -3,6 +3,7 @@
 // walking valid rules whatever a command does in the middle of it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,14 +47,25 @@ struct RuleListColumn {
 };
 std::vector<RuleListColumn> RuleListColumns();
 
+// What the user's choices and the block log add to a rule's row.
+class RuleMarks {
+ public:
+  virtual ~RuleMarks() = default;
+  virtual bool Off(const TRuleInfo& rule) const = 0;
+  virtual std::uint32_t Blocks(const TRuleInfo& rule) const = 0;
+};
+
 // lvData's rows, in RuleListColumns' columns.
 class RuleRows final : public RowSource {
  public:
   explicit RuleRows(const RuleList& rules) : rules_(rules) {}
   void CellText(int row, int column, std::string& out) const override;
+  // Without marks the state and count columns stay empty.
+  void SetMarks(const RuleMarks* marks) { marks_ = marks; }
 
  private:
   const RuleList& rules_;
+  const RuleMarks* marks_ = nullptr;
 };
 
 }  // namespace quellox

@@ -33,6 +33,10 @@ class RuleStore {
   LoadOutcome Load(const std::string& fileName, bool isPublic, std::string* firstLine);
 
   const RuleList& Rules() const { return rules_; }
+  // What the list shows beside each rule: switched off, how often it blocked.
+  void SetMarks(const RuleMarks* marks) { rows_.SetMarks(marks); }
+  // A row's marks changed.
+  void RowChanged(int index) { view_.RowChanged(MainList::lvData, index); }
   // A rule from the editor goes in as one of the user's own.
   void Apply(const EditedRule& edited);
   void Delete(int index);

@@ -8,6 +8,7 @@
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
 #include "rules/RuleFile.h"
+#include "rules/RuleKey.h"
 #include "system/AutoStart.h"
 #include "system/DataFolder.h"
 #include "system/DiagnosticLog.h"
@@ -37,25 +38,48 @@ constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自
 }  // namespace
 
 struct TFrmQuellox::Engine {
-  // The check cycle records its blocks in the block log.
+  // The check cycle records its blocks in the block log, with the rule that made each.
   struct LogRecorder final : BlockRecorder {
-    explicit LogRecorder(BlockLog& log) : Log(log) {}
-    bool RecordBlock(const std::string& caption, const std::string& processFileName) override {
-      return Log.RecordBlock(caption, processFileName);
+    LogRecorder(BlockLog& log, const RuleList& rules) : Log(log), Rules(rules) {}
+    bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& rule,
+                     std::size_t index) override {
+      const BlockRule by{rule.IsPublic, NumberOf(rule, index), RuleKey(rule)};
+      return Log.RecordBlock(caption, processFileName, &by);
+    }
+    // The number the list shows: a command in the middle of the cycle may have moved the rule.
+    int NumberOf(const TRuleInfo& rule, std::size_t index) const {
+      const int at = static_cast<int>(index);
+      if (Rules.IsValidIndex(at) && Rules.At(at) == rule) return Rules.Number(at);
+      for (int i = 0; i < Rules.Count(); ++i) {
+        if (Rules.At(i) == rule) return Rules.Number(i);
+      }
+      return at + 1;
     }
     BlockLog& Log;
+    const RuleList& Rules;
+  };
+  // The rule list's state and count columns.
+  struct Marks final : RuleMarks {
+    Marks(BlockLog& log, const std::shared_ptr<const ProgramChoices>& choices) : Log(log), Choices(choices) {}
+    bool Off(const TRuleInfo& rule) const override { return Choices && Choices->IsOff(rule); }
+    std::uint32_t Blocks(const TRuleInfo& rule) const override { return Log.BlocksBy(RuleKey(rule)); }
+    BlockLog& Log;
+    const std::shared_ptr<const ProgramChoices>& Choices;
   };
 
-  explicit Engine(Platform& platform, MainView& view)
+  Engine(Platform& platform, MainView& view, const RuleList& rules,
+         const std::shared_ptr<const ProgramChoices>& choices)
       : Facts(platform.desktop),
         Snapshot(platform.desktop, Facts),
         Log(platform.files, platform.locale, platform.loop, view),
-        Recorder(Log),
+        Recorder(Log, rules),
+        RowMarks(Log, choices),
         Cycle(platform.desktop, platform.loop, Facts, Snapshot, Recorder) {}
   WindowFacts Facts;
   WindowSnapshot Snapshot;
   BlockLog Log;
   LogRecorder Recorder;
+  Marks RowMarks;
   CheckCycle Cycle;
 };
 
@@ -66,13 +90,17 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       errors_(platform.dialogs),
       store_(platform.files, view),
       choices_(std::make_shared<const ProgramChoices>()),
-      engine_(std::make_unique<Engine>(platform, view)),
+      engine_(std::make_unique<Engine>(platform, view, store_.Rules(), choices_)),
       editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })) {
   view_.SetEvents(this);
+  store_.SetMarks(&engine_->RowMarks);
   editor_->FormCreate();
 }
 
-TFrmQuellox::~TFrmQuellox() { view_.SetEvents(nullptr); }
+TFrmQuellox::~TFrmQuellox() {
+  store_.SetMarks(nullptr);
+  view_.SetEvents(nullptr);
+}
 
 void TFrmQuellox::CheckTimer() {
   errors_.Guard("tmrCheckTimer", [this] { tmrCheckTimer(); });
@@ -402,6 +430,65 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
     OpenTrayMenu();
   }
   RunDeferredCommands();
+}
+
+namespace {
+constexpr const char* kMsgNoProgram = "无法识别该窗口所属的程序。";
+constexpr const char* kMsgNoRule = "这条记录没有保存拦截它的规则。";
+}  // namespace
+
+void TFrmQuellox::ToggleRuleOff(int row) {
+  RunCommand([this, row] {
+    const RuleList& rules = store_.Rules();
+    if (!rules.IsValidIndex(row)) return;
+    const TRuleInfo rule = rules.At(row);
+    const bool off = !choices_->IsOff(rule);
+    ChangeChoices([&](ProgramChoices& choices) { choices.SetRuleOff(rule, off); });
+    // A rule listed twice is one rule to the user's choices.
+    for (int i = 0; i < rules.Count(); ++i) {
+      if (rules.At(i) == rule) store_.RowChanged(i);
+    }
+  });
+}
+
+void TFrmQuellox::btnRuleOnOffClick() { ToggleRuleOff(view_.SelectedRuleRow()); }
+
+void TFrmQuellox::TrustProgramOfRecord(int row) {
+  RunCommand([this, row] {
+    const std::string program = engine_->Log.ProcessOfRow(row);
+    if (!IsProgramName(program)) {
+      platform_.dialogs.Message(DialogOwner::Main, kMsgNoProgram);
+      return;
+    }
+    ChangeChoices([&](ProgramChoices& choices) { choices.AddTrusted(program); });
+  });
+}
+
+void TFrmQuellox::SwitchOffRuleOfRecord(int row) {
+  RunCommand([this, row] {
+    const BlockRule* by = engine_->Log.RuleOfRow(row);
+    if (!by) {
+      platform_.dialogs.Message(DialogOwner::Main, kMsgNoRule);
+      return;
+    }
+    // Kept by its key even when the rule is not listed now: a database update may bring it back.
+    const std::string key = by->Key;
+    ChangeChoices([&](ProgramChoices& choices) { choices.RulesOff.insert(key); });
+    const RuleList& rules = store_.Rules();
+    for (int i = 0; i < rules.Count(); ++i) {
+      if (RuleKey(rules.At(i)) == key) store_.RowChanged(i);
+    }
+  });
+}
+
+int TFrmQuellox::RuleRowOfRecord(int row) const {
+  const BlockRule* by = engine_->Log.RuleOfRow(row);
+  if (!by) return -1;
+  const RuleList& rules = store_.Rules();
+  for (int i = 0; i < rules.Count(); ++i) {
+    if (RuleKey(rules.At(i)) == by->Key) return i;
+  }
+  return -1;
 }
 
 void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {

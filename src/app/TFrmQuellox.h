@@ -121,6 +121,14 @@ class TFrmQuellox final : public MainViewEvents {
   // Writes the user's rules now; false (after a box) when they were not written.
   bool SavePrivateRules();
 
+  // The user's control over rules and programs, from the rule list and the block list.
+  void ToggleRuleOff(int row);          // a rule list row: switched off when on, on when off
+  void btnRuleOnOffClick();             // the selected rule
+  void TrustProgramOfRecord(int row);   // a block list row: its program is never blocked again
+  void SwitchOffRuleOfRecord(int row);  // a block list row: the rule that made it is switched off
+  // The rule list row of the rule that made a block list row's block; -1 when none is there.
+  int RuleRowOfRecord(int row) const;
+
   // The user's protected and trusted programs and switched-off rules: read at creation,
   // written at every change; a running cycle keeps the choices it started with.
   const ProgramChoices& Choices() const { return *choices_; }

@@ -132,8 +132,26 @@ std::vector<std::string> LineBuffer::ToVector() const {
   return lines;
 }
 
+namespace {
+
+// 拦截记录.txt -> 拦截记录规则.txt, beside it.
+std::string RulesFileFor(const std::string& logFile) {
+  const std::string_view txt = ".txt";
+  if (logFile.size() > txt.size() && logFile.ends_with(txt)) {
+    return logFile.substr(0, logFile.size() - txt.size()) + "规则.txt";
+  }
+  return logFile + ".规则";
+}
+
+}  // namespace
+
 BlockLog::BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName)
-    : files_(files), locale_(locale), loop_(loop), view_(view), fileName_(std::move(fileName)) {
+    : files_(files),
+      locale_(locale),
+      loop_(loop),
+      view_(view),
+      fileName_(std::move(fileName)),
+      rules_(files, RulesFileFor(fileName_)) {
   view_.SetRowSource(MainList::lvBlockList, this);
 }
 
@@ -151,8 +169,8 @@ bool BlockLog::LoadBlockLog(std::string* error) {
       if (error) *error = "无法读取拦截记录文件: " + fileName_;
       return false;
     }
-    const bool marked = bytes->starts_with("\xEF\xBB\xBF") || bytes->starts_with("\xFF\xFE") ||
-                        bytes->starts_with("\xFE\xFF");
+    const bool marked =
+        bytes->starts_with("\xEF\xBB\xBF") || bytes->starts_with("\xFF\xFE") || bytes->starts_with("\xFE\xFF");
     encoding_ = marked ? Encoding::Utf8 : Encoding::Ansi;
     std::string text = DecodeBlockLogText(locale_, *bytes);
     if (bytes->starts_with("\xEF\xBB\xBF")) {
@@ -165,6 +183,7 @@ bool BlockLog::LoadBlockLog(std::string* error) {
     // Appending is only safe to a file that is byte for byte what we would write.
     if (Encode(lines_.JoinedFrom(0), true) == *bytes) stamp_ = files_.Stamp(fileName_);
   }
+  rules_.Load(lines_.Count(), [this](std::size_t index) { return lines_.Line(index); });
   rows_.clear();
   view_.SetRowCount(MainList::lvBlockList, 0);
   for (std::size_t i = 0; i < lines_.Count(); ++i) {
@@ -177,7 +196,7 @@ bool BlockLog::LoadBlockLog(std::string* error) {
   return true;
 }
 
-bool BlockLog::RecordBlock(const std::string& caption, const std::string& processFileName) {
+bool BlockLog::RecordBlock(const std::string& caption, const std::string& processFileName, const BlockRule* rule) {
   const std::string timeText = BlockTimeText(locale_, loop_.Now());
   std::string line = caption + "|" + processFileName + "|" + timeText;
   if (encoding_ == Encoding::Ansi && locale_.FromAnsi(locale_.ToAnsi(line)) != line) {
@@ -191,6 +210,7 @@ bool BlockLog::RecordBlock(const std::string& caption, const std::string& proces
   const auto first = static_cast<std::uint32_t>(caption.size() + 1);
   rows_.push_back({static_cast<std::uint32_t>(lines_.Count() - 1), first,
                    first + static_cast<std::uint32_t>(processFileName.size() + 1)});
+  if (rule) rules_.Record(lines_.Count() - 1, line, *rule);
   view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
   return true;
 }
@@ -215,9 +235,23 @@ void BlockLog::CellText(int row, int column, std::string& out) const {
     case 3:
       out += line.substr(second);
       break;
+    case 4:
+      if (const BlockRule* rule = rules_.RuleOf(at.Line)) out += BlockRuleText(*rule);
+      break;
     default:
       break;
   }
+}
+
+const BlockRule* BlockLog::RuleOfRow(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
+  return rules_.RuleOf(rows_[static_cast<std::size_t>(row)].Line);
+}
+
+std::string BlockLog::ProcessOfRow(int row) const {
+  std::string text;
+  CellText(row, 2, text);
+  return text;
 }
 
 void BlockLog::ShowBlockCount(std::uint32_t count) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blocklog/BlockRules.h"
 #include "ports/EventLoop.h"
 #include "ports/FileSystem.h"
 #include "ports/Locale.h"
@@ -80,15 +81,22 @@ class BlockLog : public RowSource {
   bool LoadBlockLog(std::string* error);
   // False when the file could not be written: the line is kept for the next write and
   // no row is added.
-  bool RecordBlock(const std::string& caption, const std::string& processFileName);
+  // rule: the rule that made the block, kept beside the log.
+  bool RecordBlock(const std::string& caption, const std::string& processFileName, const BlockRule* rule = nullptr);
   // Shows count modulo 10000 in the four digit pictures.
   void ShowBlockCount(std::uint32_t count);
   std::size_t LineCount() const { return lines_.Count(); }
   // A copy, for inspection.
   std::vector<std::string> BlockLogLines() const { return lines_.ToVector(); }
 
-  // The row's number, then caption, process name and time.
+  // The row's number, then caption, process name, time and the rule that made the block.
   void CellText(int row, int column, std::string& out) const override;
+  // The rule that made the block of row; nullptr for a block recorded without one.
+  const BlockRule* RuleOfRow(int row) const;
+  // The process column of row.
+  std::string ProcessOfRow(int row) const;
+  // How many blocks the rule with this key made, in this run and the ones before.
+  std::uint32_t BlocksBy(const std::string& ruleKey) const { return rules_.Blocks(ruleKey); }
 
  private:
   // A row shows its line split at two positions, counted from 1 as SplitBlockLine
@@ -120,7 +128,8 @@ class BlockLog : public RowSource {
   MainView& view_;
   std::string fileName_;
   LineBuffer lines_;
-  std::deque<Row> rows_;            // a line whose write failed has no row
+  std::deque<Row> rows_;  // a line whose write failed has no row
+  BlockRules rules_;
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then

@@ -123,6 +123,8 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
            (context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId))) {
         continue;
       }
+      actingRule_ = &rule;
+      actingIndex_ = i;
       const Outcome outcome = Act(window, rule, match.Terminate, result);
       if (outcome == Outcome::RecordFailed) return RecordFailure(std::move(result));
       if (outcome == Outcome::Blocked) {
@@ -235,7 +237,8 @@ CheckCycle::Outcome CheckCycle::ClickCloseButton(const Target& target, int offse
 
 CheckCycle::Outcome CheckCycle::Finish(const Target& target) {
   if (!Changed(target.Window, target.Before)) return Outcome::Unchanged;
-  return recorder_.RecordBlock(target.Caption, target.ProcessName) ? Outcome::Blocked : Outcome::RecordFailed;
+  return recorder_.RecordBlock(target.Caption, target.ProcessName, *actingRule_, actingIndex_) ? Outcome::Blocked
+                                                                                               : Outcome::RecordFailed;
 }
 
 void CheckCycle::Notice(const Target& target, ActionResult why, CycleResult& result) {

@@ -106,6 +106,9 @@ class CheckCycle {
   std::shared_ptr<const ProgramChoices> choices_;
   std::vector<bool> ruleOff_;
   std::vector<RuleReach> ruleReach_;
+  // The rule whose action runs, for the record it makes.
+  const TRuleInfo* actingRule_ = nullptr;
+  std::size_t actingIndex_ = 0;
 };
 
 }  // namespace quellox

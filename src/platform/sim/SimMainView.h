@@ -111,10 +111,12 @@ class SimMainView : public MainView {
   TrayMenuItem TrackTrayMenu() override;
   void CloseWindow() override;
 
+  // A cell as the list would draw it now, for the columns the rows above leave out.
+  std::string Cell(MainList list, int row, int column) const;
+
  private:
   SimDesktop& desktop_;
   SimEventLoop& loop_;
-  std::string Cell(MainList list, int row, int column) const;
   void FetchRow(MainList list, int row);
 
   WindowHandle handle_ = 0;

@@ -26,12 +26,15 @@ struct Record {
 
 class RecordingRecorder : public BlockRecorder {
  public:
-  bool RecordBlock(const std::string& caption, const std::string& processFileName) override {
+  bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& /*rule*/,
+                   std::size_t index) override {
     if (Fail) return false;
     Records.push_back({caption, processFileName});
+    RuleIndexes.push_back(index);
     return true;
   }
   std::vector<Record> Records;
+  std::vector<std::size_t> RuleIndexes;  // which rule made each record
   bool Fail = false;
 };
 

@@ -1,0 +1,87 @@
+#include "blocklog/BlockRules.h"
+
+#include <charconv>
+#include <vector>
+
+namespace quellox {
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t space = text.find(' ', start);
+    fields.push_back(text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  return fields;
+}
+
+template <typename Number>
+bool ReadNumber(std::string_view text, Number& out) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsHex(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BlockRuleText(const BlockRule& rule) {
+  return std::string(rule.IsPublic ? "公共 " : "自定义 ") + std::to_string(rule.Number);
+}
+
+std::string BlockRules::LineCheck(std::string_view line) {
+  std::uint32_t hash = 2166136261U;
+  for (const char c : line) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619U;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
+    hash >>= 4;
+  }
+  return text;
+}
+
+bool BlockRules::Parse(std::string_view text, Parsed& parsed) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::vector<std::string_view> fields = Fields(text);
+  if (fields.size() != 5 || (fields[1] != "P" && fields[1] != "O")) return false;
+  if (!ReadNumber(fields[0], parsed.Line) || !ReadNumber(fields[2], parsed.Rule.Number)) return false;
+  if (!IsHex(fields[3], 16) || !IsHex(fields[4], 8)) return false;
+  parsed.Rule.IsPublic = fields[1] == "P";
+  parsed.Rule.Key = std::string(fields[3]);
+  parsed.Check = std::string(fields[4]);
+  return true;
+}
+
+void BlockRules::Record(std::size_t index, std::string_view line, const BlockRule& rule) {
+  byLine_[index] = rule;
+  ++counts_[rule.Key];
+  const std::string entry = std::to_string(index) + (rule.IsPublic ? " P " : " O ") + std::to_string(rule.Number) +
+                            " " + rule.Key + " " + LineCheck(line) + "\r\n";
+  if (!files_.Append(fileName_, entry) && !files_.Exists(fileName_)) files_.Replace(fileName_, entry);
+}
+
+const BlockRule* BlockRules::RuleOf(std::size_t index) const {
+  const auto found = byLine_.find(index);
+  return found == byLine_.end() ? nullptr : &found->second;
+}
+
+std::uint32_t BlockRules::Blocks(const std::string& key) const {
+  const auto found = counts_.find(key);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+}  // namespace quellox

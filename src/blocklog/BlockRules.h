@@ -1,0 +1,76 @@
+// Which rule made each block: kept in a file of its own beside the block log, whose three
+// fields other programs and older copies of ours read as they are. One line per block:
+// the log line's index, P (public) or O (the user's), the rule's number then, its key, and
+// a check of the log line, so a log changed behind our back shows no wrong rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ports/FileSystem.h"
+
+namespace quellox {
+
+struct BlockRule {
+  bool IsPublic = false;
+  int Number = 0;
+  std::string Key;  // RuleKey
+  friend bool operator==(const BlockRule&, const BlockRule&) = default;
+};
+
+// "公共 12" or "自定义 3", as the block list shows it.
+std::string BlockRuleText(const BlockRule& rule);
+
+class BlockRules {
+ public:
+  BlockRules(FileSystem& files, std::string fileName) : files_(files), fileName_(std::move(fileName)) {}
+
+  // Reads the file; line(i) gives the log's line i, so each entry is checked against it.
+  template <typename LineAt>
+  void Load(std::size_t lineCount, LineAt&& line) {
+    byLine_.clear();
+    counts_.clear();
+    const std::optional<std::string> bytes = files_.ReadAll(fileName_);
+    if (!bytes) return;
+    std::size_t start = 0;
+    while (start < bytes->size()) {
+      std::size_t end = bytes->find('\n', start);
+      if (end == std::string::npos) end = bytes->size();
+      Parsed parsed;
+      if (Parse(std::string_view(*bytes).substr(start, end - start), parsed)) {
+        ++counts_[parsed.Rule.Key];
+        if (parsed.Line < lineCount && parsed.Check == LineCheck(line(parsed.Line))) {
+          byLine_[parsed.Line] = std::move(parsed.Rule);
+        }
+      }
+      start = end + 1;
+    }
+  }
+  // The block of log line index, whose text is line, was made by rule. A side file that
+  // cannot be written loses the entry, not the block.
+  void Record(std::size_t index, std::string_view line, const BlockRule& rule);
+  // The rule of log line index; nullptr for a line recorded before rules were kept.
+  const BlockRule* RuleOf(std::size_t index) const;
+  // How many blocks the rule with this key made, over every run.
+  std::uint32_t Blocks(const std::string& key) const;
+
+ private:
+  struct Parsed {
+    std::size_t Line = 0;
+    BlockRule Rule;
+    std::string Check;
+  };
+  static bool Parse(std::string_view text, Parsed& parsed);
+  static std::string LineCheck(std::string_view line);
+
+  FileSystem& files_;
+  std::string fileName_;
+  std::unordered_map<std::size_t, BlockRule> byLine_;
+  std::unordered_map<std::string, std::uint32_t> counts_;
+};
+
+}  // namespace quellox
