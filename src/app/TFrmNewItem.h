@@ -17,16 +17,14 @@ namespace quellox {
 
 class WindowFacts;
 
-inline constexpr int kFocusIntervalMs = 300;
-
-class TFrmNewItem {
+class TFrmNewItem final : public EditorViewEvents {
  public:
   // ending: whether the program is on its way out, which stops an upload that waits.
   TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
               std::function<bool()> ending);
 
   void FormCreate();
-  void FormShow();
+  void FormShow() override;
   // Shows the editor modally for the rule in row index, or empty for a new rule (index -1,
   // no rule); the rule the user confirmed with 确定, or nothing.
   std::optional<EditedRule> Edit(int index, const TRuleInfo* rule);
@@ -36,22 +34,20 @@ class TFrmNewItem {
   // Fills the dialog for modifying the rule in row index, or empties it for a new rule (index -1, no rule).
   void PrepareEditor(int index, const TRuleInfo* rule);
 
-  void chkForceTerminateClick();
-  void chkMatchSizeClick();
-  void chkMouseClkClick();
+  void chkForceTerminateClick() override;
+  void chkMatchSizeClick() override;
+  void chkMouseClkClick() override;
 
   // Window picker.
-  void imgFocusMouseDown();
-  void imgFocusMouseUp();
-  void tmrFocusTimer();
-  // The dialog lost the mouse capture before the release reached it: end the drag
-  // so the crosshair never stays the system pointer.
-  void CaptureLost();
+  void imgFocusMouseDown() override;
+  void imgFocusMouseUp() override;
+  void tmrFocusTimer() override;
+  void CaptureLost() override;
   void PickWindowAt(Point screenPoint);
 
-  void btnTestClick();
-  void btn1Click();
-  void btnUploadRuleClick();
+  void btnTestClick() override;
+  void btn1Click() override;
+  void btnUploadRuleClick() override;
 
   int EditIndex = -1;
   WindowHandle TargetWnd = 0;

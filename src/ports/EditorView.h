@@ -26,6 +26,31 @@ enum class EditorControl {
   lblY,
 };
 
+// How often the picker's fields follow the pointer while the crosshair is dragged.
+inline constexpr int kFocusIntervalMs = 300;
+
+// What the rule editor dialog reports: its creation, its buttons and check boxes, the
+// crosshair picker's mouse and timer. TFrmNewItem handles them.
+class EditorViewEvents {
+ public:
+  virtual void FormShow() = 0;
+  virtual void chkForceTerminateClick() = 0;
+  virtual void chkMatchSizeClick() = 0;
+  virtual void chkMouseClkClick() = 0;
+  virtual void btnTestClick() = 0;
+  virtual void btn1Click() = 0;
+  virtual void btnUploadRuleClick() = 0;
+  virtual void imgFocusMouseDown() = 0;
+  virtual void imgFocusMouseUp() = 0;
+  virtual void tmrFocusTimer() = 0;
+  // The dialog lost the mouse capture before the release reached it: end the drag
+  // so the crosshair never stays the system pointer.
+  virtual void CaptureLost() = 0;
+
+ protected:
+  ~EditorViewEvents() = default;
+};
+
 class EditorView {
  public:
   virtual ~EditorView() = default;

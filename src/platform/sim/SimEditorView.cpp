@@ -2,10 +2,6 @@
 
 namespace quellox {
 
-namespace {
-constexpr int kFocusIntervalMs = 300;
-}
-
 SimEditorView::SimEditorView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid)
     : desktop_(desktop), loop_(loop) {
   SimWindowOptions options;

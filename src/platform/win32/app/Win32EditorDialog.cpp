@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "app/TFrmNewItem.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Check.h"
 #include "platform/win32/app/ControlIds.h"
@@ -21,7 +20,7 @@ constexpr Color kFace = SystemColor(COLOR_BTNFACE);
 using editorid::Form;
 using enum ControlKind;
 
-const ControlRow<TFrmNewItem> kControls[] = {
+const ControlRow<EditorViewEvents> kControls[] = {
 #define QUELLOX_CONTROL(name, parent, ...) {editorid::name, L"" #name, editorid::parent, __VA_ARGS__},
 #include "platform/win32/app/EditorControls.def"
 #undef QUELLOX_CONTROL
@@ -31,7 +30,7 @@ const ControlRow<TFrmNewItem> kControls[] = {
 
 Win32EditorDialog::Win32EditorDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
 
-void Win32EditorDialog::Create(HWND owner, TFrmNewItem& editor) {
+void Win32EditorDialog::Create(HWND owner, EditorViewEvents& editor) {
   editor_ = &editor;
   RECT frame{0, 0, kEditorWidth, kEditorHeight};
   ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
@@ -53,8 +52,8 @@ void Win32EditorDialog::Create(HWND owner, TFrmNewItem& editor) {
   focusImage_->OnMouse = [this](UINT message) { OnFocusMouse(message); };
 }
 
-std::function<void()> Win32EditorDialog::On(void (TFrmNewItem::*handler)()) {
-  return [this, handler] { Guard([handler](TFrmNewItem& editor) { (editor.*handler)(); }); };
+std::function<void()> Win32EditorDialog::On(void (EditorViewEvents::*handler)()) {
+  return [this, handler] { Guard([handler](EditorViewEvents& editor) { (editor.*handler)(); }); };
 }
 
 std::string Win32EditorDialog::Text(EditorControl control) {
@@ -158,12 +157,12 @@ void Win32EditorDialog::OnFocusMouse(UINT message) {
         capturing_ = true;
         ::SetCapture(focusImage_->Hwnd());
       }
-      Guard([](TFrmNewItem& editor) { editor.imgFocusMouseDown(); });
+      Guard([](EditorViewEvents& editor) { editor.imgFocusMouseDown(); });
       break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      Guard([](TFrmNewItem& editor) { editor.imgFocusMouseUp(); });
+      Guard([](EditorViewEvents& editor) { editor.imgFocusMouseUp(); });
       if (capturing_ && message == WM_LBUTTONUP) {
         capturing_ = false;
         ::ReleaseCapture();
@@ -172,7 +171,7 @@ void Win32EditorDialog::OnFocusMouse(UINT message) {
     case WM_CAPTURECHANGED:
       if (capturing_) {
         capturing_ = false;
-        Guard([](TFrmNewItem& editor) { editor.CaptureLost(); });
+        Guard([](EditorViewEvents& editor) { editor.CaptureLost(); });
       }
       break;
     default:
@@ -199,12 +198,12 @@ LRESULT Win32EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
       }
     case WM_TIMER:
       if (wParam == kFocusTimerId) {
-        Guard([](TFrmNewItem& editor) { editor.tmrFocusTimer(); });
+        Guard([](EditorViewEvents& editor) { editor.tmrFocusTimer(); });
         return 0;
       }
       break;
     case WM_SHOWWINDOW:
-      if (wParam) Guard([](TFrmNewItem& editor) { editor.FormShow(); });
+      if (wParam) Guard([](EditorViewEvents& editor) { editor.FormShow(); });
       break;
     case WM_CLOSE:
       // The close box ends the dialog without OK; the dialog lives on, hidden.

@@ -1,6 +1,6 @@
 // The real rule editor "TFrmNewItem": a fixed dialog with the controls of its table
 // (EditorControls.def) and the crosshair picker. It shows what TFrmNewItem tells it and
-// forwards every event to TFrmNewItem's handlers.
+// reports every event through EditorViewEvents, which TFrmNewItem implements.
 #pragma once
 
 #include <functional>
@@ -8,17 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "ports/Dialogs.h"
-#include "ports/EditorView.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ControlTable.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/Window.h"
+#include "ports/Dialogs.h"
+#include "ports/EditorView.h"
 
 namespace quellox {
 
 class ImageControl;
-class TFrmNewItem;
 
 inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
 // The client area.
@@ -34,7 +33,7 @@ class Win32EditorDialog final : public Window, public EditorView {
   // Creates the hidden dialog owned by the main window, reporting to editor from the
   // first message on; throws with the reason when it cannot be made. The dialog must be
   // destroyed before editor goes away.
-  void Create(HWND owner, TFrmNewItem& editor);
+  void Create(HWND owner, EditorViewEvents& editor);
 
   // EditorView.
   WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(Hwnd()); }
@@ -59,11 +58,11 @@ class Win32EditorDialog final : public Window, public EditorView {
   void Guard(Call&& call) {
     Guarded([&] { call(*editor_); });
   }
-  std::function<void()> On(void (TFrmNewItem::*handler)());
+  std::function<void()> On(void (EditorViewEvents::*handler)());
   HWND ControlWindow(EditorControl control) const { return controls_.Find(ViewOf(control)); }
 
   Dialogs& dialogs_;
-  TFrmNewItem* editor_ = nullptr;       // set before the dialog exists
+  EditorViewEvents* editor_ = nullptr;  // set before the dialog exists
   ImageControl* focusImage_ = nullptr;  // imgFocus
   std::map<std::string, std::shared_ptr<const Picture>> bitmaps_;
   ControlSet controls_;

@@ -56,6 +56,25 @@ std::span<const ListColumn> RuleColumns() {
 constexpr ListColumn kBlockColumns[] = {
     {L"序号", kDefaultColumnWidth}, {L"窗口标题", 110}, {L"进程名称", 110}, {L"屏蔽时间", 120}};
 
+// The messages that are plain app events, whatever else they carry: the message, the
+// wParam it must have (kAnyParam: any), the event. A one-shot timer is stopped first.
+constexpr WPARAM kAnyParam = ~WPARAM{0};
+struct AppMessage {
+  UINT Message;
+  WPARAM Param;
+  void (MainViewEvents::*Event)();
+  bool OneShotTimer = false;
+};
+constexpr AppMessage kAppMessages[] = {
+    {WM_SYSCOMMAND, SC_CLOSE, &MainViewEvents::CloseCommand},
+    {WM_TIMER, kCheckTimerId, &MainViewEvents::CheckTimer},
+    {WM_TIMER, kTrayRetryTimerId, &MainViewEvents::TrayRetryTimer},
+    {WM_TIMER, kEarlyCheckTimerId, &MainViewEvents::EarlyCheckTimer, true},
+    // Only other programs send it (taskkill, a logoff); the app decides when to end.
+    {WM_CLOSE, kAnyParam, &MainViewEvents::CloseMessage},
+    {UM_SHOWMAIN, kAnyParam, &MainViewEvents::ShowMainMessage},
+};
+
 using mainid::Form;
 using enum ControlKind;
 
@@ -140,6 +159,16 @@ void Win32MainWindow::PaintBackground(HDC dc) {
 }
 
 LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  for (const AppMessage& row : kAppMessages) {
+    if (row.Message != message || (row.Param != kAnyParam && row.Param != wParam)) continue;
+    if (row.OneShotTimer) ::KillTimer(Hwnd(), wParam);
+    Tell([&row](MainViewEvents& app) { (app.*row.Event)(); });
+    return 0;
+  }
+  if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+    Tell([](MainViewEvents& app) { app.TaskbarCreated(); });
+    return 0;
+  }
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -159,33 +188,12 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::SendMessageW(Hwnd(), WM_SYSCOMMAND, kScDragMove, 0);
       }
       return 0;
-    case WM_SYSCOMMAND:
-      if (wParam == SC_CLOSE) {
-        Tell([](MainViewEvents& app) { app.CloseCommand(); });
-        return 0;
-      }
-      break;
     case WM_SIZE:
       // Minimized means in the tray: no taskbar button.
       if (wParam == SIZE_MINIMIZED) ::ShowWindow(Hwnd(), SW_HIDE);
       break;
     case WM_SHOWWINDOW:
       if (wParam) Tell([](MainViewEvents& app) { app.Shown(); });
-      break;
-    case WM_TIMER:
-      if (wParam == kCheckTimerId) {
-        Tell([](MainViewEvents& app) { app.CheckTimer(); });
-        return 0;
-      }
-      if (wParam == kTrayRetryTimerId) {
-        Tell([](MainViewEvents& app) { app.TrayRetryTimer(); });
-        return 0;
-      }
-      if (wParam == kEarlyCheckTimerId) {
-        ::KillTimer(Hwnd(), kEarlyCheckTimerId);  // one shot
-        Tell([](MainViewEvents& app) { app.EarlyCheckTimer(); });
-        return 0;
-      }
       break;
     case WM_COMMAND:
       controls_.Command(LOWORD(wParam), HIWORD(wParam));
@@ -197,10 +205,6 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kTrayMessage:
       OnTrayMessage(static_cast<UINT>(lParam));
-      return 0;
-    case WM_CLOSE:
-      // Only other programs send it (taskkill, a logoff); the app decides when to end.
-      Tell([](MainViewEvents& app) { app.CloseMessage(); });
       return 0;
     case WM_QUERYENDSESSION: {
       bool mayEnd = true;
@@ -220,14 +224,6 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::PostQuitMessage(0);
       return 0;
     default:
-      if (message == UM_SHOWMAIN) {
-        Tell([](MainViewEvents& app) { app.ShowMainMessage(); });
-        return 0;
-      }
-      if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-        Tell([](MainViewEvents& app) { app.TaskbarCreated(); });
-        return 0;
-      }
       break;
   }
   return ::DefWindowProcW(Hwnd(), message, wParam, lParam);
