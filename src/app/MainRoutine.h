@@ -6,8 +6,6 @@
 
 namespace quellox {
 
-inline constexpr const char* kInstanceMutexName = "Quellox";
-
 // Without command-line arguments only one instance runs: a second start shows the
 // first instance's main window and must end at once (exit code 0). Returns true
 // when this process is such a second start. Any argument skips the test.

@@ -12,6 +12,7 @@
 #include "system/AutoStart.h"
 #include "system/DataFolder.h"
 #include "system/DiagnosticLog.h"
+#include "system/NewCopy.h"
 #include "system/ProgramDir.h"
 #include "system/ScopeExit.h"
 #include "system/TRegSoftInfo.h"
@@ -177,6 +178,9 @@ void TFrmQuellox::CreateSteps() {
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
   tray_.Want();
+  if (const auto notice = LowRightsNotice(platform_.shell.OwnIntegrityLevel())) {
+    view_.ShowTrayBalloon("权限不足", *notice, 10);
+  }
 
   QuoteAutoStart(platform_.registry, kAutoStartValue);
   const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
@@ -561,10 +565,16 @@ void TFrmQuellox::btnProtectClick() {
     // if it still cannot be, this copy keeps it and no new copy starts.
     const auto writePending = [this] { return WritePendingRules(true); };
     const auto ending = [this] { return Ending(); };
-    if (UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
-                           kPublicDataFile, writePending, ending) == DatabaseUpdateOutcome::Restarting) {
+    const DatabaseUpdateOutcome outcome =
+        UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
+                           kPublicDataFile, writePending, ending);
+    if (outcome == DatabaseUpdateOutcome::Restarting) {
       // The icon was taken away for the new copy.
       tray_.GiveUp();
+    } else if (outcome == DatabaseUpdateOutcome::RestartFailed) {
+      // No new copy came: this one goes on, and the user needs the icon it took away back,
+      // as after a new notification area.
+      tray_.TaskbarCreated();
     }
   });
 }

@@ -5,6 +5,8 @@
 #include "online/OnlineRequest.h"
 #include "online/RuleDatabase.h"
 #include "online/UrlEncode.h"
+#include "ports/MainView.h"
+#include "system/NewCopy.h"
 #include "system/StringFunctions.h"
 #include "system/TextFile.h"
 #include "system/Version.h"
@@ -20,6 +22,8 @@ constexpr const char* kDownloadFailed = "下载失败!";
 constexpr const char* kRestarting = "弹窗数据库下载成功, 软件现将自动重启!";
 constexpr const char* kKeptForNextStart =
     "弹窗数据库下载成功, 将在软件下次启动时生效!(您手动添加的拦截数据还未保存, 所以软件暂不重启)";
+constexpr const char* kRestartFailed =
+    "弹窗数据库下载成功, 但软件未能自动重启, 将继续运行; 新数据库将在软件下次启动时生效!";
 constexpr const char* kSignatureInvalid = "数据库签名无效, 已保留原数据库!";
 constexpr const char* kNotNewer = "下载的数据库并不比当前的新, 已保留原数据库!";
 
@@ -155,12 +159,22 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
   platform.dialogs.Message(DialogOwner::Main, kRestarting);
   // A user who chose to quit while this box was up wants no new copy.
   if (Ending(ending)) return DatabaseUpdateOutcome::Dropped;
+  // One icon for the user to find: the new copy puts up its own.
   mainView.RemoveTrayIcon();
-  // The new copy must not find this one's mutex and turn itself away.
-  platform.shell.ReleaseInstanceMutex();
-  platform.shell.RestartSelf(platform.shell.ExecutablePath());
-  platform.loop.PostQuit(0);
-  return DatabaseUpdateOutcome::Restarting;
+  // This copy blocks on until the new one is up; without it, nothing would until the next logon.
+  switch (StartNewCopy(platform, kMainWindowClass, ending)) {
+    case NewCopyOutcome::Up:
+      platform.loop.PostQuit(0);
+      return DatabaseUpdateOutcome::Restarting;
+    case NewCopyOutcome::Ending:
+      return DatabaseUpdateOutcome::Dropped;
+    case NewCopyOutcome::Refused:
+    case NewCopyOutcome::NotStarted:
+    case NewCopyOutcome::NotUp:
+      break;
+  }
+  platform.dialogs.Message(DialogOwner::Main, kRestartFailed);
+  return DatabaseUpdateOutcome::RestartFailed;
 }
 
 void UploadRule(Platform& platform, const OnlineSettings& settings, const std::string& description,

@@ -34,7 +34,8 @@ enum class DatabaseUpdateOutcome {
   WriteFailed,       // the download worked but could not be written
   Restarting,
   Dropped,
-  KeptForNextStart
+  KeptForNextStart,
+  RestartFailed  // the new database is in place, but no new copy came up: this copy goes on and said so
 };
 
 // Downloads a newer public rule database over publicDataFile and restarts the program.
@@ -42,7 +43,8 @@ enum class DatabaseUpdateOutcome {
 // signed it and its date is after publicDbDate. beforeRestart runs once the database is
 // in place and before the new copy starts (which reads the rule files); when it returns
 // false, something the new copy would lose could not be written: no restart, the user
-// hears that the new database waits for the next start. The main window takes no input
+// hears that the new database waits for the next start. This copy ends only once the new
+// one is up; otherwise it stays, its tray icon taken away for the new copy. The main window takes no input
 // while the download runs and is enabled again whatever happens.
 DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView, const OnlineSettings& settings,
                                          int publicDbDate, const std::string& publicDataFile = "PublicData.txt",

@@ -13,6 +13,19 @@ bool SimShell::SetCurrentDirectory(const std::string& dir) {
   return true;
 }
 
+bool SimShell::RestartSelf(const std::string& programPath) {
+  if (!LauncherStarts) return false;
+  Restarts.push_back(programPath);
+  if (OnRestart) OnRestart();
+  if (!NewCopyUpAfterMs) return true;
+  if (BringUpNewCopy) {
+    BringUpNewCopy(*NewCopyUpAfterMs);
+  } else {
+    mutexes_.Names.insert(kInstanceMutexName);  // with no desktop to show it on, a copy that is up at once
+  }
+  return true;
+}
+
 bool SimShell::CreateInstanceMutex(const std::string& name) {
   // Like CreateMutexW: the handle is opened either way, and the caller learns
   // whether the object existed before.

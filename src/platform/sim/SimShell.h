@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,18 +30,25 @@ class SimShell : public Shell {
   std::vector<std::string> SoundsPlayed;
   // Runs as the new copy would start.
   std::function<void()> OnRestart;
+  // What a restart does on the system: the launcher starts or the system refuses it; the
+  // new copy comes up (takes the mutex and shows its main window) that long after, or
+  // never (it failed to start, or hung before its window). SimPlatform wires BringUpNewCopy;
+  // without it the copy takes the mutex at once.
+  bool LauncherStarts = true;
+  std::optional<int> NewCopyUpAfterMs = 300;
+  std::function<void(int afterMs)> BringUpNewCopy;
+  IntegrityLevel Integrity = IntegrityLevel::Medium;
 
   std::string ExecutablePath() override { return executablePath_; }
   bool SetCurrentDirectory(const std::string& dir) override;
   std::string LocalAppDataDir() override { return LocalAppData; }
   void OpenUrl(const std::string& target) override { OpenedUrls.push_back(target); }
-  void RestartSelf(const std::string& programPath) override {
-    Restarts.push_back(programPath);
-    if (OnRestart) OnRestart();
-  }
+  bool RestartSelf(const std::string& programPath) override;
+  IntegrityLevel OwnIntegrityLevel() override { return Integrity; }
   void PlayWaveResource(const std::string& name) override { SoundsPlayed.push_back(name); }
   bool CreateInstanceMutex(const std::string& name) override;
   void ReleaseInstanceMutex() override;
+  bool InstanceMutexExists(const std::string& name) override { return mutexes_.Names.contains(name); }
   bool HoldsMutex() const { return !mutexName_.empty(); }
 
  private:

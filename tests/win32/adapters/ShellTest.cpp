@@ -100,24 +100,78 @@ TEST(RunProcessTest, AProgramThatDoesNotExistStartsNothing) {
 
 struct RestartLineCase {
   std::string ProgramPath;
+  std::string SystemDir;
   std::optional<std::string> CommandLine;
 };
 
 class RestartCommandLineTest : public ::testing::TestWithParam<RestartLineCase> {};
 
-TEST_P(RestartCommandLineTest, QuotesThePathOrRefusesIt) {
-  EXPECT_EQ(RestartCommandLine(GetParam().ProgramPath), GetParam().CommandLine);
+TEST_P(RestartCommandLineTest, NamesTheInterpreterInFullAndQuotesThePathOrRefusesIt) {
+  EXPECT_EQ(RestartCommandLine(GetParam().ProgramPath, GetParam().SystemDir), GetParam().CommandLine);
 }
+
+constexpr const char* kSys = "C:\\Windows\\system32";
+constexpr const char* kCmd = "\"C:\\Windows\\system32\\cmd.exe\" /d /v:off /s /c \"start \"\" \"";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RestartCommandLineTest,
-    ::testing::Values(RestartLineCase{"C:\\Quellox\\Quellox.exe", "cmd.exe /c Explorer \"C:\\Quellox\\Quellox.exe\""},
-                      RestartLineCase{"C:\\Program Files\\A&B (x86)\\Quellox.exe",
-                                      "cmd.exe /c Explorer \"C:\\Program Files\\A&B (x86)\\Quellox.exe\""},
-                      RestartLineCase{"C:\\弹窗\\Quellox.exe", "cmd.exe /c Explorer \"C:\\弹窗\\Quellox.exe\""},
-                      RestartLineCase{"C:\\x\" & calc & \"\\Quellox.exe", std::nullopt},
-                      RestartLineCase{"C:\\%PATH%\\Quellox.exe", std::nullopt},
-                      RestartLineCase{"C:\\a\nb\\Quellox.exe", std::nullopt}, RestartLineCase{"", std::nullopt}));
+    ::testing::Values(RestartLineCase{"C:\\Quellox\\Quellox.exe", kSys,
+                                      std::string(kCmd) + "C:\\Quellox\\Quellox.exe\"\""},
+                      RestartLineCase{"C:\\Program Files\\A&B (x86)\\Quellox.exe", "C:\\Windows\\system32\\",
+                                      std::string(kCmd) + "C:\\Program Files\\A&B (x86)\\Quellox.exe\"\""},
+                      RestartLineCase{"C:\\弹窗\\Quellox.exe", kSys, std::string(kCmd) + "C:\\弹窗\\Quellox.exe\"\""},
+                      RestartLineCase{"C:\\x\" & calc & \"\\Quellox.exe", kSys, std::nullopt},
+                      RestartLineCase{"C:\\%PATH%\\Quellox.exe", kSys, std::nullopt},
+                      RestartLineCase{"C:\\a\nb\\Quellox.exe", kSys, std::nullopt},
+                      RestartLineCase{"", kSys, std::nullopt},
+                      // Without the system folder's full name, cmd.exe would be looked for where we stand.
+                      RestartLineCase{"C:\\Quellox\\Quellox.exe", "", std::nullopt},
+                      RestartLineCase{"C:\\Quellox\\Quellox.exe", "system32", std::nullopt}));
+
+TEST(RestartCommandLineTest, TheSystemFolderIsAFullPathWithCmdInIt) {
+  const std::string system = SystemDirectory();
+  ASSERT_TRUE(RestartCommandLine("C:\\Quellox\\Quellox.exe", system)) << system;
+  EXPECT_NE(::GetFileAttributesW(ToUtf16(system + "\\cmd.exe").c_str()), INVALID_FILE_ATTRIBUTES) << system;
+}
+
+struct RidCase {
+  DWORD Rid;
+  IntegrityLevel Level;
+};
+
+class IntegrityLevelTest : public ::testing::TestWithParam<RidCase> {};
+
+TEST_P(IntegrityLevelTest, TheRidNamesItsLevel) { EXPECT_EQ(IntegrityLevelOfRid(GetParam().Rid), GetParam().Level); }
+
+INSTANTIATE_TEST_SUITE_P(Rids, IntegrityLevelTest,
+                         ::testing::Values(RidCase{SECURITY_MANDATORY_UNTRUSTED_RID, IntegrityLevel::Untrusted},
+                                           RidCase{SECURITY_MANDATORY_LOW_RID, IntegrityLevel::Low},
+                                           // Protected Mode's "Low plus" sits between Low and Medium.
+                                           RidCase{SECURITY_MANDATORY_LOW_RID + 0x100, IntegrityLevel::Low},
+                                           RidCase{SECURITY_MANDATORY_MEDIUM_RID, IntegrityLevel::Medium},
+                                           RidCase{SECURITY_MANDATORY_MEDIUM_RID + 0x100, IntegrityLevel::Medium},
+                                           RidCase{SECURITY_MANDATORY_HIGH_RID, IntegrityLevel::High},
+                                           RidCase{SECURITY_MANDATORY_SYSTEM_RID, IntegrityLevel::System},
+                                           RidCase{SECURITY_MANDATORY_PROTECTED_PROCESS_RID, IntegrityLevel::System}));
+
+// Wine gives every process a token; its level is read, and it is no lower than Medium.
+TEST(IntegrityLevelTest, OurOwnLevelIsReadFromTheToken) {
+  const IntegrityLevel level = Win32Shell().OwnIntegrityLevel();
+  EXPECT_NE(level, IntegrityLevel::Unknown);
+  EXPECT_GE(static_cast<int>(level), static_cast<int>(IntegrityLevel::Medium));
+}
+
+TEST(InstanceMutexTest, ExistsWithoutBeingMadeByTheQuestion) {
+  const std::string name = UniqueName("QuelloxProbeMutex");
+  Win32Shell shell;
+  EXPECT_FALSE(shell.InstanceMutexExists(name));
+  EXPECT_FALSE(shell.InstanceMutexExists(name)) << "asking made it";
+  Win32Shell holder;
+  ASSERT_TRUE(holder.CreateInstanceMutex(name));
+  EXPECT_TRUE(shell.InstanceMutexExists(name));
+  holder.ReleaseInstanceMutex();
+  EXPECT_FALSE(shell.InstanceMutexExists(name));
+}
 
 // Started without options, the helper opens one window captioned "quellox_popup";
 // the id of the process that shows it from a folder whose name holds folderPart.
@@ -149,7 +203,7 @@ TEST_P(RestartSelfTest, StartsTheProgramAgainFromTheFolder) {
   ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
 
   Win32Shell shell;
-  shell.RestartSelf(ToUtf8(program));
+  EXPECT_TRUE(shell.RestartSelf(ToUtf8(program)));
 
   const ProcessId started = WaitForPopupFrom(ToUtf8(GetParam()));
   EXPECT_NE(started, 0u);
@@ -253,10 +307,46 @@ TEST(RestartQuotedPathTest, APathWithAQuoteRunsNoCommand) {
   const std::wstring marker = base + L"\\ran.txt";
   // Unquoted, the part after the quote would run as a second command and leave the marker.
   Win32Shell shell;
-  shell.RestartSelf("C:\\x\" & echo x > \"" + ToUtf8(marker));
+  EXPECT_FALSE(shell.RestartSelf("C:\\x\" & echo x > \"" + ToUtf8(marker)));
   ::Sleep(300);
   EXPECT_EQ(::GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES);
   test::RemoveDirectoryTree(base);
+}
+
+TEST(RestartSelfTest, AProgramThatIsNotThereIsNoRestart) {
+  const std::wstring base = test::MakeTempDirectory();
+  EXPECT_FALSE(Win32Shell().RestartSelf(ToUtf8(base + L"\\gone dir\\Quellox.exe")));
+  test::RemoveDirectoryTree(base);
+}
+
+// A cmd.exe where we stand (a Downloads folder) is not the interpreter that runs.
+TEST(RestartSelfTest, ACmdExeInTheCurrentFolderDoesNotRun) {
+  const std::wstring directory = test::MakeTempDirectory() + L"\\planted";
+  ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
+  const std::wstring program = directory + L"\\quellox_popup.exe";
+  ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), (directory + L"\\cmd.exe").c_str(), FALSE));
+  wchar_t previous[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryW(directory.c_str()));
+
+  EXPECT_TRUE(Win32Shell().RestartSelf(ToUtf8(program)));
+  ::SetCurrentDirectoryW(previous);
+
+  const ProcessId started = WaitForPopupFrom("planted");
+  ASSERT_NE(started, 0u);
+  Win32Desktop desktop;
+  EXPECT_TRUE(Lower(desktop.ProcessImageDevicePath(started)).ends_with("quellox_popup.exe"));
+  ::Sleep(300);
+  for (const WindowHandle window : desktop.TopLevelWindows()) {
+    const ProcessId pid = desktop.WindowProcessId(window);
+    EXPECT_FALSE(Lower(desktop.ProcessImageDevicePath(pid)).ends_with("planted\\cmd.exe")) << "the planted cmd ran";
+    if (pid != 0 && Lower(desktop.ProcessImageDevicePath(pid)).find("planted") != std::string::npos) {
+      desktop.TerminateProcess(pid);
+    }
+  }
+  ::Sleep(200);
+  test::RemoveDirectoryTree(directory.substr(0, directory.size() - 8));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/win32/adapters/ProcessLaunch.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Utf16.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr DWORD kVistaMajorVersion = 6;
 constexpr const wchar_t* kLowIntegritySid = L"S-1-16-4096";
+// The interpreter's start hands the program over and ends at once.
+constexpr DWORD kLauncherWaitMs = 3000;
 
 // GetProcAddress answers a generic function pointer; the detour through void(*)() is
 // the documented way to convert it without a cast-function-type warning.
@@ -188,32 +191,79 @@ std::uint32_t StartProgramFile(const std::string& programPath, const ProcessCrea
 }
 
 bool RestartProgram(const std::string& programPath, const ProcessCreators& creators) {
-  const std::optional<std::string> commandLine = RestartCommandLine(programPath);
+  const std::optional<std::string> commandLine = RestartCommandLine(programPath, SystemDirectory());
   if (!commandLine) {
     return StartProgramFile(programPath, creators) != 0;
   }
   const std::optional<PROCESS_INFORMATION> info =
-      CreateWithFallbacks(Launch{.CommandLine = ToUtf16(*commandLine)}, creators);
+      CreateWithFallbacks(Launch{.CommandLine = ToUtf16(*commandLine), .KeepIntegrity = true}, creators);
   if (!info) {
     return false;
   }
-  // The command interpreter hands the start over to Explorer and ends.
   UniqueHandle process(info->hProcess);
   UniqueHandle thread(info->hThread);
-  ::WaitForSingleObject(process.Get(), INFINITE);
-  return true;
+  // start returns at once; its exit code tells a program it could not start. An interpreter
+  // that takes longer is left to it: the caller waits for the new copy, not for cmd.
+  if (::WaitForSingleObject(process.Get(), kLauncherWaitMs) != WAIT_OBJECT_0) {
+    return true;
+  }
+  DWORD exitCode = 0;
+  return ::GetExitCodeProcess(process.Get(), &exitCode) && exitCode == 0;
 }
 
-std::optional<std::string> RestartCommandLine(const std::string& programPath) {
-  if (programPath.empty()) {
+std::optional<std::string> RestartCommandLine(const std::string& programPath, const std::string& systemDir) {
+  if (programPath.empty() || systemDir.size() < 3 || systemDir[1] != ':' || systemDir[2] != '\\') {
     return std::nullopt;
   }
-  for (const char c : programPath) {
-    if (c == '"' || c == '%' || static_cast<unsigned char>(c) < 0x20) {
-      return std::nullopt;
+  for (const std::string* text : {&programPath, &systemDir}) {
+    for (const char c : *text) {
+      if (c == '"' || c == '%' || static_cast<unsigned char>(c) < 0x20) {
+        return std::nullopt;
+      }
     }
   }
-  return "cmd.exe /c Explorer \"" + programPath + "\"";
+  const std::string interpreter = systemDir + (systemDir.back() == '\\' ? "" : "\\") + "cmd.exe";
+  // /s: cmd takes away the first and the last quote and keeps everything between as it is.
+  return "\"" + interpreter + "\" /d /v:off /s /c \"start \"\" \"" + programPath + "\"\"";
+}
+
+std::string SystemDirectory() {
+  wchar_t buffer[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return {};
+  }
+  return ToUtf8(std::wstring(buffer, length));
+}
+
+IntegrityLevel IntegrityLevelOfRid(DWORD rid) {
+  if (rid < SECURITY_MANDATORY_LOW_RID) return IntegrityLevel::Untrusted;
+  if (rid < SECURITY_MANDATORY_MEDIUM_RID) return IntegrityLevel::Low;
+  if (rid < SECURITY_MANDATORY_HIGH_RID) return IntegrityLevel::Medium;
+  if (rid < SECURITY_MANDATORY_SYSTEM_RID) return IntegrityLevel::High;
+  return IntegrityLevel::System;
+}
+
+IntegrityLevel OwnIntegrityLevel() {
+  UniqueHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Put())) {
+    return IntegrityLevel::Unknown;
+  }
+  DWORD size = 0;
+  ::GetTokenInformation(token.Get(), TokenIntegrityLevel, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_MANDATORY_LABEL)) {
+    return IntegrityLevel::Unknown;
+  }
+  std::vector<unsigned char> buffer(size);
+  if (!::GetTokenInformation(token.Get(), TokenIntegrityLevel, buffer.data(), size, &size)) {
+    return IntegrityLevel::Unknown;
+  }
+  const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+  const PSID sid = label->Label.Sid;
+  if (sid == nullptr || !::IsValidSid(sid) || *::GetSidSubAuthorityCount(sid) == 0) {
+    return IntegrityLevel::Unknown;
+  }
+  return IntegrityLevelOfRid(*::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1u));
 }
 
 }  // namespace quellox

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/adapters/WindowsApi.h"
+#include "ports/Shell.h"
 
 namespace quellox {
 
@@ -75,14 +76,28 @@ std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, boo
 std::uint32_t StartProgramFile(const std::string& programPath,
                                const ProcessCreators& creators = ProcessCreators::System());
 
-// Restarts the program at programPath: through "cmd.exe /c Explorer" (RestartCommandLine),
-// waiting for the command interpreter; a path it refuses is started directly
-// (StartProgramFile). False when nothing was started.
+// Restarts the program at programPath at our own integrity level: through the command
+// interpreter (RestartCommandLine), or, for a path it would change, directly
+// (StartProgramFile). False when nothing was started, or when the interpreter said
+// that its start failed.
 bool RestartProgram(const std::string& programPath, const ProcessCreators& creators = ProcessCreators::System());
 
-// "cmd.exe /c Explorer "<programPath>"". The path is quoted so that spaces and the
-// characters cmd treats specially stay part of it; a path that could break out of the
-// quotes or be expanded by cmd (a double quote, "%", a control character) is refused.
-std::optional<std::string> RestartCommandLine(const std::string& programPath);
+// "<systemDir>\cmd.exe" /d /v:off /s /c "start "" "<programPath>"": the interpreter by its
+// full name, so that no cmd.exe in our own folder or the current one runs instead; without
+// the user's AutoRun commands (/d) or delayed expansion (/v:off); start hands the program
+// our own token, so the new copy runs at our level. The path is quoted so that spaces and
+// the characters cmd treats specially stay part of it; a path that could break out of the
+// quotes or be expanded by cmd (a double quote, "%", a control character), or a system
+// folder that is no full path, is refused.
+std::optional<std::string> RestartCommandLine(const std::string& programPath, const std::string& systemDir);
+
+// The system folder (GetSystemDirectoryW); empty when it cannot be read.
+std::string SystemDirectory();
+
+// The mandatory level that an integrity RID (the last sub-authority of a token's
+// integrity SID) stands for.
+IntegrityLevel IntegrityLevelOfRid(DWORD rid);
+// Our own process's level, read from its token; Unknown when it cannot be read.
+IntegrityLevel OwnIntegrityLevel();
 
 }  // namespace quellox

@@ -50,7 +50,9 @@ void Win32Shell::OpenUrl(const std::string& target) {
   ::ShellExecuteW(nullptr, L"open", ToUtf16(target).c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
-void Win32Shell::RestartSelf(const std::string& programPath) { RestartProgram(programPath); }
+bool Win32Shell::RestartSelf(const std::string& programPath) { return RestartProgram(programPath); }
+
+IntegrityLevel Win32Shell::OwnIntegrityLevel() { return quellox::OwnIntegrityLevel(); }
 
 void Win32Shell::PlayWaveResource(const std::string& name) {
   HMODULE module = ::GetModuleHandleW(nullptr);
@@ -81,5 +83,11 @@ bool Win32Shell::CreateInstanceMutex(const std::string& name) {
 }
 
 void Win32Shell::ReleaseInstanceMutex() { instanceMutex_.Reset(); }
+
+bool Win32Shell::InstanceMutexExists(const std::string& name) {
+  UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, ToUtf16(name).c_str()));
+  // Access denied: it exists, made by a copy with other rights on this logon.
+  return mutex || ::GetLastError() == ERROR_ACCESS_DENIED;
+}
 
 }  // namespace quellox

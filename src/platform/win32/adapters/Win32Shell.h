@@ -12,11 +12,13 @@ class Win32Shell final : public Shell {
   bool SetCurrentDirectory(const std::string& dir) override;
   std::string LocalAppDataDir() override;
   void OpenUrl(const std::string& target) override;
-  // Refuses (does nothing) for a path that cannot be quoted safely for cmd.
-  void RestartSelf(const std::string& programPath) override;
+  // Through the command interpreter, or directly for a path it would change.
+  bool RestartSelf(const std::string& programPath) override;
+  IntegrityLevel OwnIntegrityLevel() override;
   void PlayWaveResource(const std::string& name) override;
   bool CreateInstanceMutex(const std::string& name) override;
   void ReleaseInstanceMutex() override;
+  bool InstanceMutexExists(const std::string& name) override;
 
  private:
   UniqueHandle instanceMutex_;
