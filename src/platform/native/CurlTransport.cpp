@@ -87,9 +87,10 @@ CurlTransport::CurlTransport() {
 }
 
 std::optional<HttpResponse> CurlTransport::Get(const HttpRequest& request) {
-  // A line break in a header would let a URL from the server add headers of its own.
+  // A line break in a header would let a URL from the server add headers of its own; a
+  // header without a name is no header (curl would send the bare ": value" line).
   for (const auto& [name, value] : request.Headers) {
-    if (HasLineBreak(name) || HasLineBreak(value)) {
+    if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) {
       return std::nullopt;
     }
   }

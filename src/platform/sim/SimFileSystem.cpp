@@ -77,7 +77,8 @@ std::optional<std::string> SimFileSystem::ReadAll(const std::string& path) {
 bool SimFileSystem::Replace(const std::string& relative, std::string_view bytes) {
   const std::string path = Resolve(relative);
   ++ReplaceTries[path];
-  if (!Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
+  // A directory is no file: real systems refuse to rename a file over it.
+  if (Directories.contains(path) || !Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
     return false;
   }
   Store(path, std::string(bytes));

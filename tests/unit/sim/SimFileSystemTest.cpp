@@ -1,11 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "FileSystemContract.h"
 #include "platform/sim/SimFileSystem.h"
 
 namespace quellox {
+namespace {
+
+// A fresh simulator is an empty current directory of its own.
+struct SimPlace {
+  bool Enter() { return true; }
+  void Leave() {}
+  FileSystem& Files() { return files; }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const std::string& path : files.Paths()) {
+      if (path.find_first_of("\\/") == std::string::npos) names.insert(path);
+    }
+    return names;
+  }
+  // Every write gets a new time of its own.
+  void LetTimePass(const std::string&) {}
+
+  SimFileSystem files;
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, FileSystemContract, SimPlace);
+
 namespace {
 
 class SimFileSystemTest : public testing::Test {
@@ -26,14 +52,6 @@ TEST_F(SimFileSystemTest, StampChangesOnEveryWriteEvenWithTheSameBytes) {
   EXPECT_NE(*replaced, *appended);
   EXPECT_EQ(files.Stamp("f.txt"), appended);
   EXPECT_EQ(files.Stamp("missing.txt"), std::nullopt);
-}
-
-TEST_F(SimFileSystemTest, AppendNeedsAnExistingFile) {
-  EXPECT_FALSE(files.Append("log.txt", "x"));
-  EXPECT_FALSE(files.Exists("log.txt"));
-  files.Put("log.txt", "a");
-  ASSERT_TRUE(files.Append("log.txt", "b"));
-  EXPECT_EQ(files.ReadAll("log.txt"), "ab");
 }
 
 TEST_F(SimFileSystemTest, DirectoriesMustExist) {

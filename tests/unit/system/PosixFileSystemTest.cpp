@@ -4,21 +4,66 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "FileSystemContract.h"
 #include "platform/native/PosixFileSystem.h"
 
 namespace quellox {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A directory of its own under the system's temporary one, made current while a test runs.
+class PosixPlace {
+ public:
+  bool Enter() {
+    std::string pattern = (fs::temp_directory_path() / "quellox-fs-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    std::error_code error;
+    fs::current_path(dir_, error);
+    return !error;
+  }
+  void Leave() {
+    std::error_code error;
+    if (!previous_.empty()) fs::current_path(previous_, error);
+    if (!dir_.empty()) fs::remove_all(dir_, error);
+  }
+  FileSystem& Files() { return files_; }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (!entry.is_directory()) names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Moves the write time back past the clock's grain rather than waiting for it.
+  void LetTimePass(const std::string& path) {
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(5));
+  }
+
+ private:
+  fs::path dir_;
+  fs::path previous_;
+  PosixFileSystem files_;
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FileSystemContract, PosixPlace);
+
+namespace {
 
 class PosixFileSystemTest : public testing::Test {
  protected:
@@ -55,36 +100,11 @@ class PosixFileSystemTest : public testing::Test {
   PosixFileSystem files;
 };
 
-TEST_F(PosixFileSystemTest, ReplaceCreatesAndReplacesWithoutLeavingTemporaries) {
-  const std::string bytes(
-      "\xEF\xBB\xBF"
-      "a\r\n\0b",
-      8);
-  ASSERT_TRUE(files.Replace(PathOf("f.txt"), bytes));
-  EXPECT_EQ(Read("f.txt"), bytes);
-  ASSERT_TRUE(files.Replace(PathOf("f.txt"), "new"));
-  EXPECT_EQ(files.ReadAll(PathOf("f.txt")), "new");
-  EXPECT_EQ(Names(), std::vector<std::string>{"f.txt"});
-}
-
 TEST_F(PosixFileSystemTest, ReplaceKeepsThePermissionsOfTheOldFile) {
   Write("f.txt", "old");
   fs::permissions(PathOf("f.txt"), fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(files.Replace(PathOf("f.txt"), "new"));
   EXPECT_EQ(fs::status(PathOf("f.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-}
-
-TEST_F(PosixFileSystemTest, ReplaceIntoMissingDirectoryFailsAndCreatesNothing) {
-  EXPECT_FALSE(files.Replace(PathOf("nodir/f.txt"), "x"));
-  EXPECT_FALSE(fs::exists(dir / "nodir"));
-  EXPECT_TRUE(Names().empty());
-}
-
-TEST_F(PosixFileSystemTest, ReplaceOfADirectoryFails) {
-  fs::create_directory(dir / "sub");
-  EXPECT_FALSE(files.Replace(PathOf("sub"), "x"));
-  EXPECT_TRUE(fs::is_directory(dir / "sub"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 }
 
 // Runs check in a child process whose files cannot grow past maxFileSize bytes, as on a
@@ -141,51 +161,6 @@ TEST_F(PosixFileSystemTest, ReplaceInReadOnlyDirectoryKeepsOldFile) {
   }));
   EXPECT_EQ(Read("f.txt"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"f.txt"});
-}
-
-TEST_F(PosixFileSystemTest, AppendAddsToAnExistingFileOnly) {
-  Write("log.txt", "a\r\n");
-  ASSERT_TRUE(files.Append(PathOf("log.txt"), "b\r\n"));
-  EXPECT_EQ(Read("log.txt"), "a\r\nb\r\n");
-  EXPECT_FALSE(files.Append(PathOf("missing.txt"), "x"));
-  EXPECT_FALSE(fs::exists(dir / "missing.txt"));
-}
-
-TEST_F(PosixFileSystemTest, ReadAllOfMissingFileOrDirectoryIsNothing) {
-  fs::create_directory(dir / "sub");
-  EXPECT_EQ(files.ReadAll(PathOf("missing.txt")), std::nullopt);
-  EXPECT_EQ(files.ReadAll(PathOf("sub")), std::nullopt);
-  EXPECT_FALSE(files.Exists(PathOf("sub")));
-  EXPECT_FALSE(files.Exists(PathOf("missing.txt")));
-}
-
-TEST_F(PosixFileSystemTest, ReadAllReadsEmptyAndLargeFiles) {
-  Write("empty.txt", "");
-  const std::string large(300 * 1024, 'x');
-  Write("large.txt", large);
-  EXPECT_EQ(files.ReadAll(PathOf("empty.txt")), "");
-  EXPECT_EQ(files.ReadAll(PathOf("large.txt")), large);
-}
-
-TEST_F(PosixFileSystemTest, StampChangesWithEveryReplace) {
-  EXPECT_EQ(files.Stamp(PathOf("f.txt")), std::nullopt);
-  ASSERT_TRUE(files.Replace(PathOf("f.txt"), "one"));
-  const auto first = files.Stamp(PathOf("f.txt"));
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->Size, 3u);
-  // Same size, so only the time can tell the versions apart; nudge it past the clock's grain.
-  fs::last_write_time(PathOf("f.txt"), fs::last_write_time(PathOf("f.txt")) - std::chrono::seconds(5));
-  const auto older = files.Stamp(PathOf("f.txt"));
-  ASSERT_TRUE(files.Replace(PathOf("f.txt"), "two"));
-  EXPECT_NE(files.Stamp(PathOf("f.txt")), older);
-  EXPECT_EQ(files.Stamp(PathOf("f.txt")), files.Stamp(PathOf("f.txt")));
-}
-
-TEST_F(PosixFileSystemTest, RemoveAnswersWhetherItRemoved) {
-  Write("f.txt", "x");
-  EXPECT_TRUE(files.Remove(PathOf("f.txt")));
-  EXPECT_FALSE(files.Exists(PathOf("f.txt")));
-  EXPECT_FALSE(files.Remove(PathOf("f.txt")));
 }
 
 }  // namespace

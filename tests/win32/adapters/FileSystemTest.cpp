@@ -1,8 +1,10 @@
-// The file adapter on real files: atomic replacement, all-or-nothing append, stamps.
+// The file adapter on real files: the port's contract, and what only Windows does to it
+// (share modes of other programs holding the file).
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "FileSystemContract.h"
 #include "PopupProcess.h"
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Utf16.h"
@@ -14,23 +16,24 @@ namespace {
 
 constexpr const char* kLogName = "拦截记录.txt";
 
-// Works in a fresh directory made current, as the program works in its own directory.
-class FileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A fresh directory made current, as the program works in its own directory.
+class Win32Place {
+ public:
+  bool Enter() {
     wchar_t previous[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, previous);
     previous_ = previous;
     directory_ = test::MakeTempDirectory();
-    ASSERT_TRUE(::SetCurrentDirectoryW(directory_.c_str()));
+    return ::SetCurrentDirectoryW(directory_.c_str()) != FALSE;
   }
-  void TearDown() override {
+  void Leave() {
     ::SetCurrentDirectoryW(previous_.c_str());
     test::RemoveDirectoryTree(directory_);
   }
+  FileSystem& Files() { return files_; }
 
   // Names in the current directory, so a left-over temporary shows.
-  static std::set<std::string> Listing() {
+  static std::set<std::string> Listing(bool withDirectories = true) {
     std::set<std::string> names;
     WIN32_FIND_DATAW found{};
     HANDLE search = ::FindFirstFileW(L"*", &found);
@@ -39,39 +42,38 @@ class FileSystemTest : public ::testing::Test {
     }
     do {
       const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") {
+      const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (name != L"." && name != L".." && (withDirectories || !directory)) {
         names.insert(ToUtf8(name));
       }
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return names;
   }
-
-  Win32FileSystem files;
+  std::set<std::string> Names() const { return Listing(false); }
+  // Writes 20 ms apart must already tell apart.
+  void LetTimePass(const std::string&) { ::Sleep(20); }
 
  private:
   std::wstring previous_;
   std::wstring directory_;
+  Win32FileSystem files_;
 };
 
-TEST_F(FileSystemTest, ReplaceCreatesAndThenReplacesTheWholeFile) {
-  ASSERT_TRUE(files.Replace(kLogName, "first version, rather long\r\n"));
-  EXPECT_EQ(files.ReadAll(kLogName), "first version, rather long\r\n");
-  ASSERT_TRUE(files.Replace(kLogName, std::string("short\0x", 7)));
-  EXPECT_EQ(files.ReadAll(kLogName), std::string("short\0x", 7));
-  ASSERT_TRUE(files.Replace(kLogName, ""));
-  EXPECT_EQ(files.ReadAll(kLogName), "");
-  EXPECT_EQ(Listing(), std::set<std::string>{kLogName}) << "no temporary is left behind";
-}
+}  // namespace
 
-TEST_F(FileSystemTest, ReplaceOfALargeFileKeepsEveryByte) {
-  std::string bytes(3 * 1024 * 1024 + 7, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>(i * 31 % 251);
-  }
-  ASSERT_TRUE(files.Replace("big.bin", bytes));
-  EXPECT_EQ(files.ReadAll("big.bin"), bytes);
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, FileSystemContract, Win32Place);
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(place_.Enter()); }
+  void TearDown() override { place_.Leave(); }
+
+  Win32Place place_;
+  FileSystem& files = place_.Files();
+};
 
 TEST_F(FileSystemTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   ASSERT_TRUE(files.Replace(kLogName, "old"));
@@ -83,60 +85,15 @@ TEST_F(FileSystemTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_FALSE(files.Replace(kLogName, "new"));
   holder.Reset();
   EXPECT_EQ(files.ReadAll(kLogName), "old");
-  EXPECT_EQ(Listing(), std::set<std::string>{kLogName});
+  EXPECT_EQ(Win32Place::Listing(), std::set<std::string>{kLogName});
 }
 
-TEST_F(FileSystemTest, ReplaceOfADirectoryFailsAndLeavesNothing) {
-  ASSERT_TRUE(::CreateDirectoryW(L"folder", nullptr));
-  EXPECT_FALSE(files.Replace("folder", "bytes"));
-  EXPECT_EQ(Listing(), std::set<std::string>{"folder"});
-  EXPECT_FALSE(files.Exists("folder")) << "a directory is not a file";
-}
-
-TEST_F(FileSystemTest, ReplaceInAMissingDirectoryFailsAndCreatesNothing) {
-  EXPECT_FALSE(files.Replace("missing\\file.txt", "bytes"));
-  EXPECT_TRUE(Listing().empty());
-}
-
-TEST_F(FileSystemTest, ReadAllSharesWithAWriterAndFailsForAMissingFile) {
+TEST_F(FileSystemTest, ReadAllSharesWithAWriter) {
   ASSERT_TRUE(files.Replace("shared.txt", "abc"));
   UniqueHandle writer(::CreateFileW(L"shared.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer);
   EXPECT_EQ(files.ReadAll("shared.txt"), "abc");
-  EXPECT_EQ(files.ReadAll("missing.txt"), std::nullopt);
-}
-
-TEST_F(FileSystemTest, AppendAddsToAnExistingFileOnly) {
-  ASSERT_TRUE(files.Replace(kLogName, "a\r\n"));
-  EXPECT_TRUE(files.Append(kLogName, "b\r\n"));
-  EXPECT_EQ(files.ReadAll(kLogName), "a\r\nb\r\n");
-  EXPECT_FALSE(files.Append("missing.txt", "x"));
-  EXPECT_FALSE(files.Exists("missing.txt"));
-}
-
-TEST_F(FileSystemTest, StampFollowsSizeAndWrites) {
-  EXPECT_EQ(files.Stamp(kLogName), std::nullopt);
-  ASSERT_TRUE(files.Replace(kLogName, "12345"));
-  const std::optional<FileStamp> first = files.Stamp(kLogName);
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->Size, 5u);
-  EXPECT_EQ(files.Stamp(kLogName), first) << "nothing changed, same stamp";
-
-  ::Sleep(20);
-  ASSERT_TRUE(files.Replace(kLogName, "54321"));
-  const std::optional<FileStamp> second = files.Stamp(kLogName);
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(second->Size, 5u);
-  EXPECT_NE(second->WriteTime, first->WriteTime);
-}
-
-TEST_F(FileSystemTest, RemoveDeletesAFile) {
-  ASSERT_TRUE(files.Replace(kLogName, "x"));
-  EXPECT_TRUE(files.Exists(kLogName));
-  EXPECT_TRUE(files.Remove(kLogName));
-  EXPECT_FALSE(files.Exists(kLogName));
-  EXPECT_FALSE(files.Remove(kLogName));
 }
 
 }  // namespace
