@@ -1,5 +1,6 @@
 #include "app/TFrmQuellox.h"
 
+#include "app/ListMenus.h"
 #include "app/TFrmNewItem.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
@@ -35,6 +36,9 @@ constexpr const char* kMsgLookedIn = "查找的文件夹: ";
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
 constexpr const char* kMsgFirstRun = "软件运行后将会自动最小化到 系统托盘 区域!";
 constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自行添加的才能修改。";
+// The tray icon's tooltip says where the window is.
+constexpr const char* kTipShown = "Quellox";
+constexpr const char* kTipInTray = "Quellox已最小化";
 
 }  // namespace
 
@@ -120,6 +124,15 @@ void TFrmQuellox::ShowMainMessage() {
 }
 void TFrmQuellox::Shown() {
   errors_.Guard("FormShow", [this] { FormShow(); });
+}
+void TFrmQuellox::Hidden() {
+  errors_.Guard("FormHide", [this] { FormHide(); });
+}
+void TFrmQuellox::ListInput(MainList list, ListGesture gesture) {
+  errors_.Guard("OnListInput", [this, list, gesture] { OnListInput(list, gesture); });
+}
+void TFrmQuellox::PageShown(MainPage page) {
+  errors_.Guard("OnPageShown", [this, page] { OnPageShown(page); });
 }
 void TFrmQuellox::CloseCommand() {
   errors_.Guard("OnCloseSystemCommand", [this] { OnCloseSystemCommand(); });
@@ -237,7 +250,12 @@ RuleStore::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bo
   return outcome;
 }
 
-void TFrmQuellox::FormShow() { view_.SetControlVisible(MainControl::ImgBtn1, true); }
+void TFrmQuellox::FormShow() {
+  view_.SetControlVisible(MainControl::ImgBtn1, true);
+  view_.SetTrayTip(kTipShown);
+}
+
+void TFrmQuellox::FormHide() { view_.SetTrayTip(kTipInTray); }
 
 void TFrmQuellox::FormClose() {
   if (Closed()) return;
@@ -317,9 +335,12 @@ void TFrmQuellox::OnTrayEvent(TrayEvent event) {
       rztrycn1LButtonDown();
       break;
     case TrayEvent::LeftDoubleClick:
+    case TrayEvent::Select:
+    case TrayEvent::KeySelect:
       ShowMainWindow();
       break;
     case TrayEvent::RightButtonUp:
+    case TrayEvent::ContextMenu:
       OpenTrayMenu();
       break;
   }
@@ -554,9 +575,68 @@ void TFrmQuellox::btnDeleteItemClick() {
     if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
     store_.Delete(row);
+    // The next rule takes the deleted one's place in the selection; the last if it was last.
+    const int count = store_.Rules().Count();
+    if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
     // The exit writes what is pending, once.
     if (!Ending()) WritePrivateRules(true);
   });
+}
+
+void TFrmQuellox::OnListInput(MainList list, ListGesture gesture) {
+  for (const ListBinding& binding : ListBindings()) {
+    if (binding.List == list && binding.Gesture == gesture) {
+      (this->*binding.Command)();
+      return;
+    }
+  }
+}
+
+void TFrmQuellox::lvDataContextPopup() {
+  RunCommand([this] { RunListMenu(MainList::lvData); });
+}
+
+void TFrmQuellox::lvBlockListContextPopup() {
+  RunCommand([this] { RunListMenu(MainList::lvBlockList); });
+}
+
+void TFrmQuellox::RunListMenu(MainList list) {
+  const std::span<const ListMenuItem> items = ListMenu(list);
+  const bool selected = !view_.SelectedRows(list).empty();
+  std::vector<MenuEntry> entries;
+  for (const ListMenuItem& item : items) entries.push_back({item.Text, selected || !item.NeedsSelection, item.Default});
+  const int chosen = view_.TrackListMenu(list, entries);
+  if (chosen < 0 || chosen >= static_cast<int>(items.size()) || !entries[static_cast<size_t>(chosen)].Enabled) return;
+  if (Ending()) return;
+  // A command that waits while this menu's command runs goes after it.
+  (this->*items[static_cast<size_t>(chosen)].Command)();
+}
+
+void TFrmQuellox::CopyBlockRows() {
+  // Number, caption, process name and time, as the list shows them.
+  constexpr int kColumns = 4;
+  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
+  if (rows.empty()) return;
+  std::string text;
+  std::string cell;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    for (int column = 0; column < kColumns; ++column) {
+      if (column > 0) text += '\t';
+      cell.clear();
+      engine_->Log.CellText(rows[i], column, cell);
+      // A caption may hold a tab or a line break; pasted, it must not split its row.
+      for (const char c : cell) text += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    }
+  }
+  view_.SetClipboardText(text);
+}
+
+void TFrmQuellox::OnPageShown(MainPage page) {
+  // The newest records are the ones a user looks for.
+  if (page == MainPage::tsHistory && engine_->Log.RowCount() > 0) {
+    view_.ShowRow(MainList::lvBlockList, engine_->Log.RowCount() - 1);
+  }
 }
 
 void TFrmQuellox::btnProtectClick() {
@@ -622,6 +702,9 @@ void TFrmQuellox::btnAutoBlockOnClick() {
 
 void TFrmQuellox::StoreEdited(const EditedRule& edited) {
   store_.Apply(edited);
+  // The user goes on at the rule just stored.
+  const int row = edited.Index >= 0 ? edited.Index : store_.Rules().Count() - 1;
+  if (store_.Rules().IsValidIndex(row)) view_.SelectRow(MainList::lvData, row);
   // The exit writes what is pending, once.
   if (!Ending()) WritePrivateRules(true);
 }

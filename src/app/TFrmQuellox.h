@@ -45,6 +45,7 @@ class TFrmQuellox final : public MainViewEvents {
   void WindowEvent(WindowHandle window) override;
   void ShowMainMessage() override;
   void Shown() override;
+  void Hidden() override;
   void CloseCommand() override;
   void CloseMessage() override;
   bool QueryEndSession() override;
@@ -52,6 +53,8 @@ class TFrmQuellox final : public MainViewEvents {
   void Destroyed() override;
   void TaskbarCreated() override;
   void Tray(TrayEvent event) override;
+  void ListInput(MainList list, ListGesture gesture) override;
+  void PageShown(MainPage page) override;
   // Errors that escaped a handler of either window.
   ErrorReport& Errors() { return errors_; }
 
@@ -61,6 +64,7 @@ class TFrmQuellox final : public MainViewEvents {
   // Creation, show and close of the main window.
   void FormCreate();
   void FormShow();
+  void FormHide();
   void FormClose();
   // Whether the window is shown when the message loop starts (first start only).
   bool ShowOnStart() const { return showOnStart_; }
@@ -101,6 +105,14 @@ class TFrmQuellox final : public MainViewEvents {
   void btnNewItemClick();
   void btnDeleteItemClick();
   void btnModifyItemClick();
+
+  // The lists' keys, double clicks and context menus (the tables are in ListMenus.cpp),
+  // and the block list's page coming to the front.
+  void OnListInput(MainList list, ListGesture gesture);
+  void OnPageShown(MainPage page);
+  void lvDataContextPopup();
+  void lvBlockListContextPopup();
+  void CopyBlockRows();  // "复制": the selected records as tab-separated text
 
   // Online commands, sharing and links.
   void btnProtectClick();
@@ -174,6 +186,8 @@ class TFrmQuellox final : public MainViewEvents {
   // Takes a rule the editor returned, and writes it unless the exit will.
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
+  // Shows list's menu from its table and runs the chosen item's command.
+  void RunListMenu(MainList list);
 
   Platform& platform_;
   MainView& view_;

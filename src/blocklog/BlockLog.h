@@ -86,6 +86,8 @@ class BlockLog : public RowSource {
   // Shows count modulo 10000 in the four digit pictures.
   void ShowBlockCount(std::uint32_t count);
   std::size_t LineCount() const { return lines_.Count(); }
+  // The rows the list shows (a line whose write failed has none).
+  int RowCount() const { return static_cast<int>(rows_.size()); }
   // A copy, for inspection.
   std::vector<std::string> BlockLogLines() const { return lines_.ToVector(); }
 

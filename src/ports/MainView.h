@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ports/Types.h"
 
@@ -26,14 +27,28 @@ enum class MainControl {
 
 enum class MainPage { tsMain, tsHistory, tsTellAd, tsAbout };
 
-// What the user did at the tray icon rztrycn1.
-enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp };
+// What the user did at the tray icon rztrycn1. The shell reports the old mouse messages,
+// and, once it speaks the newer protocol, also a selection by mouse (Select) or keyboard
+// (KeySelect) and a request for the menu (ContextMenu: right click, Shift+F10, menu key);
+// it then sends no RightButtonUp of its own for a menu.
+enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp, Select, KeySelect, ContextMenu };
 
 // The items of the tray menu pm1; None when the menu closed without a choice.
 enum class TrayMenuItem { None, mniN1, mniN3 };
 
 // The rule list (one row a rule) and the block list (one row a record).
 enum class MainList { lvData, lvBlockList };
+
+// What the user asked of a list besides selecting and scrolling: a key, a double click on
+// a row, or its context menu (right click, Shift+F10, the menu key).
+enum class ListGesture { DeleteKey, EnterKey, InsertKey, CopyKey, DoubleClick, ContextMenu };
+
+// One item of a list's context menu as the view shows it.
+struct MenuEntry {
+  std::string Text;
+  bool Enabled = true;
+  bool Default = false;  // drawn bold: what Enter or a double click does
+};
 
 // Rows that the core owns, as a list shows them.
 class RowSource {
@@ -56,6 +71,7 @@ class MainViewEvents {
   virtual void WindowEvent(WindowHandle window) = 0;
   virtual void ShowMainMessage() = 0;  // UM_SHOWMAIN, from a second start
   virtual void Shown() = 0;            // WM_SHOWWINDOW, shown
+  virtual void Hidden() = 0;           // WM_SHOWWINDOW, hidden (to the tray)
   virtual void CloseCommand() = 0;     // SC_CLOSE: the title bar's close
   virtual void CloseMessage() = 0;     // WM_CLOSE: only other programs send it
   virtual bool QueryEndSession() = 0;  // true lets the session end
@@ -63,6 +79,9 @@ class MainViewEvents {
   virtual void Destroyed() = 0;       // WM_DESTROY
   virtual void TaskbarCreated() = 0;  // the shell's notification area was (re)made
   virtual void Tray(TrayEvent event) = 0;
+  virtual void ListInput(MainList list, ListGesture gesture) = 0;
+  // The user brought a page to the front (a tab, Ctrl+Tab, Ctrl+PgDn...).
+  virtual void PageShown(MainPage page) = 0;
 };
 
 class MainView {
@@ -87,6 +106,18 @@ class MainView {
   virtual void RowDeleted(MainList list, int row) = 0;
   // The selected row of lvData, -1 when none.
   virtual int SelectedRuleRow() = 0;
+  // The selected rows of list, in order (the block list lets the user select several).
+  virtual std::vector<int> SelectedRows(MainList list) = 0;
+  // Selects row alone, scrolls it into view and gives list the keyboard focus.
+  virtual void SelectRow(MainList list, int row) = 0;
+  // Scrolls list so that row shows; the selection stays.
+  virtual void ShowRow(MainList list, int row) = 0;
+  // Opens list's context menu where the user asked for it (at the pointer, or at the
+  // selected row when asked from the keyboard) and returns when it closes: the index of
+  // the chosen entry, or -1.
+  virtual int TrackListMenu(MainList list, const std::vector<MenuEntry>& entries) = 0;
+  // Puts text on the clipboard; false when the clipboard could not be had.
+  virtual bool SetClipboardText(const std::string& text) = 0;
 
   // Counter digit pictures: place 1 = ones (imgNum1) .. 4 = thousands (imgNum4);
   // shows the PNG resource "num<digit>". Any other place or digit throws std::out_of_range.
@@ -120,9 +151,12 @@ class MainView {
   // (at logon the notification area may not exist yet).
   virtual bool AddTrayIcon() = 0;
   virtual void RemoveTrayIcon() = 0;
+  // The icon's tooltip, now and after any later add.
+  virtual void SetTrayTip(const std::string& text) = 0;
   // A short repeating timer whose ticks go to TFrmQuellox::OnTrayRetryTimer.
   virtual void EnableTrayRetryTimer(bool enabled) = 0;
-  // Opens the tray menu at the pointer and returns when it closes.
+  // Opens the tray menu where the user asked for it (at the icon when the shell said
+  // where, else at the pointer) and returns when it closes.
   virtual TrayMenuItem TrackTrayMenu() = 0;
 
   // Closes the main window through its ordinary close path; the message loop then ends.

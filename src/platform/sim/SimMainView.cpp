@@ -55,6 +55,7 @@ void SimMainView::SetRowCount(MainList list, int count) {
     if (Selected >= count) Selected = -1;
   } else {
     BlockRows.resize(size);
+    std::erase_if(BlockSelected, [count](int row) { return row >= count; });
   }
   for (int row = old; row < count; ++row) FetchRow(list, row);
 }
@@ -77,7 +78,53 @@ void SimMainView::RowDeleted(MainList list, int row) {
   } else {
     if (row < 0 || row >= static_cast<int>(BlockRows.size())) return;
     BlockRows.erase(BlockRows.begin() + row);
+    std::erase(BlockSelected, row);
+    for (int& selected : BlockSelected) {
+      if (selected > row) --selected;
+    }
   }
+}
+
+std::vector<int> SimMainView::SelectedRows(MainList list) {
+  if (list == MainList::lvBlockList) {
+    std::vector<int> rows = BlockSelected;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  if (Selected >= 0) return {Selected};
+  return {};
+}
+
+void SimMainView::SelectRow(MainList list, int row) {
+  const int count = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
+  if (row < 0 || row >= count) return;
+  if (list == MainList::lvData) {
+    Selected = row;
+  } else {
+    BlockSelected = {row};
+  }
+  ShownRow[list] = row;
+  FocusedList = list;
+}
+
+int SimMainView::TrackListMenu(MainList list, const std::vector<MenuEntry>& entries) {
+  ++ListMenusOpened;
+  LastListMenu = entries;
+  return OnListMenu ? OnListMenu(list, entries) : -1;
+}
+
+bool SimMainView::SetClipboardText(const std::string& text) {
+  Clipboard = text;
+  return true;
+}
+
+void SimMainView::SendListInput(MainList list, ListGesture gesture) {
+  if (events_ && !WindowClosed) events_->ListInput(list, gesture);
+}
+
+void SimMainView::UserSelectsPage(MainPage page) {
+  Page = page;
+  if (events_ && !WindowClosed) events_->PageShown(page);
 }
 
 void SimMainView::SetCounterDigit(int place, int digit) {
@@ -132,9 +179,12 @@ void SimMainView::ShowMain() {
 }
 
 void SimMainView::MinimizeToTray() {
+  const bool wasShown = Shown;
   Shown = false;
   Minimized = true;
   desktop_.SetVisible(handle_, false);
+  // As WM_SHOWWINDOW: the tray hides a window that was shown.
+  if (wasShown && events_) events_->Hidden();
 }
 
 void SimMainView::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutSeconds) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ class SimMainView : public MainView {
   // A second start asks the first to show itself.
   void SendShowMainMessage();
   void PostTrayEvent(TrayEvent event);
+  // The user's keys, double clicks and context menus on a list, and a page brought to the
+  // front; both reported at once, as the window's messages are.
+  void SendListInput(MainList list, ListGesture gesture);
+  void UserSelectsPage(MainPage page);
+  // Plays the user while a list's menu is open: the index chosen, or -1 (also when unset).
+  std::function<int(MainList, const std::vector<MenuEntry>&)> OnListMenu;
+  std::vector<MenuEntry> LastListMenu;
+  int ListMenusOpened = 0;
   // The shell refuses the next so many adds of the tray icon.
   int TrayAddFailures = 0;
   int TrayAddCalls = 0;
@@ -63,7 +72,13 @@ class SimMainView : public MainView {
   // change the core keeps from the view shows here as a stale row.
   std::vector<SimRuleRow> RuleRows;
   std::vector<SimBlockRow> BlockRows;
-  int Selected = -1;                     // in lvData
+  int Selected = -1;               // in lvData
+  std::vector<int> BlockSelected;  // in lvBlockList
+  // The list SelectRow last focused, and the row each list last scrolled into view.
+  std::optional<MainList> FocusedList;
+  std::map<MainList, int> ShownRow;
+  std::string Clipboard;
+  std::string TrayTip = "Quellox已最小化";
   int Digits[5] = {-1, -1, -1, -1, -1};  // by place, 1..4
   std::map<MainControl, bool> Visible;
   std::map<MainControl, std::string> Texts;
@@ -86,6 +101,12 @@ class SimMainView : public MainView {
   void RowChanged(MainList list, int row) override;
   void RowDeleted(MainList list, int row) override;
   int SelectedRuleRow() override { return Selected; }
+  std::vector<int> SelectedRows(MainList list) override;
+  void SelectRow(MainList list, int row) override;
+  void ShowRow(MainList list, int row) override { ShownRow[list] = row; }
+  int TrackListMenu(MainList list, const std::vector<MenuEntry>& entries) override;
+  bool SetClipboardText(const std::string& text) override;
+  void SetTrayTip(const std::string& text) override { TrayTip = text; }
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override { Visible[control] = visible; }
   void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }

@@ -39,11 +39,13 @@ TEST_F(RuleCommandsTest, DeleteRemovesTheRowAndRewritesTheFileWithoutRenumbering
   EXPECT_EQ(world.dialogs.Shown[0].Text, "您确定删除该项吗?");
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"1", "2", "4"}));
   EXPECT_EQ(world.view.RuleRows[2], (SimRuleRow{"4", "mine 3", "", "", "否"}));
-  // As in the list control, the deleted row's selection goes with it: a Modify right
-  // after must not open the rule that moved up.
-  EXPECT_EQ(world.view.Selected, -1);
+  // The user goes on at the rule that took the deleted one's place, shown selected in
+  // the focused list: a Modify right after opens that rule, the one the user sees.
+  EXPECT_EQ(world.view.Selected, 2);
+  EXPECT_EQ(world.view.FocusedList, MainList::lvData);
+  world.editorView.OnShowModal = [](SimEditorView& view) { EXPECT_EQ(view.Text(EditorControl::edtCaption), "mine 3"); };
   world.frm->btnModifyItemClick();
-  EXPECT_EQ(world.editorView.ModalRuns, 0);
+  EXPECT_EQ(world.editorView.ModalRuns, 1);
 
   EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "261215\r\nmine 1||||0|0|12|12\r\nmine 3||||0|1|5|6\r\n");
 

@@ -63,6 +63,7 @@ LRESULT ContainerControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORLISTBOX:
+    case WM_CONTEXTMENU:
       return ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), message, wParam, lParam);
     default:
       break;

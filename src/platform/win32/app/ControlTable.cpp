@@ -192,7 +192,8 @@ HWND ControlSet::MakeWindow(const ControlSpec& spec, HWND parent, const std::wst
     }
     case ControlKind::List: {
       if (!list) throw std::logic_error("list " + ToUtf8(spec.Name) + " has no rows");
-      list->Create(parent, spec.Id, text.c_str(), ToRect(spec.Box), Font(look.Font), look.Columns);
+      list->Create(parent, spec.Id, text.c_str(), ToRect(spec.Box), Font(look.Font), look.Columns,
+                   Has(look, kMultiSelect));
       made.List = list;
       return list->Hwnd();
     }
@@ -311,7 +312,9 @@ bool ControlSet::Notify(const NMHDR& header, LRESULT& result) const {
       return true;
     }
     if (made.Spec->Kind == ControlKind::Pages && header.code == TCN_SELCHANGE) {
-      ShowPageOf(made, static_cast<int>(::SendMessageW(made.Hwnd, TCM_GETCURSEL, 0, 0)));
+      const int page = static_cast<int>(::SendMessageW(made.Hwnd, TCM_GETCURSEL, 0, 0));
+      ShowPageOf(made, page);
+      if (OnPageShown) OnPageShown(page);
       return true;
     }
     return false;

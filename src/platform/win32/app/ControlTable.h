@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "ports/EditorView.h"
-#include "ports/MainView.h"
 #include "platform/win32/adapters/WindowsApi.h"
 #include "platform/win32/app/ChildWindow.h"
 #include "platform/win32/app/GdiHandles.h"
 #include "platform/win32/app/Hints.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/VirtualListView.h"
+#include "ports/EditorView.h"
+#include "ports/MainView.h"
 
 namespace quellox {
 
@@ -70,7 +70,8 @@ enum LookFlag : unsigned {
   kChecked = 1u << 8,
   kReadOnly = 1u << 9,
   kTabStop = 1u << 10,
-  kRaised = 1u << 11,  // a panel's raised bevel
+  kRaised = 1u << 11,       // a panel's raised bevel
+  kMultiSelect = 1u << 12,  // a list whose user may select several rows
 };
 
 struct Look {
@@ -157,6 +158,8 @@ class ControlSet {
   bool Notify(const NMHDR& header, LRESULT& result) const;
   // Shows page index of the (only) page control.
   void SelectPage(int index) const;
+  // The user brought page index to the front.
+  std::function<void(int index)> OnPageShown;
 
   std::shared_ptr<const Picture> Png(const std::wstring& name);
   HFONT Font(FontName name);

@@ -1,5 +1,7 @@
 #include "platform/win32/app/TrayIcon.h"
 
+#include <windowsx.h>
+
 #include <cwchar>
 
 namespace quellox {
@@ -29,7 +31,43 @@ bool TrayIcon::Add(HWND owner, HICON icon, const std::wstring& tip) {
   // knows makes NIM_ADD fail: take it out first, so the add is a fresh one.
   if (added_) notify_(NIM_DELETE, &data);
   added_ = notify_(NIM_ADD, &data) != FALSE;
-  return added_;
+  version4_ = false;
+  if (!added_) return false;
+  // Asked anew at every add: the shell forgets it with the icon. Before Vista the shell
+  // refuses, and the old mouse callbacks go on.
+  data.uVersion = NOTIFYICON_VERSION_4;
+  version4_ = notify_(NIM_SETVERSION, &data) != FALSE;
+  // The newer protocol hides the standard tooltip unless it is asked for; the flag is
+  // given only to a shell that knows it.
+  if (version4_) SetTip(tip_);
+  return true;
+}
+
+TrayCallback TrayIcon::Decode(WPARAM wParam, LPARAM lParam) const {
+  TrayCallback callback;
+  if (!version4_) {
+    callback.Event = static_cast<UINT>(lParam);
+    return callback;
+  }
+  callback.Event = LOWORD(lParam);
+  callback.HasAnchor = true;
+  callback.Anchor = POINT{GET_X_LPARAM(wParam), GET_Y_LPARAM(wParam)};
+  return callback;
+}
+
+void TrayIcon::SetTip(const std::wstring& tip) {
+  tip_ = tip;
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data();
+  data.uFlags = NIF_TIP | (version4_ ? NIF_SHOWTIP : 0);
+  std::wcsncpy(data.szTip, tip_.c_str(), std::size(data.szTip) - 1);
+  notify_(NIM_MODIFY, &data);
+}
+
+void TrayIcon::ReturnFocus() {
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data();
+  notify_(NIM_SETFOCUS, &data);
 }
 
 void TrayIcon::Remove() {
@@ -37,6 +75,7 @@ void TrayIcon::Remove() {
   NOTIFYICONDATAW data = Data();
   notify_(NIM_DELETE, &data);
   added_ = false;
+  version4_ = false;
 }
 
 void TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, int timeoutSeconds) {

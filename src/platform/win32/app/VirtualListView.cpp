@@ -9,10 +9,10 @@
 namespace quellox {
 
 void VirtualListView::Create(HWND parent, int id, const wchar_t* name, RECT r, HFONT font,
-                             std::span<const ListColumn> columns) {
+                             std::span<const ListColumn> columns, bool multiSelect) {
   hwnd_ = CreateControl(WS_EX_CLIENTEDGE, WC_LISTVIEWW, name,
-                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SINGLESEL |
-                            LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT |
+                            (multiSelect ? 0 : LVS_SINGLESEL) | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
                         r, parent, id);
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
@@ -56,9 +56,79 @@ int VirtualListView::SelectedRow() const {
   return static_cast<int>(::SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
+std::vector<int> VirtualListView::SelectedRows() const {
+  std::vector<int> rows;
+  if (!hwnd_) return rows;
+  int row = -1;
+  while ((row = static_cast<int>(::SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >=
+         0) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void VirtualListView::SelectRow(int row) {
+  if (!hwnd_ || row < 0 || row >= count_) return;
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = 0;
+  ::SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+  ShowRow(row);
+  ::SetFocus(hwnd_);
+}
+
+void VirtualListView::ShowRow(int row) {
+  if (hwnd_ && row >= 0 && row < count_) ::SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+POINT VirtualListView::MenuPoint() const {
+  POINT at{0, 0};
+  if (!hwnd_) return at;
+  const int row = static_cast<int>(::SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  if (row >= 0 && ::SendMessageW(hwnd_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect))) {
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    at = POINT{rect.left, rect.bottom < client.bottom ? rect.bottom : client.bottom};
+  }
+  ::ClientToScreen(hwnd_, &at);
+  return at;
+}
+
 bool VirtualListView::OnNotify(const NMHDR& header, LRESULT& result) {
   if (!hwnd_ || header.hwndFrom != hwnd_) return false;
   switch (header.code) {
+    case LVN_KEYDOWN: {
+      const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
+      const bool control = ::GetKeyState(VK_CONTROL) < 0;
+      result = 0;
+      if (key == VK_DELETE && OnGesture) {
+        OnGesture(ListGesture::DeleteKey);
+      } else if (key == VK_INSERT && !control && OnGesture) {
+        OnGesture(ListGesture::InsertKey);
+      } else if ((key == 'C' || key == VK_INSERT) && control && OnGesture) {
+        OnGesture(ListGesture::CopyKey);
+      } else if (key == 'A' && control && !(::GetWindowLongW(hwnd_, GWL_STYLE) & LVS_SINGLESEL)) {
+        // A list without texts of its own selects all its rows only when told to.
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = LVIS_SELECTED;
+        ::SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+      }
+      return true;
+    }
+    case NM_RETURN:
+      // Enter where no dialog manager took it first.
+      if (OnGesture) OnGesture(ListGesture::EnterKey);
+      result = 0;
+      return true;
+    case NM_DBLCLK:
+      if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0 && OnGesture) OnGesture(ListGesture::DoubleClick);
+      result = 0;
+      return true;
     case LVN_GETDISPINFOW:
       FillItem(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item);
       result = 0;

@@ -14,6 +14,7 @@
 #include "platform/win32/app/ControlIds.h"
 #include "platform/win32/app/ImageControl.h"
 #include "platform/win32/app/LabelControl.h"
+#include "system/ScopeExit.h"
 #include "system/Version.h"
 #include "ui/DragRules.h"
 
@@ -136,6 +137,14 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
     controls_.Make(row.Spec, row.Handler ? On(row.Handler, row.Spec.Name) : nullptr, list);
   }
   controls_.Finish();
+  for (const MainList list : {MainList::lvData, MainList::lvBlockList}) {
+    List(list).OnGesture = [this, list](ListGesture gesture) {
+      Tell([list, gesture](MainViewEvents& app) { app.ListInput(list, gesture); });
+    };
+  }
+  controls_.OnPageShown = [this](int page) {
+    Tell([page](MainViewEvents& app) { app.PageShown(static_cast<MainPage>(page)); });
+  };
   // The design selects the about page; creation selects the rule page.
   SelectPage(MainPage::tsAbout);
 
@@ -143,6 +152,8 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
   LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuShow, L"显示"), "AppendMenuW");
   LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_SEPARATOR, 0, nullptr), "AppendMenuW");
   LogIfFailed(::AppendMenuW(trayMenu_.Get(), MF_STRING, kMenuExit, L"退出"), "AppendMenuW");
+  // What a left click on the icon does, drawn bold.
+  LogIfFailed(::SetMenuDefaultItem(trayMenu_.Get(), kMenuShow, FALSE), "SetMenuDefaultItem");
 }
 
 void Win32MainWindow::SetMouseDownToMoveClient(bool on) {
@@ -188,15 +199,45 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::SendMessageW(Hwnd(), WM_SYSCOMMAND, kScDragMove, 0);
       }
       return 0;
+    case WM_ACTIVATE:
+      // A plain window gives the focus to itself when it comes back (after a box, the
+      // editor, another program): keys would reach no control. It goes back to the
+      // control that had it, as in a dialog.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(Hwnd(), focus)) lastFocus_ = focus;
+      } else if (!HIWORD(wParam)) {
+        if (HWND focus = FocusOnActivate()) ::SetFocus(focus);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (HWND focus = FocusOnActivate()) ::SetFocus(focus);
+      return 0;
     case WM_SIZE:
       // Minimized means in the tray: no taskbar button.
       if (wParam == SIZE_MINIMIZED) ::ShowWindow(Hwnd(), SW_HIDE);
       break;
     case WM_SHOWWINDOW:
-      if (wParam) Tell([](MainViewEvents& app) { app.Shown(); });
+      if (wParam) {
+        Tell([](MainViewEvents& app) { app.Shown(); });
+      } else {
+        Tell([](MainViewEvents& app) { app.Hidden(); });
+      }
       break;
     case WM_COMMAND:
+      // The dialog manager's Enter and Escape.
+      if (LOWORD(wParam) == IDOK && lParam == 0) {
+        OnEnter();
+        return 0;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        Tell([](MainViewEvents& app) { app.CloseCommand(); });
+        return 0;
+      }
       controls_.Command(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CONTEXTMENU:
+      OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
       return 0;
     case WM_NOTIFY: {
       LRESULT result = 0;
@@ -204,7 +245,7 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     case kTrayMessage:
-      OnTrayMessage(static_cast<UINT>(lParam));
+      OnTrayMessage(wParam, lParam);
       return 0;
     case WM_QUERYENDSESSION: {
       bool mayEnd = true;
@@ -229,9 +270,10 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(Hwnd(), message, wParam, lParam);
 }
 
-void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
+void Win32MainWindow::OnTrayMessage(WPARAM wParam, LPARAM lParam) {
+  const TrayCallback callback = tray_.Decode(wParam, lParam);
   TrayEvent event{};
-  switch (mouseMessage) {
+  switch (callback.Event) {
     case WM_LBUTTONDOWN:
       event = TrayEvent::LeftButtonDown;
       break;
@@ -239,7 +281,20 @@ void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
       event = TrayEvent::LeftDoubleClick;
       break;
     case WM_RBUTTONUP:
+      // With the newer callbacks the menu is asked for by WM_CONTEXTMENU, which also
+      // comes from the keyboard; answering both would open it twice.
+      if (tray_.NewerCallbacks()) return;
       event = TrayEvent::RightButtonUp;
+      break;
+    case NIN_SELECT:
+      event = TrayEvent::Select;
+      break;
+    case NIN_KEYSELECT:
+      event = TrayEvent::KeySelect;
+      break;
+    case WM_CONTEXTMENU:
+      event = TrayEvent::ContextMenu;
+      if (callback.HasAnchor) trayMenuAt_ = callback.Anchor;
       break;
     default:
       return;
@@ -247,15 +302,125 @@ void Win32MainWindow::OnTrayMessage(UINT mouseMessage) {
   Tell([event](MainViewEvents& app) { app.Tray(event); });
 }
 
+std::optional<MainList> Win32MainWindow::ListOf(HWND window) const {
+  for (const MainList list : {MainList::lvData, MainList::lvBlockList}) {
+    if (window && lists_[static_cast<size_t>(list)].Hwnd() == window) return list;
+  }
+  return std::nullopt;
+}
+
+void Win32MainWindow::OnContextMenu(HWND window, LPARAM at) {
+  const std::optional<MainList> list = ListOf(window);
+  if (!list) return;
+  // From the keyboard (Shift+F10, the menu key) the point is -1, -1: the menu opens at
+  // the selected row.
+  if (at == -1) {
+    listMenuAt_ = List(*list).MenuPoint();
+  } else {
+    listMenuAt_ = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  }
+  Tell([list](MainViewEvents& app) { app.ListInput(*list, ListGesture::ContextMenu); });
+}
+
+void Win32MainWindow::OnEnter() {
+  HWND focus = ::GetFocus();
+  if (const std::optional<MainList> list = ListOf(focus)) {
+    Tell([list](MainViewEvents& app) { app.ListInput(*list, ListGesture::EnterKey); });
+    return;
+  }
+  // A push button (the rule page's tool buttons) that has the focus is pressed.
+  if (focus && ::IsChild(Hwnd(), focus) && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
+    controls_.Command(::GetDlgCtrlID(focus), BN_CLICKED);
+  }
+}
+
+int Win32MainWindow::TrackListMenu(MainList list, const std::vector<MenuEntry>& entries) {
+  if (!Hwnd() || entries.empty()) return -1;
+  UniqueMenu menu(::CreatePopupMenu());
+  if (!LogIfFailed(menu.Get() != nullptr, "CreatePopupMenu")) return -1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const UINT id = static_cast<UINT>(i + 1);
+    LogIfFailed(::AppendMenuW(menu.Get(), MF_STRING | (entries[i].Enabled ? 0 : MF_GRAYED), id,
+                              ToUtf16(entries[i].Text).c_str()),
+                "AppendMenuW");
+    if (entries[i].Default) ::SetMenuDefaultItem(menu.Get(), id, FALSE);
+  }
+  POINT at{};
+  if (listMenuAt_) {
+    at = *listMenuAt_;
+  } else if (List(list).Hwnd() && ::GetFocus() == List(list).Hwnd()) {
+    at = List(list).MenuPoint();
+  } else {
+    ::GetCursorPos(&at);
+  }
+  listMenuAt_.reset();
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Hwnd(), nullptr));
+  return chosen == 0 ? -1 : static_cast<int>(chosen) - 1;
+}
+
+bool Win32MainWindow::SetClipboardText(const std::string& text) {
+  if (!Hwnd()) return false;
+  const std::wstring wide = ToUtf16(text);
+  // Another program (a clipboard viewer) may hold the clipboard for a moment.
+  bool open = false;
+  for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+    open = ::OpenClipboard(Hwnd()) != FALSE;
+    if (!open) ::Sleep(20);
+  }
+  if (!LogIfFailed(open, "OpenClipboard")) return false;
+  const ScopeExit close([] { ::CloseClipboard(); });
+  ::EmptyClipboard();
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+  if (!LogIfFailed(memory != nullptr, "GlobalAlloc")) return false;
+  if (auto* target = static_cast<wchar_t*>(::GlobalLock(memory))) {
+    wide.copy(target, wide.size());
+    target[wide.size()] = L'\0';
+    ::GlobalUnlock(memory);
+  }
+  // Once the clipboard took the memory it is the clipboard's.
+  if (!LogIfFailed(::SetClipboardData(CF_UNICODETEXT, memory) != nullptr, "SetClipboardData")) {
+    ::GlobalFree(memory);
+    return false;
+  }
+  return true;
+}
+
+void Win32MainWindow::SetTrayTip(const std::string& text) { tray_.SetTip(ToUtf16(text)); }
+
+void Win32MainWindow::SelectRow(MainList list, int row) {
+  List(list).SelectRow(row);
+  // Also when the window is not active yet (the editor is still going): it comes back here.
+  if (List(list).Hwnd()) lastFocus_ = List(list).Hwnd();
+}
+
+HWND Win32MainWindow::FocusOnActivate() const {
+  const auto usable = [this](HWND window) {
+    return window && ::IsChild(Hwnd(), window) && ::IsWindowVisible(window) && ::IsWindowEnabled(window);
+  };
+  if (usable(lastFocus_)) return lastFocus_;
+  HWND rules = lists_[static_cast<size_t>(MainList::lvData)].Hwnd();
+  if (usable(rules)) return rules;
+  HWND pages = controls_.Find(mainid::pgcMain);
+  return usable(pages) ? pages : nullptr;
+}
+
 TrayMenuItem Win32MainWindow::TrackTrayMenu() {
   if (!Hwnd()) return TrayMenuItem::None;
   POINT at{};
-  ::GetCursorPos(&at);
+  if (trayMenuAt_) {
+    at = *trayMenuAt_;
+    trayMenuAt_.reset();
+  } else {
+    ::GetCursorPos(&at);
+  }
   // The menu closes when the user clicks elsewhere only if the window is in the foreground.
   ::SetForegroundWindow(Hwnd());
   const UINT chosen = static_cast<UINT>(::TrackPopupMenu(
       trayMenu_.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, Hwnd(), nullptr));
   ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
+  // A menu left without a choice (Escape) gives the keyboard back to the notification area.
+  if (chosen == 0) tray_.ReturnFocus();
   switch (chosen) {
     case kMenuShow:
       return TrayMenuItem::mniN1;
@@ -266,7 +431,7 @@ TrayMenuItem Win32MainWindow::TrackTrayMenu() {
   }
 }
 
-bool Win32MainWindow::AddTrayIcon() { return Hwnd() && tray_.Add(Hwnd(), smallIcon_.Get(), L"Quellox已最小化"); }
+bool Win32MainWindow::AddTrayIcon() { return Hwnd() && tray_.Add(Hwnd(), smallIcon_.Get(), tray_.Tip()); }
 
 void Win32MainWindow::EnableTrayRetryTimer(bool enabled) {
   if (!Hwnd()) return;

@@ -6,7 +6,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/adapters/WindowEventHook.h"
 #include "platform/win32/adapters/WindowsApi.h"
@@ -51,6 +53,12 @@ class Win32MainWindow final : public Window, public MainView {
   void RowChanged(MainList list, int row) override;
   void RowDeleted(MainList list, int row) override;
   int SelectedRuleRow() override;
+  std::vector<int> SelectedRows(MainList list) override { return List(list).SelectedRows(); }
+  void SelectRow(MainList list, int row) override;
+  void ShowRow(MainList list, int row) override { List(list).ShowRow(row); }
+  int TrackListMenu(MainList list, const std::vector<MenuEntry>& entries) override;
+  bool SetClipboardText(const std::string& text) override;
+  void SetTrayTip(const std::string& text) override;
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override;
   void SetControlText(MainControl control, const std::string& text) override;
@@ -76,7 +84,15 @@ class Win32MainWindow final : public Window, public MainView {
   void ShowError(const std::string& text) override;
 
   void PaintBackground(HDC dc);
-  void OnTrayMessage(UINT mouseMessage);
+  void OnTrayMessage(WPARAM wParam, LPARAM lParam);
+  // The list whose window this is, if any.
+  std::optional<MainList> ListOf(HWND window) const;
+  void OnContextMenu(HWND window, LPARAM at);
+  // Enter from the dialog manager (IDOK): the focused control's action.
+  void OnEnter();
+  // The control that gets the focus when the window does: the one that had it last, as
+  // a dialog keeps it, else the rule list.
+  HWND FocusOnActivate() const;
 
   // A control's handler, run at the app's error boundary.
   std::function<void()> On(void (TFrmQuellox::*handler)(), const wchar_t* name);
@@ -103,6 +119,11 @@ class Win32MainWindow final : public Window, public MainView {
   ControlSet controls_;
   std::array<VirtualListView, 2> lists_;  // by MainList
   TrayIcon tray_;
+  // Where the next menu opens, as the request for it said (the icon's place, a right
+  // click, the selected row); the pointer when nothing said.
+  std::optional<POINT> trayMenuAt_;
+  std::optional<POINT> listMenuAt_;
+  HWND lastFocus_ = nullptr;
 };
 
 }  // namespace quellox
