@@ -143,7 +143,8 @@ TEST_F(EditorTest, DraggingTheCrosshairOntoAPopupFillsTheFieldsAndOkStoresTheRul
   ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";
   const std::vector<ListRow> rows = ReadListView(list_);
   ASSERT_EQ(rows.size(), rowsBefore.size() + 1);
-  EXPECT_EQ(rows.back(), (ListRow{std::to_string(rows.size()), "拾取目标", "QxPickClass", "400*300", "否"}));
+  EXPECT_EQ(rows.back(),
+            (ListRow{std::to_string(rows.size()), "拾取目标", "QxPickClass", "400*300", "否", "启用", "0"}));
   const std::string expected =
       RuleFileBytes({TodayStampText(), kPrivateRule, "拾取目标|QxPickClass|400*300|quellox_popup.exe|0|0|12|12"});
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
@@ -173,7 +174,7 @@ TEST_F(EditorTest, ModifyChangesTheRowAndKeepsItsNumber) {
 
   const std::vector<ListRow> rows = ReadListView(list_);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1], (ListRow{"2", "我的改", "", "", "否"}));
+  EXPECT_EQ(rows[1], (ListRow{"2", "我的改", "", "", "否", "启用", "0"}));
   const std::string expected = RuleFileBytes({TodayStampText(), "我的改||||0|1|12|12"});
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
       << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);
@@ -234,7 +235,7 @@ TEST_F(EditorTest, EscapeLeavesWithoutStoringAndEnterInTheCaptionStoresTheRule) 
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(editor); })) << "Enter left it open";
   const std::vector<ListRow> rows = ReadListView(list_);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows.back(), (ListRow{"3", "按键规则", "", "", "否"}));
+  EXPECT_EQ(rows.back(), (ListRow{"3", "按键规则", "", "", "否", "启用", "0"}));
   const std::string expected = RuleFileBytes({TodayStampText(), kPrivateRule, "按键规则||||0|0|12|12"});
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
       << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);

@@ -59,11 +59,11 @@ class RuleDeleteTest : public ScenarioTest {
 };
 
 TEST_F(RuleDeleteTest, ListShowsPublicThenPrivateRules) {
-  const std::vector<ListRow> expected = {{"1", "公共一", "", "", "是"},
-                                         {"2", "*", "PubClass", "200*100", "是"},
-                                         {"3", "我的一", "MyClass", "", "否"},
-                                         {"4", "我的二", "", "300*200", "否"},
-                                         {"5", "我的三", "", "", "否"}};
+  const std::vector<ListRow> expected = {{"1", "公共一", "", "", "是", "启用", "0"},
+                                         {"2", "*", "PubClass", "200*100", "是", "启用", "0"},
+                                         {"3", "我的一", "MyClass", "", "否", "启用", "0"},
+                                         {"4", "我的二", "", "300*200", "否", "启用", "0"},
+                                         {"5", "我的三", "", "", "否", "启用", "0"}};
   EXPECT_EQ(ReadListView(list_), expected);
 }
 
