@@ -248,6 +248,11 @@ Section "Uninstall"
   MessageBox MB_YESNO|MB_ICONQUESTION "$(KeepData)" /SD IDYES IDYES keep
     Delete "$INSTDIR\PrivateData.txt"
     Delete "$INSTDIR\拦截记录.txt"
+    ; What the block log keeps beside it: which rule did each block, and the copies made
+    ; before it was rewritten; and the diagnostic log, when it was asked for.
+    Delete "$INSTDIR\拦截记录规则.txt"
+    Delete "$INSTDIR\拦截记录.txt*.bak"
+    Delete "$INSTDIR\Quellox.log*"
     DeleteRegKey HKCU "${SETTINGS_KEY}"
   keep:
   ; Only when nothing of the user's is left in it.
