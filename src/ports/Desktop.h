@@ -10,6 +10,10 @@
 
 namespace quellox {
 
+// The picker asks the window under the pointer for its text on every tick of a drag: a hung
+// window must cost it a moment, not the whole editor.
+inline constexpr int kTextMessageTimeoutMs = 100;
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -20,9 +24,11 @@ class Desktop {
 
   // GetWindowTextW, at most maxChars UTF-16 units; empty when none.
   virtual std::string WindowText(WindowHandle window, int maxChars) = 0;
-  // WM_GETTEXTLENGTH by plain send; <= 0 when the window has no text.
+  // WM_GETTEXTLENGTH by a send that gives up after kTextMessageTimeoutMs (at once for a
+  // window the system already takes for hung); <= 0 when the window has no text or did
+  // not answer.
   virtual long TextLengthByMessage(WindowHandle window) = 0;
-  // WM_GETTEXT by plain send, at most maxChars UTF-16 units.
+  // WM_GETTEXT by such a send, at most maxChars UTF-16 units; empty when it did not answer.
   virtual std::string TextByMessage(WindowHandle window, int maxChars) = 0;
   // GetClassNameW, at most maxChars UTF-16 units; empty when it fails.
   virtual std::string ClassName(WindowHandle window, int maxChars) = 0;

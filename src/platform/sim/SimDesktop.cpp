@@ -129,12 +129,20 @@ std::string SimDesktop::WindowText(WindowHandle window, int maxChars) {
 long SimDesktop::TextLengthByMessage(WindowHandle window) {
   ++portCalls_;
   const Window* found = Find(window);
+  if (found && found->Options.OnClose == CloseReaction::Hang) {
+    loop_.Sleep(kTextMessageTimeoutMs);  // a hung window answers no message
+    return 0;
+  }
   return found ? Utf16Length(found->Options.Caption) : 0;
 }
 
 std::string SimDesktop::TextByMessage(WindowHandle window, int maxChars) {
   ++portCalls_;
   const Window* found = Find(window);
+  if (found && found->Options.OnClose == CloseReaction::Hang) {
+    loop_.Sleep(kTextMessageTimeoutMs);
+    return {};
+  }
   return found ? TruncateUtf16Units(found->Options.Caption, maxChars) : std::string();
 }
 

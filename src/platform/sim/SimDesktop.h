@@ -17,7 +17,8 @@ namespace quellox {
 enum class CloseReaction {
   Close,         // destroyed after CloseDelayMs (at once when 0)
   Ignore,        // stays as it is
-  Hang,          // the send times out after 1000 ms; the window stays
+  Hang,          // a hung window: a close send times out after 1000 ms, a text send after
+                 // kTextMessageTimeoutMs; the window stays
   Hide,          // becomes invisible but goes on existing
   CloseOnClick,  // ignores WM_CLOSE; a click inside ClickArea destroys it
 };

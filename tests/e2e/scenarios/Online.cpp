@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -33,8 +34,22 @@ constexpr const char* kNewDatabaseNotice =
     "检测到新的弹窗数据库\xEF\xBC\x8C软件现将自动更新数据库(该更新不会影响到您手动添加的拦截数据)";
 constexpr const char* kDownloaded = "弹窗数据库下载成功, 软件现将自动重启!";
 constexpr const char* kSignatureInvalid = "数据库签名无效, 已保留原数据库!";
+constexpr const char* kRestartFailed =
+    "弹窗数据库下载成功, 但软件未能自动重启, 将继续运行; 新数据库将在软件下次启动时生效!";
 
 bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
+
+struct ScopeEnd {
+  std::function<void()> Run;
+  ~ScopeEnd() { Run(); }
+};
+
+bool InstanceMutexHeld() {
+  HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, L"Quellox");
+  if (mutex == nullptr) return false;
+  ::CloseHandle(mutex);
+  return true;
+}
 
 class OnlineTest : public ScenarioTest {
  protected:
@@ -159,6 +174,8 @@ TEST_P(DatabaseUpdateTest, ReplacesThePublicRulesAndANewCopyRunsWithThem) {
   ExpectBoxAndOk(kDownloaded);
 
   EXPECT_TRUE(quellox_->WaitForExit(Millis{15000})) << "the old copy did not end";
+  // The old copy ended only once the new one held the single-instance mutex.
+  EXPECT_TRUE(InstanceMutexHeld()) << "the old copy ended before the new one was up";
   const auto served = ReadBytes(WinePath(servers_->MainDataDir + "/PublicData.txt"));
   ASSERT_TRUE(served);
   EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), served);
@@ -207,6 +224,47 @@ TEST_F(OnlineTest, TamperedDatabaseIsRefusedAndTheOldRulesStillBlock) {
   ASSERT_TRUE(popup);
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "the old rule did not block";
   EXPECT_TRUE(HoldsFor(Millis{800}, [&] { return !Gone(popup.Windows[1]); })) << "the tampered rule blocked";
+}
+
+// The program file was replaced by another program while the old copy ran, so what the
+// restart starts never comes up as Quellox: the old copy waits its ten seconds, stays,
+// says so, gets its icon back and blocks on.
+TEST_F(OnlineTest, WhenNoNewCopyComesUpTheOldOneStaysAndSaysSo) {
+  ASSERT_TRUE(StartWith(servers_->Main));
+  const std::wstring exe = folder_->Exe();
+  ASSERT_TRUE(::MoveFileW(exe.c_str(), (exe + L".running").c_str())) << ::GetLastError();
+  ASSERT_TRUE(::CopyFileW(PopupExe().c_str(), exe.c_str(), FALSE));
+  // What the restart started: the helper with its one window, which no rule names.
+  const ScopeEnd endStarted([] {
+    for (HWND window : TopWindows(WindowQuery{.Caption = L"quellox_popup"})) {
+      if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, WindowPid(window))) {
+        ::TerminateProcess(process, 1);
+        ::CloseHandle(process);
+      }
+    }
+  });
+
+  Click(mainid::btnProtect);
+  ExpectBoxAndOk(kNewDatabaseNotice);
+  ExpectBoxAndOk(kDownloaded);
+  const auto asked = std::chrono::steady_clock::now();
+  const MessageBoxInfo box = WaitForMessageBox(Pid(), Millis{25000});
+  ASSERT_TRUE(box) << "the old copy did not say that no new copy came";
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, Millis{9000});
+  EXPECT_EQ(box.Text, kRestartFailed);
+  EXPECT_TRUE(PressButtonId(box, IDOK));
+  EXPECT_TRUE(quellox_->IsRunning());
+  EXPECT_TRUE(InstanceMutexHeld());
+  EXPECT_EQ(ReadBytes(WinePath(servers_->MainDataDir + "/PublicData.txt")),
+            ReadBytes(folder_->PathOf(kPublicDataFile)));
+
+  const Popup popup = folder_->StartPopup({{.Caption = "xx广告yy", .X = 850, .Y = 480}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "the old copy stopped blocking";
+  // Its icon is back: its tray menu opens.
+  const HWND menu = OpenTrayMenu(Pid(), Millis{10000});
+  EXPECT_NE(menu, nullptr) << "no tray icon of the old copy";
+  if (menu != nullptr) ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 TEST_F(OnlineTest, ServerThatIsDownGivesANetworkErrorForBothChecks) {

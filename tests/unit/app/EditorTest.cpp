@@ -176,6 +176,22 @@ TEST_F(EditorTest, CaptionFallsBackToTheWindowUnderThePointerThenToStar) {
   EXPECT_EQ(view().Text(EditorControl::edtCaption), "child text");
 }
 
+// A hung window under the pointer answers no message: the pick costs the sends' time-outs,
+// and the caption the system keeps for the window still fills the field.
+TEST_F(EditorTest, PickOfAHungWindowCostsAMomentAndStillTakesItsCaption) {
+  const WindowHandle hung = world.desktop.AddWindow({.Caption = "卡住的广告",
+                                                     .ClassName = "Hung",
+                                                     .Bounds = {0, 0, 200, 100},
+                                                     .Process = kAdPid,
+                                                     .OnClose = CloseReaction::Hang});
+  const std::int64_t before = world.loop.NowMs();
+  editor().PickWindowAt({50, 50});
+  EXPECT_LE(world.loop.NowMs() - before, 2 * kTextMessageTimeoutMs);
+  EXPECT_EQ(editor().TargetWnd, hung);
+  EXPECT_EQ(view().Text(EditorControl::edtCaption), "卡住的广告");
+  EXPECT_EQ(view().Text(EditorControl::edtClass), "Hung");
+}
+
 TEST_F(EditorTest, ASecondPressDuringADragIsIgnoredAndLostCaptureEndsTheDrag) {
   editor().imgFocusMouseDown();
   editor().imgFocusMouseDown();

@@ -255,6 +255,22 @@ TEST_F(DesktopTest, CloseRequestToAHungWindowReturnsAfterAboutOneSecond) {
   EXPECT_EQ(desktop.RequestClose(popup.Window(0)), ActionResult::TimedOut);
 }
 
+// The picker's text requests to a window whose thread is stuck in a handler give up soon.
+TEST_F(DesktopTest, TextRequestsToAHungWindowGiveUpWithinTheirTimeOut) {
+  PopupProcess popup({"--hang-ms", "4000", "--window", "--caption", "Hung text", "--behaviour", "hang"});
+  ASSERT_TRUE(popup.Ready());
+  ASSERT_TRUE(desktop.PostMessage(popup.Window(0), kWmClose, 0, 0));
+  ::Sleep(300);  // its thread is inside the close handler now
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_LE(desktop.TextLengthByMessage(popup.Window(0)), 0);
+  EXPECT_EQ(desktop.TextByMessage(popup.Window(0), 249), "");
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(elapsedMs, 1500) << "a send waited for the hung window";
+  // The caption the system keeps needs no answer from it.
+  EXPECT_EQ(desktop.WindowText(popup.Window(0), 249), "Hung text");
+}
+
 TEST_F(DesktopTest, CloseRequestLeavesStubbornWindowsInPlace) {
   PopupProcess popup({"--window", "--caption", "Ignores", "--behaviour", "ignore-close", "--window", "--caption",
                       "Hides", "--behaviour", "hide-on-close"});

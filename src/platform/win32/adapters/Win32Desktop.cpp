@@ -73,7 +73,12 @@ std::string Win32Desktop::WindowText(WindowHandle window, int maxChars) {
 }
 
 long Win32Desktop::TextLengthByMessage(WindowHandle window) {
-  return static_cast<long>(::SendMessageW(ToHwnd(window), WM_GETTEXTLENGTH, 0, 0));
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(ToHwnd(window), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTextMessageTimeoutMs,
+                             &length)) {
+    return 0;
+  }
+  return static_cast<long>(length);
 }
 
 std::string Win32Desktop::TextByMessage(WindowHandle window, int maxChars) {
@@ -81,8 +86,12 @@ std::string Win32Desktop::TextByMessage(WindowHandle window, int maxChars) {
     return {};
   }
   std::vector<wchar_t> buffer = TextBuffer(maxChars);
-  ::SendMessageW(ToHwnd(window), WM_GETTEXT, static_cast<WPARAM>(maxChars) + 1,
-                 reinterpret_cast<LPARAM>(buffer.data()));
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(ToHwnd(window), WM_GETTEXT, static_cast<WPARAM>(maxChars) + 1,
+                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, kTextMessageTimeoutMs,
+                             &copied)) {
+    return {};
+  }
   buffer.back() = L'\0';  // a careless window may fill the whole buffer
   return TextUpToTerminator(buffer);
 }
