@@ -1,5 +1,6 @@
 #include "app/TFrmQuellox.h"
 
+#include "app/BlockingEngine.h"
 #include "app/ListMenus.h"
 #include "app/TFrmNewItem.h"
 #include "blocklog/BlockLog.h"
@@ -42,52 +43,6 @@ constexpr const char* kTipInTray = "Quellox已最小化";
 
 }  // namespace
 
-struct TFrmQuellox::Engine {
-  // The check cycle records its blocks in the block log, with the rule that made each.
-  struct LogRecorder final : BlockRecorder {
-    LogRecorder(BlockLog& log, const RuleList& rules) : Log(log), Rules(rules) {}
-    bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& rule,
-                     std::size_t index) override {
-      const BlockRule by{rule.IsPublic, NumberOf(rule, index), RuleKey(rule)};
-      return Log.RecordBlock(caption, processFileName, &by);
-    }
-    // The number the list shows: a command in the middle of the cycle may have moved the rule.
-    int NumberOf(const TRuleInfo& rule, std::size_t index) const {
-      const int at = static_cast<int>(index);
-      if (Rules.IsValidIndex(at) && Rules.At(at) == rule) return Rules.Number(at);
-      for (int i = 0; i < Rules.Count(); ++i) {
-        if (Rules.At(i) == rule) return Rules.Number(i);
-      }
-      return at + 1;
-    }
-    BlockLog& Log;
-    const RuleList& Rules;
-  };
-  // The rule list's state and count columns.
-  struct Marks final : RuleMarks {
-    Marks(BlockLog& log, const std::shared_ptr<const ProgramChoices>& choices) : Log(log), Choices(choices) {}
-    bool Off(const TRuleInfo& rule) const override { return Choices && Choices->IsOff(rule); }
-    std::uint32_t Blocks(const TRuleInfo& rule) const override { return Log.BlocksBy(RuleKey(rule)); }
-    BlockLog& Log;
-    const std::shared_ptr<const ProgramChoices>& Choices;
-  };
-
-  Engine(Platform& platform, MainView& view, const RuleList& rules,
-         const std::shared_ptr<const ProgramChoices>& choices)
-      : Facts(platform.desktop),
-        Snapshot(platform.desktop, Facts),
-        Log(platform.files, platform.locale, platform.loop, view),
-        Recorder(Log, rules),
-        RowMarks(Log, choices),
-        Cycle(platform.desktop, platform.loop, Facts, Snapshot, Recorder) {}
-  WindowFacts Facts;
-  WindowSnapshot Snapshot;
-  BlockLog Log;
-  LogRecorder Recorder;
-  Marks RowMarks;
-  CheckCycle Cycle;
-};
-
 TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorView)
     : platform_(platform),
       view_(view),
@@ -95,10 +50,10 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       errors_(platform.dialogs),
       store_(platform.files, view),
       choices_(std::make_shared<const ProgramChoices>()),
-      engine_(std::make_unique<Engine>(platform, view, store_.Rules(), choices_)),
+      engine_(std::make_unique<BlockingEngine>(platform, view, store_.Rules(), choices_)),
       editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })) {
   view_.SetEvents(this);
-  store_.SetMarks(&engine_->RowMarks);
+  store_.SetMarks(&engine_->Marks());
   editor_->FormCreate();
 }
 
@@ -261,9 +216,7 @@ void TFrmQuellox::FormClose() {
   if (Closed()) return;
   phase_ = Phase::Closed;
   tray_.GiveUp();
-  SetBlocking(false);
-  view_.WatchWindowEvents(false);
-  ApplyCycleAction(scheduler_.Stop());
+  engine_->Stop();
   store_.Close();
   settings_.reset();
 }
@@ -317,9 +270,7 @@ void TFrmQuellox::FinishExit() {
   gate_.DropQueued();
   // The last write's error box lets messages in: no tick may run a cycle under it, and
   // through that cycle this exit again, with a second write and a second box.
-  SetBlocking(false);
-  view_.WatchWindowEvents(false);
-  scheduler_.Stop();
+  engine_->Stop();
   {
     // A command clicked under that box waits, and goes with the program.
     const CommandGate::Step writing(gate_);
@@ -396,56 +347,27 @@ void TFrmQuellox::ShowTrayBalloonOnce() {
 
 void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
 
-bool TFrmQuellox::BlockingOn() const { return blocking_ && !Closed(); }
+bool TFrmQuellox::BlockingOn() const { return engine_->On() && !Closed(); }
 
 void TFrmQuellox::SetBlocking(bool on) {
   // Once an exit runs, blocking does not start again: a tick under the last write's box
   // would run a cycle, and through it the exit a second time.
-  blocking_ = on && !Ending();
-  view_.EnableCheckTimer(blocking_);
+  engine_->SetOn(on && !Ending());
 }
 
 void TFrmQuellox::OnWindowEvent(WindowHandle window) {
-  if (!BlockingOn()) return;
-  engine_->Snapshot.NoteEventWindow(window);
-  ApplyCycleAction(scheduler_.EventSeen(platform_.loop.TickMs()));
+  if (BlockingOn() && engine_->WindowEvent(window)) RunCheckCycle(true);
 }
 
 void TFrmQuellox::tmrEarlyCheckTimer() {
-  ApplyCycleAction(scheduler_.TimerFired(platform_.loop.TickMs(), BlockingOn()));
-}
-
-void TFrmQuellox::ApplyCycleAction(CycleAction action) {
-  switch (action.What) {
-    case CycleAction::Kind::RunNow:
-      RunCheckCycle(true);
-      break;
-    case CycleAction::Kind::Arm:
-      view_.StartEarlyCheckTimer(action.DelayMs);
-      break;
-    case CycleAction::Kind::Disarm:
-      view_.StopEarlyCheckTimer();
-      break;
-    case CycleAction::Kind::None:
-      break;
-  }
+  if (engine_->EarlyTimerFired()) RunCheckCycle(true);
 }
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (Closed() || engine_->Cycle.Running()) return;
-  // Our window's process does not change: asked once, not on every cycle.
-  if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
-  const CheckContext context{view_.Handle(), editorView_.Handle(), ownProcessId_, byEvent, choices_};
-  CycleResult result;
-  scheduler_.CycleStarting();
-  try {
-    result = engine_->Cycle.CheckPopups(store_.Rules().Snapshot(), context);
-  } catch (...) {
-    // A cycle that throws still ends for the scheduler, or no event would start one again.
-    scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn());
-    throw;
-  }
-  ApplyCycleAction(scheduler_.CycleEnded(platform_.loop.TickMs(), BlockingOn()));
+  const BlockingEngine::Outcome outcome = engine_->RunCycle(store_.Rules().Snapshot(), editorView_.Handle(), byEvent);
+  if (outcome.RunAgainNow) RunCheckCycle(true);
+  const CycleResult& result = outcome.Result;
   for (const std::string& notice : result.Notices) view_.ShowTrayBalloon("无法拦截", notice, 10);
   // One box at a time: the timer goes on ticking under it, and a log that stays
   // unwritable must not stack a new box every 360 ms.
@@ -578,8 +500,7 @@ void TFrmQuellox::btnDeleteItemClick() {
     // The next rule takes the deleted one's place in the selection; the last if it was last.
     const int count = store_.Rules().Count();
     if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
-    // The exit writes what is pending, once.
-    if (!Ending()) WritePrivateRules(true);
+    SavePrivateRules();
   });
 }
 
@@ -705,11 +626,13 @@ void TFrmQuellox::StoreEdited(const EditedRule& edited) {
   // The user goes on at the rule just stored.
   const int row = edited.Index >= 0 ? edited.Index : store_.Rules().Count() - 1;
   if (store_.Rules().IsValidIndex(row)) view_.SelectRow(MainList::lvData, row);
-  // The exit writes what is pending, once.
-  if (!Ending()) WritePrivateRules(true);
+  SavePrivateRules();
 }
 
-bool TFrmQuellox::SavePrivateRules() { return WritePrivateRules(true); }
+bool TFrmQuellox::SavePrivateRules() {
+  // Once an exit runs, it writes what is pending, once.
+  return Ending() || WritePrivateRules(true);
+}
 
 bool TFrmQuellox::WritePendingRules(bool tellFailure) { return !store_.HasUnsaved() || WritePrivateRules(tellFailure); }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/CommandGate.h"
-#include "app/CycleScheduler.h"
 #include "app/RuleStore.h"
 #include "app/TrayPresence.h"
 #include "ports/EditorView.h"
@@ -18,6 +17,7 @@
 
 namespace quellox {
 
+class BlockingEngine;
 class BlockLog;
 class CheckCycle;
 struct ProgramChoices;
@@ -130,7 +130,8 @@ class TFrmQuellox final : public MainViewEvents {
   void btnAutoBlockOnClick();
   void btnAutoBlockOffClick();
 
-  // Writes the user's rules now; false (after a box) when they were not written.
+  // Writes the user's rules now, or leaves them to the exit when one runs; false (after a
+  // box) when they were not written.
   bool SavePrivateRules();
 
   // The user's control over rules and programs, from the rule list and the block list.
@@ -157,7 +158,6 @@ class TFrmQuellox final : public MainViewEvents {
   bool Closed() const { return phase_ == Phase::Closed; }
 
  private:
-  struct Engine;
   RuleStore::LoadOutcome LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine);
   // The closing actions of a check cycle and every modal box pump messages, so a
   // user command can arrive in the middle of a cycle or of another command. Such a
@@ -168,8 +168,6 @@ class TFrmQuellox final : public MainViewEvents {
   bool BlockingOn() const;
   void SetBlocking(bool on);
   void RunCheckCycle(bool byEvent);
-  // Does what the scheduler asked with the early-check timer.
-  void ApplyCycleAction(CycleAction action);
   // A user command: queued while something else runs; while it runs, an exit or
   // another command waits for it; what was queued meanwhile runs after it.
   void RunCommand(std::function<void()> command);
@@ -183,7 +181,7 @@ class TFrmQuellox final : public MainViewEvents {
   // still not.
   bool WritePendingRules(bool tellFailure);
   bool WritePrivateRules(bool tellFailure);
-  // Takes a rule the editor returned, and writes it unless the exit will.
+  // Takes a rule the editor returned, and writes it.
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
   // Shows list's menu from its table and runs the chosen item's command.
@@ -208,8 +206,7 @@ class TFrmQuellox final : public MainViewEvents {
   }
   bool Ending() const { return phase_ >= Phase::ExitRequested; }
   Phase phase_ = Phase::Built;
-  bool sessionEnding_ = false;  // nobody is there to answer a box
-  bool blocking_ = false;
+  bool sessionEnding_ = false;   // nobody is there to answer a box
   bool trayMenuWanted_ = false;  // asked for during a check cycle; opens after it
   // Creation, a command, the tray menu or the exit's last write: an exit or another
   // command waits while one runs.
@@ -220,10 +217,8 @@ class TFrmQuellox final : public MainViewEvents {
   TrayPresence tray_{view_};
   std::unique_ptr<TRegSoftInfo> settings_;
   std::shared_ptr<const ProgramChoices> choices_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<BlockingEngine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
-  CycleScheduler scheduler_;
-  ProcessId ownProcessId_ = 0;
 };
 
 }  // namespace quellox

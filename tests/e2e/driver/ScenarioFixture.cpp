@@ -1,6 +1,8 @@
 #include "driver/ScenarioFixture.h"
 
+#include "driver/Input.h"
 #include "driver/Screenshot.h"
+#include "driver/Text.h"
 #include "driver/WindowFinder.h"
 
 namespace quellox::e2e {
@@ -23,6 +25,35 @@ void ScenarioTest::TearDown() {
   if (HasFailure()) SaveScreenshot(CaseName() + "-failure");
   session_.reset();
   ClearQuelloxRegistry();
+}
+
+void ScenarioTest::StartAndShow() { StartAndShow(Session()); }
+
+void ScenarioTest::StartAndShow(QuelloxSession& session) {
+  quellox_ = session.Start();
+  ASSERT_NE(quellox_, nullptr) << "Quellox.exe did not start";
+  main_ = ShowThroughSecondStart(session, quellox_->Pid());
+  ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+}
+
+HWND ScenarioTest::MainControl(int id) const { return FindDescendantById(main_, id); }
+
+HWND ScenarioTest::OpenEditor(int buttonId, Millis timeout) const {
+  ClickAt(Centre(ScreenRect(MainControl(buttonId))));
+  return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, timeout);
+}
+
+HWND ScenarioTest::OpenEditorWithCaption(const std::string& caption) const {
+  HWND editor = OpenEditor();
+  if (!editor || !SetControlText(FindDescendantById(editor, editorid::edtCaption), caption)) return nullptr;
+  return editor;
+}
+
+bool SetControlText(HWND control, const std::string& text) {
+  const std::wstring wide = Wide(text);
+  DWORD_PTR ignored = 0;
+  return ::SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 2000,
+                               &ignored) != 0;
 }
 
 HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {

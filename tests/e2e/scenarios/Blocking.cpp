@@ -41,11 +41,7 @@ class BlockingTest : public ScenarioTest {
     MarkFirstRunDone();
     Session().WritePublicRules(kRules);
     Session().WriteBlockLog(kEarlierLog);
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    quellox_ = quellox;
-    main_ = ShowThroughSecondStart(Session(), quellox->Pid());
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
     blockList_ = FindDescendantById(main_, mainid::lvBlockList);
     ASSERT_NE(blockList_, nullptr);
   }
@@ -73,8 +69,6 @@ class BlockingTest : public ScenarioTest {
     });
   }
 
-  Process* quellox_ = nullptr;
-  HWND main_ = nullptr;
   HWND blockList_ = nullptr;
 };
 

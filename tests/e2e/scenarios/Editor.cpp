@@ -42,18 +42,9 @@ class EditorTest : public ScenarioTest {
     MarkFirstRunDone();
     Session().WritePublicRules({"广告||||0|0|12|12"});
     Session().WritePrivateRules({kPrivateRule});
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    pid_ = quellox->Pid();
-    main_ = ShowThroughSecondStart(Session(), pid_);
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
     list_ = FindDescendantById(main_, mainid::lvData);
     ASSERT_NE(list_, nullptr);
-  }
-
-  HWND OpenEditor(int buttonId = mainid::btnNewItem) {
-    ClickAt(Centre(ScreenRect(FindDescendantById(main_, buttonId))));
-    return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = pid_, .VisibleOnly = true}, Millis{5000});
   }
 
   void SelectRow(int row) { ASSERT_TRUE(ClickListRow(list_, row)) << "row " << row; }
@@ -101,7 +92,7 @@ class EditorTest : public ScenarioTest {
   // Types text into the caption as a user would leave it: set, then clicked into.
   static void FocusCaptionWith(HWND editor, const std::string& text) {
     HWND caption = FindDescendantById(editor, editorid::edtCaption);
-    ::SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    SetControlText(caption, text);
     ClickAt(Centre(ScreenRect(caption)));
     PollUntil(Millis{2000}, [&] { return FocusOf(editor) == caption; });
   }
@@ -114,8 +105,6 @@ class EditorTest : public ScenarioTest {
     return info.hwndFocus;
   }
 
-  DWORD pid_ = 0;
-  HWND main_ = nullptr;
   HWND list_ = nullptr;
 };
 
@@ -162,7 +151,7 @@ TEST_F(EditorTest, ModifyChangesTheRowAndKeepsItsNumber) {
   EXPECT_FALSE(::IsWindowEnabled(FindDescendantById(editor, editorid::edtOffsetX)));
 
   HWND caption = FindDescendantById(editor, editorid::edtCaption);
-  ::SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide("我的改").c_str()));
+  SetControlText(caption, "我的改");
   ClickControl(editor, editorid::chkMouseClk);
   EXPECT_TRUE(PollUntil(Millis{2000}, [&] {
     return ::SendMessageW(FindDescendantById(editor, editorid::chkMouseClk), BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -35,7 +35,6 @@ class EndingTest : public ScenarioTest {
   // Whether the process goes on running for a while, as it must while it waits.
   bool KeepsRunning() const { return !quellox_->WaitForExit(Millis{700}).has_value(); }
 
-  Process* quellox_ = nullptr;
   std::string privateBefore_;
 };
 
@@ -49,14 +48,11 @@ TEST_F(EndingTest, CloseFromAnotherProgramEndsTheProgram) {
 
 TEST_F(EndingTest, CloseFromAnotherProgramWaitsForTheEditorAndKeepsTheRuleConfirmedThere) {
   ASSERT_NE(StartQuellox(), nullptr);
-  HWND main = ShowThroughSecondStart(Session(), quellox_->Pid());
-  ASSERT_NE(main, nullptr);
-  ClickAt(Centre(ScreenRect(FindDescendantById(main, mainid::btnNewItem))));
-  HWND editor = WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = quellox_->Pid(), .VisibleOnly = true},
-                                 Millis{5000});
+  main_ = ShowThroughSecondStart(Session(), quellox_->Pid());
+  ASSERT_NE(main_, nullptr);
+  HWND main = main_;
+  HWND editor = OpenEditorWithCaption("关闭前添加");
   ASSERT_NE(editor, nullptr) << "the editor did not open";
-  HWND caption = FindDescendantById(editor, editorid::edtCaption);
-  ::SendMessageW(caption, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide("关闭前添加").c_str()));
 
   ASSERT_TRUE(::PostMessageW(main, WM_CLOSE, 0, 0));
   EXPECT_TRUE(KeepsRunning()) << "the program ended under the open editor";

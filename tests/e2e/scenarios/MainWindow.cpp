@@ -163,18 +163,11 @@ class MainWindowTest : public ScenarioTest {
     ScenarioTest::SetUp();
     MarkFirstRunDone();
     Session().WritePublicRules({"广告||||0|0|12|12"}, "160815");
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    quellox_ = quellox;
-    main_ = ShowThroughSecondStart(Session(), quellox->Pid());
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
   }
 
   HWND Control(int id) const { return FindDescendantById(main_, id); }
   void Click(int id) { ClickAt(Centre(ScreenRect(Control(id)))); }
-
-  Process* quellox_ = nullptr;
-  HWND main_ = nullptr;
 };
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {

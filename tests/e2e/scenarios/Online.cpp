@@ -86,18 +86,12 @@ class OnlineTest : public ScenarioTest {
       ADD_FAILURE() << "cannot set the update server";
       return false;
     }
-    quellox_ = folder_->Start();
-    if (quellox_ == nullptr) {
-      ADD_FAILURE() << "Quellox.exe did not start";
-      return false;
-    }
-    main_ = ShowThroughSecondStart(*folder_, quellox_->Pid());
-    return main_ != nullptr;
+    StartAndShow(*folder_);
+    return !HasFatalFailure();
   }
 
-  HWND Control(int id) const { return FindDescendantById(main_, id); }
+  HWND Control(int id) const { return MainControl(id); }
   void Click(int id) { ClickAt(Centre(ScreenRect(Control(id)))); }
-  DWORD Pid() const { return quellox_->Pid(); }
 
   // Waits for a box with exactly text and presses OK.
   void ExpectBoxAndOk(const std::string& text) {
@@ -129,8 +123,6 @@ class OnlineTest : public ScenarioTest {
   std::unique_ptr<QuelloxSession> ownFolder_;
   QuelloxSession* folder_ = nullptr;
   std::string publicBefore_;
-  Process* quellox_ = nullptr;
-  HWND main_ = nullptr;
 };
 
 TEST_F(OnlineTest, SoftwareCheckAsksAboutTheNewVersionAndYesOpensItsDownloadPage) {
@@ -304,15 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, FailedDownloadTest,
 
 TEST_F(OnlineTest, UploadFromTheEditorIsStoredByTheServer) {
   ASSERT_TRUE(StartWith(servers_->Main));
-  Click(mainid::btnNewItem);
-  HWND editor =
-      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
-  ASSERT_NE(editor, nullptr) << "the editor did not open";
   const std::string caption = "上报测试 " + std::to_string(::GetTickCount());
-  const std::wstring wideCaption = Wide(caption);
-  DWORD_PTR ignored = 0;
-  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
-                                    reinterpret_cast<LPARAM>(wideCaption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
+  HWND editor = OpenEditorWithCaption(caption);
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
 
   ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
   const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
@@ -346,14 +332,8 @@ class FailedUploadTest : public OnlineTest, public ::testing::WithParamInterface
 
 TEST_P(FailedUploadTest, ShowsTheFailureAndNeverTheThanks) {
   ASSERT_TRUE(StartWith((*servers_).*GetParam().Server));
-  Click(mainid::btnNewItem);
-  HWND editor =
-      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
+  HWND editor = OpenEditorWithCaption("新广告 " + std::to_string(::GetTickCount()));
   ASSERT_NE(editor, nullptr) << "the editor did not open";
-  const std::wstring caption = Wide("新广告 " + std::to_string(::GetTickCount()));
-  DWORD_PTR ignored = 0;
-  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
-                                    reinterpret_cast<LPARAM>(caption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
   ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
   const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
   ASSERT_TRUE(question) << "no question before the upload";
@@ -476,18 +456,12 @@ TEST_F(SlowServerTest, ExitDuringADrippingDownloadEndsAtOnceAndKeepsThePublicRul
 // at the first press.
 TEST_F(SlowServerTest, OkPressedTwiceWhileAnUploadWaitsStoresTheRuleOnce) {
   ASSERT_TRUE(StartWith(servers_->Slow + "late/"));
-  Click(mainid::btnNewItem);
-  HWND editor =
-      WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, Millis{5000});
-  ASSERT_NE(editor, nullptr) << "the editor did not open";
   HWND list = Control(mainid::lvData);
   const std::size_t rowsBefore = ReadListView(list).size();
   const std::string privateBefore = folder_->ReadFile(kPrivateDataFile);
   const std::string caption = "慢上报 " + std::to_string(::GetTickCount());
-  const std::wstring wideCaption = Wide(caption);
-  DWORD_PTR ignored = 0;
-  ASSERT_TRUE(::SendMessageTimeoutW(FindDescendantById(editor, editorid::edtCaption), WM_SETTEXT, 0,
-                                    reinterpret_cast<LPARAM>(wideCaption.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored));
+  HWND editor = OpenEditorWithCaption(caption);
+  ASSERT_NE(editor, nullptr) << "the editor did not open";
   ClickAt(Centre(ScreenRect(FindDescendantById(editor, editorid::btnUploadRule))));
   const MessageBoxInfo question = WaitForMessageBox(Pid(), kBoxTimeout);
   ASSERT_TRUE(question) << "no question before the upload";

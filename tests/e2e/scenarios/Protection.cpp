@@ -40,8 +40,6 @@ class ProtectionTest : public ScenarioTest {
       return nullptr;
     });
   }
-
-  Process* quellox_ = nullptr;
 };
 
 TEST_F(ProtectionTest, NotepadsDocumentStaysWhileAnotherProgramsPopupOfTheSameCaptionGoes) {

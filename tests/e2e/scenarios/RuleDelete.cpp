@@ -27,11 +27,7 @@ class RuleDeleteTest : public ScenarioTest {
     Session().WritePublicRules(kPublicRules);
     Session().WritePrivateRules(kPrivateRules);
     originalPrivate_ = Session().ReadFile(kPrivateDataFile);
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    pid_ = quellox->Pid();
-    main_ = ShowThroughSecondStart(Session(), pid_);
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
     list_ = FindDescendantById(main_, mainid::lvData);
     deleteButton_ = FindDescendantById(main_, mainid::btnDeleteItem);
     ASSERT_NE(list_, nullptr);
@@ -42,7 +38,7 @@ class RuleDeleteTest : public ScenarioTest {
 
   MessageBoxInfo ClickDelete() {
     ClickAt(Centre(ScreenRect(deleteButton_)));
-    return WaitForMessageBox(pid_, Millis{5000});
+    return WaitForMessageBox(Pid(), Millis{5000});
   }
 
   std::vector<std::string> Numbers() {
@@ -51,8 +47,6 @@ class RuleDeleteTest : public ScenarioTest {
     return numbers;
   }
 
-  DWORD pid_ = 0;
-  HWND main_ = nullptr;
   HWND list_ = nullptr;
   HWND deleteButton_ = nullptr;
   std::string originalPrivate_;

@@ -100,8 +100,17 @@ struct Launch {
   std::wstring CurrentDir;
 };
 
-// Creates the process; its handles, or nothing when every way failed.
-std::optional<PROCESS_INFORMATION> CreateWithFallbacks(Launch launch, const ProcessCreators& creators) {
+// A process just created: its id and both handles, which close with it.
+struct StartedProcess {
+  explicit StartedProcess(const PROCESS_INFORMATION& info)
+      : Process(info.hProcess), Thread(info.hThread), Id(info.dwProcessId) {}
+  UniqueHandle Process;
+  UniqueHandle Thread;
+  DWORD Id;
+};
+
+// Creates the process, or nothing when every way failed.
+std::optional<StartedProcess> CreateWithFallbacks(Launch launch, const ProcessCreators& creators) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -127,19 +136,19 @@ std::optional<PROCESS_INFORMATION> CreateWithFallbacks(Launch launch, const Proc
     std::wstring command = commandLine();
     if (creators.WithToken(primary.Get(), 0, launch.ApplicationName, command.data(), 0, nullptr, directory, &startup,
                            &info)) {
-      return info;
+      return StartedProcess(info);
     }
     // An ordinary user lacks the privilege the call above needs.
     command = commandLine();
     if (creators.AsUser(primary.Get(), launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         directory, &startup, &info)) {
-      return info;
+      return StartedProcess(info);
     }
   }
   std::wstring command = commandLine();
   if (creators.Plain(launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
                      nullptr, directory, &startup, &info)) {
-    return info;
+    return StartedProcess(info);
   }
   return std::nullopt;
 }
@@ -148,22 +157,20 @@ std::optional<PROCESS_INFORMATION> CreateWithFallbacks(Launch launch, const Proc
 
 std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, bool showWindow,
                          const std::string& CurrentDir, bool wait, const ProcessCreators& creators) {
-  const std::optional<PROCESS_INFORMATION> info = CreateWithFallbacks(Launch{.CommandLine = ToUtf16(commandLine),
-                                                                             .KeepIntegrity = KeepIntegrity,
-                                                                             .ShowWindow = showWindow,
-                                                                             .CurrentDir = ToUtf16(CurrentDir)},
-                                                                      creators);
-  if (!info) {
+  const std::optional<StartedProcess> started = CreateWithFallbacks(Launch{.CommandLine = ToUtf16(commandLine),
+                                                                           .KeepIntegrity = KeepIntegrity,
+                                                                           .ShowWindow = showWindow,
+                                                                           .CurrentDir = ToUtf16(CurrentDir)},
+                                                                    creators);
+  if (!started) {
     return 0;
   }
-  UniqueHandle process(info->hProcess);
-  UniqueHandle thread(info->hThread);
   if (!wait) {
-    return info->dwProcessId;
+    return started->Id;
   }
-  ::WaitForSingleObject(process.Get(), INFINITE);
+  ::WaitForSingleObject(started->Process.Get(), INFINITE);
   DWORD exitCode = 0;
-  ::GetExitCodeProcess(process.Get(), &exitCode);
+  ::GetExitCodeProcess(started->Process.Get(), &exitCode);
   return exitCode;
 }
 
@@ -175,19 +182,14 @@ std::uint32_t StartProgramFile(const std::string& programPath, const ProcessCrea
   }
   // The program is named as the file to run, so nothing in its path is interpreted;
   // the command line only hands it its own name, as the shell would.
-  const std::optional<PROCESS_INFORMATION> info =
+  const std::optional<StartedProcess> started =
       CreateWithFallbacks(Launch{.ApplicationName = path.c_str(),
                                  .CommandLine = L"\"" + path + L"\"",
                                  .KeepIntegrity = true,
                                  .ShowWindow = true,
                                  .CurrentDir = path.substr(0, slash == 2 ? 3 : slash)},
                           creators);
-  if (!info) {
-    return 0;
-  }
-  UniqueHandle process(info->hProcess);
-  UniqueHandle thread(info->hThread);
-  return info->dwProcessId;
+  return started ? started->Id : 0;
 }
 
 bool RestartProgram(const std::string& programPath, const ProcessCreators& creators) {
@@ -195,20 +197,18 @@ bool RestartProgram(const std::string& programPath, const ProcessCreators& creat
   if (!commandLine) {
     return StartProgramFile(programPath, creators) != 0;
   }
-  const std::optional<PROCESS_INFORMATION> info =
+  const std::optional<StartedProcess> started =
       CreateWithFallbacks(Launch{.CommandLine = ToUtf16(*commandLine), .KeepIntegrity = true}, creators);
-  if (!info) {
+  if (!started) {
     return false;
   }
-  UniqueHandle process(info->hProcess);
-  UniqueHandle thread(info->hThread);
   // start returns at once; its exit code tells a program it could not start. An interpreter
   // that takes longer is left to it: the caller waits for the new copy, not for cmd.
-  if (::WaitForSingleObject(process.Get(), kLauncherWaitMs) != WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(started->Process.Get(), kLauncherWaitMs) != WAIT_OBJECT_0) {
     return true;
   }
   DWORD exitCode = 0;
-  return ::GetExitCodeProcess(process.Get(), &exitCode) && exitCode == 0;
+  return ::GetExitCodeProcess(started->Process.Get(), &exitCode) && exitCode == 0;
 }
 
 std::optional<std::string> RestartCommandLine(const std::string& programPath, const std::string& systemDir) {

@@ -1,0 +1,91 @@
+#include "app/BlockingEngine.h"
+
+#include "engine/RulePolicy.h"
+#include "rules/RuleKey.h"
+
+namespace quellox {
+
+bool BlockingEngine::LogRecorder::RecordBlock(const std::string& caption, const std::string& processFileName,
+                                              const TRuleInfo& rule, std::size_t index) {
+  const BlockRule by{rule.IsPublic, NumberOf(rule, index), RuleKey(rule)};
+  return Log.RecordBlock(caption, processFileName, &by);
+}
+
+int BlockingEngine::LogRecorder::NumberOf(const TRuleInfo& rule, std::size_t index) const {
+  const int at = static_cast<int>(index);
+  if (Rules.IsValidIndex(at) && Rules.At(at) == rule) return Rules.Number(at);
+  for (int i = 0; i < Rules.Count(); ++i) {
+    if (Rules.At(i) == rule) return Rules.Number(i);
+  }
+  return at + 1;
+}
+
+bool BlockingEngine::RowMarks::Off(const TRuleInfo& rule) const { return Choices && Choices->IsOff(rule); }
+
+std::uint32_t BlockingEngine::RowMarks::Blocks(const TRuleInfo& rule) const { return Log.BlocksBy(RuleKey(rule)); }
+
+BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleList& rules,
+                               const std::shared_ptr<const ProgramChoices>& choices)
+    : Facts(platform.desktop),
+      Snapshot(platform.desktop, Facts),
+      Log(platform.files, platform.locale, platform.loop, view),
+      Cycle(platform.desktop, platform.loop, Facts, Snapshot, recorder_),
+      platform_(platform),
+      view_(view),
+      choices_(choices),
+      recorder_(Log, rules),
+      marks_(Log, choices) {}
+
+void BlockingEngine::SetOn(bool on) {
+  on_ = on;
+  view_.EnableCheckTimer(on);
+}
+
+void BlockingEngine::Stop() {
+  SetOn(false);
+  view_.WatchWindowEvents(false);
+  Apply(scheduler_.Stop());
+}
+
+bool BlockingEngine::WindowEvent(WindowHandle window) {
+  if (!on_) return false;
+  Snapshot.NoteEventWindow(window);
+  return Apply(scheduler_.EventSeen(platform_.loop.TickMs()));
+}
+
+bool BlockingEngine::EarlyTimerFired() { return Apply(scheduler_.TimerFired(platform_.loop.TickMs(), on_)); }
+
+BlockingEngine::Outcome BlockingEngine::RunCycle(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
+                                                 WindowHandle editorWindow, bool byEvent) {
+  if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
+  const CheckContext context{view_.Handle(), editorWindow, ownProcessId_, byEvent, choices_};
+  Outcome outcome;
+  scheduler_.CycleStarting();
+  try {
+    outcome.Result = Cycle.CheckPopups(rules, context);
+  } catch (...) {
+    // A cycle that throws still ends for the scheduler, or no event would start one again.
+    scheduler_.CycleEnded(platform_.loop.TickMs(), on_);
+    throw;
+  }
+  outcome.RunAgainNow = Apply(scheduler_.CycleEnded(platform_.loop.TickMs(), on_));
+  return outcome;
+}
+
+bool BlockingEngine::Apply(CycleAction action) {
+  switch (action.What) {
+    case CycleAction::Kind::RunNow:
+      return true;
+    case CycleAction::Kind::Arm:
+      view_.StartEarlyCheckTimer(action.DelayMs);
+      break;
+    case CycleAction::Kind::Disarm:
+      view_.StopEarlyCheckTimer();
+      break;
+    case CycleAction::Kind::None:
+      break;
+  }
+  return false;
+}
+
+}  // namespace quellox

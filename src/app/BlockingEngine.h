@@ -1,0 +1,91 @@
+// The blocking side of the program: what it knows of the desktop's windows, the check
+// cycle, the block log it records into, and when cycles run. Whether blocking is on lives
+// here, not in the view's timer; the app turns it on and off and decides what a cycle's
+// result means for the user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/CycleScheduler.h"
+#include "app/RuleList.h"
+#include "blocklog/BlockLog.h"
+#include "engine/CheckCycle.h"
+#include "engine/Snapshot.h"
+#include "engine/WindowFacts.h"
+#include "ports/MainView.h"
+#include "ports/Platform.h"
+
+namespace quellox {
+
+struct ProgramChoices;
+
+class BlockingEngine {
+ public:
+  // rules: the rows a record's rule number is read from; choices: the user's choices as
+  // the app holds them now (a cycle keeps the ones it started with).
+  BlockingEngine(Platform& platform, MainView& view, const RuleList& rules,
+                 const std::shared_ptr<const ProgramChoices>& choices);
+  BlockingEngine(const BlockingEngine&) = delete;
+  BlockingEngine& operator=(const BlockingEngine&) = delete;
+
+  // The check timer runs exactly while blocking is on.
+  bool On() const { return on_; }
+  void SetOn(bool on);
+  // For good: blocking off, no window events, nothing waiting for an early cycle.
+  void Stop();
+
+  // A window was created, shown or renamed; true when a cycle should run now.
+  bool WindowEvent(WindowHandle window);
+  // The early-check timer fired; true when a cycle should run now.
+  bool EarlyTimerFired();
+
+  struct Outcome {
+    CycleResult Result;
+    bool RunAgainNow = false;  // events came meanwhile and the budget has a cycle for them
+  };
+  // One check cycle over rules; the caller has made sure none is running.
+  Outcome RunCycle(const std::shared_ptr<const std::vector<TRuleInfo>>& rules, WindowHandle editorWindow, bool byEvent);
+
+  // The state and count columns of the rule list.
+  const RuleMarks& Marks() const { return marks_; }
+
+  WindowFacts Facts;
+  WindowSnapshot Snapshot;
+  BlockLog Log;
+  CheckCycle Cycle;
+
+ private:
+  // The check cycle records its blocks in the block log, with the rule that made each.
+  struct LogRecorder final : BlockRecorder {
+    LogRecorder(BlockLog& log, const RuleList& rules) : Log(log), Rules(rules) {}
+    bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& rule,
+                     std::size_t index) override;
+    // The number the list shows: a command in the middle of the cycle may have moved the rule.
+    int NumberOf(const TRuleInfo& rule, std::size_t index) const;
+    BlockLog& Log;
+    const RuleList& Rules;
+  };
+  struct RowMarks final : RuleMarks {
+    RowMarks(BlockLog& log, const std::shared_ptr<const ProgramChoices>& choices) : Log(log), Choices(choices) {}
+    bool Off(const TRuleInfo& rule) const override;
+    std::uint32_t Blocks(const TRuleInfo& rule) const override;
+    BlockLog& Log;
+    const std::shared_ptr<const ProgramChoices>& Choices;
+  };
+
+  // Does what the scheduler asked with the early-check timer; true for a cycle now.
+  bool Apply(CycleAction action);
+
+  Platform& platform_;
+  MainView& view_;
+  const std::shared_ptr<const ProgramChoices>& choices_;
+  LogRecorder recorder_;
+  RowMarks marks_;
+  CycleScheduler scheduler_;
+  bool on_ = false;
+  // Our window's process does not change: asked once, not on every cycle.
+  ProcessId ownProcessId_ = 0;
+};
+
+}  // namespace quellox
