@@ -345,6 +345,35 @@ TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
   EXPECT_TRUE(WaitUntilGone(window)) << "pointer at " << desktop.CursorPos()->X << "," << desktop.CursorPos()->Y;
 }
 
+// Injected input names the physical button, and the system turns a press of the button
+// the user made primary into the left-button messages a window acts on. So with swapped
+// buttons the click presses the physical right one. The setting is the system's own,
+// swapped for the test and restored after.
+TEST(DesktopButtonTest, TheClickPressesThePrimaryButtonAsTheUserSetItUp) {
+  struct Case {
+    BOOL Swapped;
+    std::vector<unsigned long> Pressed;
+  };
+  const Case cases[] = {{FALSE, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}},
+                        {TRUE, {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP}}};
+  std::vector<unsigned long> pressed;
+  Win32Desktop desktop([&](unsigned long flags) { pressed.push_back(flags); });
+  const BOOL wasSwapped = ::GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  struct Restore {
+    BOOL Swapped;
+    ~Restore() { ::SwapMouseButton(Swapped); }
+  } restore{wasSwapped};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Swapped ? "swapped" : "as shipped");
+    ::SwapMouseButton(c.Swapped);
+    ASSERT_EQ(::GetSystemMetrics(SM_SWAPBUTTON) != 0, c.Swapped != FALSE);
+    pressed.clear();
+    desktop.MouseLeftDown();
+    desktop.MouseLeftUp();
+    EXPECT_EQ(pressed, c.Pressed);
+  }
+}
+
 TEST_F(DesktopTest, TerminateProcessEndsTheOwnerWithExitCodeZero) {
   PopupProcess popup({"--window", "--caption", "Doomed", "--behaviour", "ignore-close"});
   ASSERT_TRUE(popup.Ready());

@@ -3,13 +3,16 @@
 // the program goes on. This test program has no resources, so no picture loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "online/WorkerHttp.h"
 #include "platform/win32/adapters/CngVerifier.h"
+#include "platform/win32/adapters/MessageFilter.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Desktop.h"
 #include "platform/win32/adapters/Win32EventLoop.h"
@@ -23,6 +26,7 @@
 #include "platform/win32/app/Win32MainWindow.h"
 #include "platform/win32/app/Window.h"
 #include "ports/Platform.h"
+#include "system/DiagnosticLog.h"
 
 namespace quellox {
 namespace {
@@ -83,6 +87,45 @@ TEST_F(StartupTest, APictureThatDoesNotLoadIsShownAndEndsTheProgram) {
   EXPECT_NE(dialogs_.Errors[0].find("PNG resource not found: BACKGROUND"), std::string::npos) << dialogs_.Errors[0];
   // Nothing of the half-built window is left behind.
   EXPECT_EQ(::FindWindowW(kMainClassName.c_str(), nullptr), nullptr);
+}
+
+// Run as administrator, the main window must still hear a second start's show request and
+// the shell's TaskbarCreated from ordinary programs. A copy that may not widen its filter
+// logs the refusal and starts on: here up to the first picture, which this program lacks.
+std::vector<std::pair<HWND, UINT>> filterAsked;
+
+BOOL WINAPI RefusingFilter(HWND window, UINT message, DWORD, PCHANGEFILTERSTRUCT) {
+  filterAsked.emplace_back(window, message);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+TEST_F(StartupTest, TheMainWindowLetsTheShowRequestAndTaskbarCreatedThroughAndARefusalIsLoggedOnly) {
+  filterAsked.clear();
+  const MessageFilterFunction system = ReplaceMessageFilterFunction(&RefusingFilter);
+  std::vector<std::string> logged;
+  int exitCode = 0;
+  {
+    DiagnosticSinks sinks([&](std::string_view line) { logged.emplace_back(line); });
+    exitCode = Run();
+  }
+  ReplaceMessageFilterFunction(system);
+
+  std::vector<UINT> messages;
+  for (const auto& [window, message] : filterAsked) {
+    EXPECT_NE(window, nullptr);
+    messages.push_back(message);
+  }
+  EXPECT_EQ(messages, (std::vector<UINT>{UM_SHOWMAIN, ::RegisterWindowMessageW(L"TaskbarCreated")}));
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& line) {
+                            return line.find("ChangeWindowMessageFilterEx failed: error 5") != std::string::npos;
+                          }),
+            2);
+  // Start-up went on past the refusals to the next step, the pictures.
+  EXPECT_EQ(exitCode, kStartupFailedExitCode);
+  ASSERT_EQ(dialogs_.Errors.size(), 1u);
+  EXPECT_NE(dialogs_.Errors[0].find("PNG resource not found: BACKGROUND"), std::string::npos) << dialogs_.Errors[0];
 }
 
 // A window whose handler fails on one message.

@@ -1,6 +1,7 @@
 #include "platform/win32/adapters/Win32Desktop.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/adapters/Handles.h"
@@ -39,6 +40,8 @@ std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHa
   listed.erase(found + 1, listed.end());
   return listed;
 }
+
+Win32Desktop::Win32Desktop(ButtonInput buttonInput) : buttonInput_(std::move(buttonInput)) {}
 
 // One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
 // loop, or run onto a destroyed window, while windows come and go.
@@ -261,22 +264,26 @@ bool Win32Desktop::SetCursorPos(Point screenPoint) { return ::SetCursorPos(scree
 
 namespace {
 
-void SendMouseButton(DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;  // no MOUSEEVENTF_MOVE: acts where the pointer is
-  ::SendInput(1, &input, sizeof(input));
-}
-
 // Injected input names the physical button; a user who swapped the buttons has the
 // primary one on the right.
 bool ButtonsSwapped() { return ::GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 
 }  // namespace
 
-void Win32Desktop::MouseLeftDown() { SendMouseButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
+void Win32Desktop::PressButton(unsigned long mouseEventFlags) {
+  if (buttonInput_) {
+    buttonInput_(mouseEventFlags);
+    return;
+  }
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = mouseEventFlags;  // no MOUSEEVENTF_MOVE: acts where the pointer is
+  ::SendInput(1, &input, sizeof(input));
+}
 
-void Win32Desktop::MouseLeftUp() { SendMouseButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
+void Win32Desktop::MouseLeftDown() { PressButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
+
+void Win32Desktop::MouseLeftUp() { PressButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
 
 void Win32Desktop::SetSystemPointerFromResource(const std::string& cursorResource) {
   const std::wstring name = ToUtf16(cursorResource);

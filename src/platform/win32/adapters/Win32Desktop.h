@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,11 @@ ActionResult ActionResultFromError(unsigned long error);
 
 class Win32Desktop final : public Desktop {
  public:
+  // The pointer's button presses go to SendInput as its MOUSEEVENTF_ flags; a test may take
+  // them instead to see which physical button a press names.
+  using ButtonInput = std::function<void(unsigned long mouseEventFlags)>;
+  explicit Win32Desktop(ButtonInput buttonInput = {});
+
   std::vector<WindowHandle> TopLevelWindows() override;
 
   std::string WindowText(WindowHandle window, int maxChars) override;
@@ -62,6 +68,9 @@ class Win32Desktop final : public Desktop {
   std::uint64_t ProcessOpenCount() const { return processOpens_.load(std::memory_order_relaxed); }
 
  private:
+  void PressButton(unsigned long mouseEventFlags);
+
+  ButtonInput buttonInput_;
   std::atomic<std::uint64_t> processOpens_{0};
 };
 

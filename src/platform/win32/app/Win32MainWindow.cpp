@@ -9,6 +9,7 @@
 
 #include "app/RuleList.h"
 #include "app/TFrmQuellox.h"
+#include "platform/win32/adapters/MessageFilter.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Check.h"
 #include "platform/win32/app/ControlIds.h"
@@ -125,9 +126,7 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
   taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
   // Run as administrator, this window would not get a second start's show request nor the
   // shell's TaskbarCreated from programs with lower rights (UIPI) unless it lets them through.
-  for (const UINT message : {static_cast<UINT>(UM_SHOWMAIN), taskbarCreated_}) {
-    if (message != 0) ::ChangeWindowMessageFilterEx(Hwnd(), message, MSGFLT_ALLOW, nullptr);
-  }
+  LetThroughFromLowerRights(Hwnd(), {static_cast<UINT>(UM_SHOWMAIN), taskbarCreated_});
   background_ = controls_.Png(L"BACKGROUND");
   grid_ = controls_.Png(L"GRID");
   controls_.Begin(Hwnd(), FontName::Default);
