@@ -11,6 +11,8 @@
 namespace quellox {
 
 using AppCommand = void (TFrmQuellox::*)();
+// Asked while a menu is built, about the rows selected then.
+using AppQuery = bool (TFrmQuellox::*)() const;
 
 struct ListBinding {
   MainList List;
@@ -19,10 +21,14 @@ struct ListBinding {
 };
 
 struct ListMenuItem {
-  const char* Text;
+  const char* Text;  // nullptr: a separator
   AppCommand Command;
   bool NeedsSelection;  // greyed while no row is selected
   bool Default;         // what Enter or a double click on a row does
+  AppQuery Applies;     // greyed while it says no; nullptr: whenever a row is selected
+  // Shown instead of Text while UseOtherText says yes (启用 for a rule that is off).
+  const char* OtherText;
+  AppQuery UseOtherText;
 };
 
 std::span<const ListBinding> ListBindings();

@@ -1,5 +1,7 @@
 #include "app/TFrmQuellox.h"
 
+#include <set>
+
 #include "app/BlockingEngine.h"
 #include "app/ListMenus.h"
 #include "app/TFrmNewItem.h"
@@ -382,6 +384,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
 namespace {
 constexpr const char* kMsgNoProgram = "无法识别该窗口所属的程序。";
 constexpr const char* kMsgNoRule = "这条记录没有保存拦截它的规则。";
+constexpr const char* kMsgRuleGone = "拦截这条记录的规则已不在规则列表中。";
 }  // namespace
 
 void TFrmQuellox::ToggleRuleOff(int row) {
@@ -400,30 +403,51 @@ void TFrmQuellox::ToggleRuleOff(int row) {
 
 void TFrmQuellox::btnRuleOnOffClick() { ToggleRuleOff(view_.SelectedRuleRow()); }
 
-void TFrmQuellox::TrustProgramOfRecord(int row) {
-  RunCommand([this, row] {
-    const std::string program = engine_->Log.ProcessOfRow(row);
-    if (!IsProgramName(program)) {
+void TFrmQuellox::TrustProgramOfRecord(int row) { TrustProgramsOfRecords({row}); }
+
+void TFrmQuellox::TrustProgramsOfSelectedRecords() {
+  TrustProgramsOfRecords(view_.SelectedRows(MainList::lvBlockList));
+}
+
+void TFrmQuellox::TrustProgramsOfRecords(const std::vector<int>& rows) {
+  RunCommand([this, rows] {
+    std::vector<std::string> programs;
+    for (const int row : rows) {
+      std::string program = engine_->Log.ProcessOfRow(row);
+      if (IsProgramName(program)) programs.push_back(std::move(program));
+    }
+    // One box for the lot: the rows that name a program are trusted all the same.
+    if (programs.empty()) {
       platform_.dialogs.Message(DialogOwner::Main, kMsgNoProgram);
       return;
     }
-    ChangeChoices([&](ProgramChoices& choices) { choices.AddTrusted(program); });
+    ChangeChoices([&](ProgramChoices& choices) {
+      for (const std::string& program : programs) choices.AddTrusted(program);
+    });
   });
 }
 
-void TFrmQuellox::SwitchOffRuleOfRecord(int row) {
-  RunCommand([this, row] {
-    const BlockRule* by = engine_->Log.RuleOfRow(row);
-    if (!by) {
+void TFrmQuellox::SwitchOffRuleOfRecord(int row) { SwitchOffRulesOfRecords({row}); }
+
+void TFrmQuellox::SwitchOffRulesOfSelectedRecords() {
+  SwitchOffRulesOfRecords(view_.SelectedRows(MainList::lvBlockList));
+}
+
+void TFrmQuellox::SwitchOffRulesOfRecords(const std::vector<int>& rows) {
+  RunCommand([this, rows] {
+    std::set<std::string> keys;
+    for (const int row : rows) {
+      if (const BlockRule* by = engine_->Log.RuleOfRow(row)) keys.insert(by->Key);
+    }
+    if (keys.empty()) {
       platform_.dialogs.Message(DialogOwner::Main, kMsgNoRule);
       return;
     }
     // Kept by its key even when the rule is not listed now: a database update may bring it back.
-    const std::string key = by->Key;
-    ChangeChoices([&](ProgramChoices& choices) { choices.RulesOff.insert(key); });
+    ChangeChoices([&](ProgramChoices& choices) { choices.RulesOff.insert(keys.begin(), keys.end()); });
     const RuleList& rules = store_.Rules();
     for (int i = 0; i < rules.Count(); ++i) {
-      if (RuleKey(rules.At(i)) == key) store_.RowChanged(i);
+      if (keys.count(RuleKey(rules.At(i)))) store_.RowChanged(i);
     }
   });
 }
@@ -436,6 +460,46 @@ int TFrmQuellox::RuleRowOfRecord(int row) const {
     if (RuleKey(rules.At(i)) == by->Key) return i;
   }
   return -1;
+}
+
+void TFrmQuellox::ShowRuleOfSelectedRecord() {
+  RunCommand([this] {
+    const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
+    if (rows.empty()) return;
+    const int rule = RuleRowOfRecord(rows.front());
+    if (rule < 0) {
+      platform_.dialogs.Message(DialogOwner::Main, engine_->Log.RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
+      return;
+    }
+    view_.SelectPage(MainPage::tsMain);
+    view_.SelectRow(MainList::lvData, rule);
+  });
+}
+
+bool TFrmQuellox::SelectedRecordsHaveProgramToTrust() const {
+  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
+    const std::string program = engine_->Log.ProcessOfRow(row);
+    if (IsProgramName(program) && !choices_->IsTrusted(program)) return true;
+  }
+  return false;
+}
+
+bool TFrmQuellox::SelectedRecordsHaveRuleToSwitchOff() const {
+  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
+    const BlockRule* by = engine_->Log.RuleOfRow(row);
+    if (by && !choices_->RulesOff.count(by->Key)) return true;
+  }
+  return false;
+}
+
+bool TFrmQuellox::SelectedRecordsRuleIsListed() const {
+  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
+  return !rows.empty() && RuleRowOfRecord(rows.front()) >= 0;
+}
+
+bool TFrmQuellox::SelectedRuleOff() const {
+  const int row = view_.SelectedRuleRow();
+  return store_.Rules().IsValidIndex(row) && choices_->IsOff(store_.Rules().At(row));
 }
 
 void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {
@@ -525,10 +589,18 @@ void TFrmQuellox::RunListMenu(MainList list) {
   const std::span<const ListMenuItem> items = ListMenu(list);
   const bool selected = !view_.SelectedRows(list).empty();
   std::vector<MenuEntry> entries;
-  for (const ListMenuItem& item : items) entries.push_back({item.Text, selected || !item.NeedsSelection, item.Default});
+  for (const ListMenuItem& item : items) {
+    if (!item.Text) {
+      entries.push_back({"", false, false});
+      continue;
+    }
+    const bool applies = selected ? !item.Applies || (this->*item.Applies)() : !item.NeedsSelection;
+    const bool other = selected && item.UseOtherText && (this->*item.UseOtherText)();
+    entries.push_back({other ? item.OtherText : item.Text, applies, item.Default});
+  }
   const int chosen = view_.TrackListMenu(list, entries);
   if (chosen < 0 || chosen >= static_cast<int>(items.size()) || !entries[static_cast<size_t>(chosen)].Enabled) return;
-  if (Ending()) return;
+  if (Ending() || !items[static_cast<size_t>(chosen)].Command) return;
   // A command that waits while this menu's command runs goes after it.
   (this->*items[static_cast<size_t>(chosen)].Command)();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CommandGate.h"
 #include "app/RuleStore.h"
@@ -141,6 +142,16 @@ class TFrmQuellox final : public MainViewEvents {
   void SwitchOffRuleOfRecord(int row);  // a block list row: the rule that made it is switched off
   // The rule list row of the rule that made a block list row's block; -1 when none is there.
   int RuleRowOfRecord(int row) const;
+  // The same for the block list's selected rows, from its menu; the rule list then shows
+  // the rule of the first of them.
+  void TrustProgramsOfSelectedRecords();
+  void SwitchOffRulesOfSelectedRecords();
+  void ShowRuleOfSelectedRecord();
+  // Whether those menu items would change anything for the selected rows.
+  bool SelectedRecordsHaveProgramToTrust() const;
+  bool SelectedRecordsHaveRuleToSwitchOff() const;
+  bool SelectedRecordsRuleIsListed() const;
+  bool SelectedRuleOff() const;  // the rule list's selected rule is switched off
 
   // The user's protected and trusted programs and switched-off rules: read at creation,
   // written at every change; a running cycle keeps the choices it started with.
@@ -184,6 +195,8 @@ class TFrmQuellox final : public MainViewEvents {
   // Takes a rule the editor returned, and writes it.
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
+  void TrustProgramsOfRecords(const std::vector<int>& rows);
+  void SwitchOffRulesOfRecords(const std::vector<int>& rows);
   // Shows list's menu from its table and runs the chosen item's command.
   void RunListMenu(MainList list);
 

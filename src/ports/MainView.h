@@ -43,7 +43,7 @@ enum class MainList { lvData, lvBlockList };
 // a row, or its context menu (right click, Shift+F10, the menu key).
 enum class ListGesture { DeleteKey, EnterKey, InsertKey, CopyKey, DoubleClick, ContextMenu };
 
-// One item of a list's context menu as the view shows it.
+// One item of a list's context menu as the view shows it; an empty text is a separator.
 struct MenuEntry {
   std::string Text;
   bool Enabled = true;

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "driver/Files.h"
+#include "driver/Input.h"
+#include "driver/Keyboard.h"
+#include "driver/ListViewReader.h"
+#include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
+#include "driver/TabReader.h"
 #include "driver/Text.h"
 #include "driver/WindowFinder.h"
+#include "platform/win32/app/ControlIds.h"
 
 namespace quellox::e2e {
 namespace {
@@ -40,6 +46,52 @@ class ProtectionTest : public ScenarioTest {
       return nullptr;
     });
   }
+
+  // The main window, shown as a user's second start shows it.
+  HWND ShowMain() {
+    if (!main_) main_ = ShowThroughSecondStart(Session(), quellox_->Pid());
+    return main_;
+  }
+  bool ShowPage(int index) {
+    HWND pages = MainControl(mainid::pgcMain);
+    ClickAt(Centre(TabScreenRect(pages, index)));
+    return PollUntil(Millis{2000}, [&] { return SelectedTab(pages) == index; });
+  }
+  // Opens list's menu at row from the menu key and picks the item that many Down presses
+  // reach (separators are skipped, as a user's keys skip them); shot: a screenshot of
+  // the open menu.
+  bool PickFromMenu(int listId, int row, int downs, const std::string& shot = {}) {
+    HWND list = MainControl(listId);
+    if (!ClickListRow(list, row)) return false;
+    PressKey(VK_APPS);
+    HWND menu =
+        WaitForTopWindow(WindowQuery{.ClassName = L"#32768", .Pid = quellox_->Pid(), .VisibleOnly = true}, kReaction);
+    if (!menu) return false;
+    for (int i = 0; i < downs; ++i) PressKey(VK_DOWN);
+    if (!shot.empty()) SaveScreenshot(shot);
+    PressKey(VK_RETURN);
+    return PollUntil(kReaction, [&] { return !::IsWindowVisible(menu); });
+  }
+  // A pop-up of the rule's caption; whether it was closed within the reaction time.
+  bool PopupClosed(const std::string& exeName = {}) {
+    const Popup popup = Session().StartPopup({{.Caption = std::string(kHot) + " 新闻", .X = 700, .Y = 420}}, exeName);
+    if (!popup) return false;
+    const bool closed = PollUntil(Millis{2000}, [&] { return Gone(popup.Windows[0]); });
+    popup.Owner->Kill();
+    return closed;
+  }
+  // Stays open for a while: the cycle ran over it many times.
+  bool PopupStays(const std::string& exeName = {}) {
+    const Popup popup = Session().StartPopup({{.Caption = std::string(kHot) + " 新闻", .X = 700, .Y = 420}}, exeName);
+    if (!popup) return false;
+    const bool stays = HoldsFor(Millis{1500}, [&] { return !Gone(popup.Windows[0]); });
+    popup.Owner->Kill();
+    return stays;
+  }
+
+  static constexpr Millis kReaction{5000};
+  static constexpr int kStateColumn = 5;  // the rule list's 状态
+  static constexpr int kRuleColumn = 4;   // the block list's 拦截规则
 };
 
 TEST_F(ProtectionTest, NotepadsDocumentStaysWhileAnotherProgramsPopupOfTheSameCaptionGoes) {
@@ -53,6 +105,61 @@ TEST_F(ProtectionTest, NotepadsDocumentStaysWhileAnotherProgramsPopupOfTheSameCa
   const std::string log = CodePageToUtf8(Session().ReadFile(kBlockLogFile), kChineseCodePage);
   EXPECT_NE(log.find(std::string(kHot) + " 新闻|quellox_popup.exe|"), std::string::npos) << log;
   EXPECT_EQ(log.find("notepad.exe"), std::string::npos) << log;
+}
+
+// The block list names the rule of each block; from its menu the user shows that rule in
+// the rule list, and says never to block the program again, which spares that program's
+// next pop-up and no other program's.
+TEST_F(ProtectionTest, NeverBlockThisProgramFromTheBlockListsMenu) {
+  ASSERT_TRUE(PopupClosed("adnews.exe"));
+  ASSERT_NE(ShowMain(), nullptr);
+  ASSERT_TRUE(ShowPage(1));
+  HWND records = MainControl(mainid::lvBlockList);
+  ASSERT_TRUE(PollUntil(kReaction, [&] { return ListRowCount(records) == 1; }));
+  EXPECT_EQ(ReadListColumns(records).at(kRuleColumn), "拦截规则");
+  const ListRow row = ReadListRow(records, 0);
+  EXPECT_EQ(row.at(2), "adnews.exe");
+  EXPECT_EQ(row.at(kRuleColumn), "公共 1");
+  SaveScreenshot("control-block-list-rule-column", main_);
+
+  // 复制, then 不再拦截此程序, 停用拦截它的规则, 在规则列表中显示该规则.
+  ASSERT_TRUE(PickFromMenu(mainid::lvBlockList, 0, 4, "control-block-list-menu"));
+  HWND pages = MainControl(mainid::pgcMain);
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return SelectedTab(pages) == 0; })) << "the rule page did not come";
+  HWND rules = MainControl(mainid::lvData);
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return SelectedListRow(rules) == 0 && FocusOf(main_) == rules; }));
+  SaveScreenshot("control-rule-shown-from-record", main_);
+
+  ASSERT_TRUE(ShowPage(1));
+  ASSERT_TRUE(PickFromMenu(mainid::lvBlockList, 0, 2));
+  EXPECT_TRUE(PollUntil(kReaction, [] {
+    return ReadString(kSettingsKey, L"TrustedPrograms").value_or("") == "adnews.exe";
+  })) << "the program was not trusted";
+  EXPECT_TRUE(PopupStays("adnews.exe")) << "the trusted program's pop-up was closed";
+  EXPECT_TRUE(PopupClosed()) << "another program's pop-up stayed";
+}
+
+// A public rule switched off from the record it made stops blocking; switched on again
+// from the rule list's menu it blocks again; the 状态 column says which.
+TEST_F(ProtectionTest, ASwitchedOffRuleStopsBlockingUntilSwitchedOnAgain) {
+  ASSERT_TRUE(PopupClosed());
+  ASSERT_NE(ShowMain(), nullptr);
+  ASSERT_TRUE(ShowPage(1));
+  HWND records = MainControl(mainid::lvBlockList);
+  ASSERT_TRUE(PollUntil(kReaction, [&] { return ListRowCount(records) == 1; }));
+  ASSERT_TRUE(PickFromMenu(mainid::lvBlockList, 0, 3));
+  EXPECT_TRUE(PopupStays()) << "the switched-off rule still blocks";
+
+  ASSERT_TRUE(ShowPage(0));
+  HWND rules = MainControl(mainid::lvData);
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return ReadListRow(rules, 0).at(kStateColumn) == "已停用"; }));
+  SaveScreenshot("control-rule-switched-off", main_);
+  // 添加, 删除, 修改, then 启用.
+  ASSERT_TRUE(PickFromMenu(mainid::lvData, 0, 4, "control-rule-menu-switch-on"));
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return ReadListRow(rules, 0).at(kStateColumn) == "启用"; }));
+  EXPECT_TRUE(PopupClosed()) << "the rule switched on again does not block";
+  // Each block the rule made is counted beside it.
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return ReadListRow(rules, 0).back() == "2"; }));
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_F(ListInputTest, TheRuleListsMenuOffersItsButtonsAndRunsTheChosenOne) {
     return 1;  // 删除
   };
   world.view.SendListInput(MainList::lvData, ListGesture::ContextMenu);
-  ASSERT_EQ(offered, 3);
-  EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"添加", "删除", "修改"}));
+  ASSERT_EQ(offered, 5);
+  EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"添加", "删除", "修改", "", "停用"}));
   EXPECT_TRUE(world.view.LastListMenu[1].Enabled);
   EXPECT_TRUE(world.view.LastListMenu[2].Default);  // what Enter and a double click do
   EXPECT_FALSE(world.view.LastListMenu[0].Default);
@@ -97,10 +97,11 @@ TEST_F(ListInputTest, WithoutASelectionTheRowCommandsAreGreyedAndDoNothing) {
   world.view.Selected = -1;
   world.view.OnListMenu = [](MainList, const std::vector<MenuEntry>&) { return 2; };  // 修改, greyed
   world.view.SendListInput(MainList::lvData, ListGesture::ContextMenu);
-  ASSERT_EQ(world.view.LastListMenu.size(), 3u);
+  ASSERT_EQ(world.view.LastListMenu.size(), 5u);
   EXPECT_TRUE(world.view.LastListMenu[0].Enabled);
   EXPECT_FALSE(world.view.LastListMenu[1].Enabled);
   EXPECT_FALSE(world.view.LastListMenu[2].Enabled);
+  EXPECT_FALSE(world.view.LastListMenu[4].Enabled);
   EXPECT_EQ(world.editorView.ModalRuns, 0);
   world.view.OnListMenu = [](MainList, const std::vector<MenuEntry>&) { return -1; };
   world.view.SendListInput(MainList::lvData, ListGesture::ContextMenu);
@@ -147,7 +148,7 @@ TEST_F(ListInputTest, CopyPutsTheSelectedRecordsOnTheClipboardAsTabSeparatedRows
     return 0;
   };
   world.view.SendListInput(MainList::lvBlockList, ListGesture::ContextMenu);
-  EXPECT_EQ(MenuTexts(), std::vector<std::string>{"复制"});
+  EXPECT_EQ(MenuTexts().at(0), "复制");
   EXPECT_TRUE(world.view.LastListMenu.at(0).Enabled);
   EXPECT_EQ(world.view.Clipboard, "1\t广告一\ta.exe\t2016/7/6 9:05:05");
 

@@ -51,8 +51,31 @@ class UserControlTest : public ::testing::Test {
     return world.view.Cell(MainList::lvData, RowOf(caption), kStateColumn);
   }
 
+  // Opens list's menu, chooses the item at choose (-1: none) and returns what it offered.
+  std::vector<MenuEntry> Menu(MainList list, int choose = -1) {
+    world.view.OnListMenu = [choose](MainList, const std::vector<MenuEntry>&) { return choose; };
+    world.view.SendListInput(list, ListGesture::ContextMenu);
+    return world.view.LastListMenu;
+  }
+  static std::vector<std::string> Texts(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : entries) texts.push_back(entry.Text);
+    return texts;
+  }
+  static std::vector<bool> Enabled(const std::vector<MenuEntry>& entries) {
+    std::vector<bool> enabled;
+    for (const MenuEntry& entry : entries) enabled.push_back(entry.Enabled);
+    return enabled;
+  }
+
   AppWorld world;
 };
+
+// The block list's menu, item by item: 复制, a separator, then the three answers.
+constexpr int kTrustItem = 2;
+constexpr int kSwitchOffItem = 3;
+constexpr int kShowRuleItem = 4;
+constexpr int kRuleOnOffItem = 4;  // the rule list's, after its three buttons and a separator
 
 TEST_F(UserControlTest, ASwitchedOffRuleMatchesNothingUntilSwitchedOnAgain) {
   EXPECT_EQ(State("广告"), "启用");
@@ -155,6 +178,82 @@ TEST_F(UserControlTest, ARecordWithoutARuleOrProgramSaysSo) {
   EXPECT_EQ(world.dialogs.Shown[0].Text, "这条记录没有保存拦截它的规则。");
   EXPECT_EQ(world.dialogs.Shown[1].Text, "无法识别该窗口所属的程序。");
   EXPECT_EQ(world.frm->Choices(), ProgramChoices{});
+}
+
+TEST_F(UserControlTest, TheBlockListsMenuUndoesAWrongBlockFromItsRecord) {
+  ASSERT_TRUE(Blocked(ShowAd("广告一")));
+  world.view.BlockSelected = {0};
+  std::vector<MenuEntry> offered = Menu(MainList::lvBlockList);
+  EXPECT_EQ(Texts(offered),
+            (std::vector<std::string>{"复制", "", "不再拦截此程序", "停用拦截它的规则", "在规则列表中显示该规则"}));
+  EXPECT_EQ(Enabled(offered), (std::vector<bool>{true, false, true, true, true}));
+
+  // Shows the rule: the rule page, its row selected in the focused list.
+  world.view.Selected = -1;
+  Menu(MainList::lvBlockList, kShowRuleItem);
+  EXPECT_EQ(world.view.Page, MainPage::tsMain);
+  EXPECT_EQ(world.view.Selected, RowOf("广告"));
+  EXPECT_EQ(world.view.FocusedList, MainList::lvData);
+
+  Menu(MainList::lvBlockList, kSwitchOffItem);
+  EXPECT_EQ(State("广告"), "已停用");
+  EXPECT_FALSE(Blocked(ShowAd("广告二")));
+  Menu(MainList::lvBlockList, kTrustItem);
+  EXPECT_TRUE(world.frm->Choices().IsTrusted("adpop.exe"));
+  // Both done: nothing left for them to do, and the rule is still there to be shown.
+  EXPECT_EQ(Enabled(Menu(MainList::lvBlockList)), (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_TRUE(world.dialogs.Shown.empty());
+}
+
+TEST_F(UserControlTest, ARecordWithoutARuleOrProgramGreysTheAnswers) {
+  world.files.Put("拦截记录.txt", "旧||2016/7/6\r\n");
+  Restart();
+  world.view.BlockSelected = {0};
+  EXPECT_EQ(Enabled(Menu(MainList::lvBlockList, kSwitchOffItem)),
+            (std::vector<bool>{true, false, false, false, false}));
+  Menu(MainList::lvBlockList, kTrustItem);
+  Menu(MainList::lvBlockList, kShowRuleItem);
+  EXPECT_TRUE(world.dialogs.Shown.empty());
+  EXPECT_EQ(world.frm->Choices(), ProgramChoices{});
+  // Nothing selected: only the selection is missing, and every row item is greyed.
+  world.view.BlockSelected.clear();
+  EXPECT_EQ(Enabled(Menu(MainList::lvBlockList)), (std::vector<bool>{false, false, false, false, false}));
+}
+
+// Several records selected: each program trusted and each rule switched off, once.
+TEST_F(UserControlTest, TheMenuActsOnEverySelectedRecord) {
+  constexpr ProcessId kOtherPid = 41;
+  world.desktop.AddProcess(kOtherPid, {"\\Device\\HarddiskVolume2\\Other\\News.EXE"});
+  ASSERT_TRUE(Blocked(ShowAd("广告一")));
+  ASSERT_TRUE(Blocked(world.desktop.AddWindow({.Caption = "头条新闻", .Process = kOtherPid, .Shape = {}})));
+  ASSERT_TRUE(Blocked(ShowAd("弹窗")));
+  world.view.BlockSelected = {0, 1};
+  Menu(MainList::lvBlockList, kSwitchOffItem);
+  EXPECT_EQ(State("广告"), "已停用");
+  EXPECT_EQ(State("头条"), "已停用");
+  EXPECT_EQ(State("弹窗"), "启用");
+  Menu(MainList::lvBlockList, kTrustItem);
+  EXPECT_TRUE(world.frm->Choices().IsTrusted("adpop.exe"));
+  EXPECT_TRUE(world.frm->Choices().IsTrusted("news.exe"));
+  // The rule list shows the first selected record's rule.
+  Menu(MainList::lvBlockList, kShowRuleItem);
+  EXPECT_EQ(world.view.Selected, RowOf("广告"));
+}
+
+TEST_F(UserControlTest, TheRuleListsMenuSwitchesTheSelectedRuleOffAndOn) {
+  world.view.Selected = RowOf("头条");
+  EXPECT_EQ(Texts(Menu(MainList::lvData, kRuleOnOffItem)),
+            (std::vector<std::string>{"添加", "删除", "修改", "", "停用"}));
+  EXPECT_EQ(State("头条"), "已停用");
+  EXPECT_FALSE(Blocked(ShowAd("头条新闻")));
+  EXPECT_EQ(Menu(MainList::lvData, kRuleOnOffItem).at(kRuleOnOffItem).Text, "启用");
+  EXPECT_EQ(State("头条"), "启用");
+  EXPECT_TRUE(Blocked(world.desktop.FindByCaption("头条新闻")));
+  EXPECT_EQ(Menu(MainList::lvData).at(kRuleOnOffItem).Text, "停用");
+  // Without a selected rule it is greyed.
+  world.view.Selected = -1;
+  EXPECT_FALSE(Menu(MainList::lvData, kRuleOnOffItem).at(kRuleOnOffItem).Enabled);
+  EXPECT_EQ(world.frm->Choices().RulesOff.size(), 0u);
 }
 
 }  // namespace

@@ -38,8 +38,6 @@ constexpr Color kLinkText = Rgb(88, 88, 88);
 constexpr Color kLinkActive = Rgb(124, 124, 124);
 constexpr Color kSilver = Rgb(192, 192, 192);
 constexpr Color kWindowText = SystemColor(COLOR_WINDOWTEXT);
-// The toolkit's width for a list column that sets none.
-constexpr int kDefaultColumnWidth = 50;
 // The rule list's columns as the core describes them, kept for the window's lifetime.
 std::span<const ListColumn> RuleColumns() {
   static const std::vector<std::wstring> titles = [] {
@@ -55,8 +53,10 @@ std::span<const ListColumn> RuleColumns() {
   }();
   return columns;
 }
+// The last column names the rule that made the block (公共 12, 自定义 3); older records have
+// none. Together they fit beside the scroll bar.
 constexpr ListColumn kBlockColumns[] = {
-    {L"序号", kDefaultColumnWidth}, {L"窗口标题", 110}, {L"进程名称", 110}, {L"屏蔽时间", 120}};
+    {L"序号", 36}, {L"窗口标题", 96}, {L"进程名称", 86}, {L"屏蔽时间", 110}, {L"拦截规则", 64}};
 
 // The messages that are plain app events, whatever else they carry: the message, the
 // wParam it must have (kAnyParam: any), the event. A one-shot timer is stopped first.
@@ -339,6 +339,10 @@ int Win32MainWindow::TrackListMenu(MainList list, const std::vector<MenuEntry>& 
   if (!LogIfFailed(menu.Get() != nullptr, "CreatePopupMenu")) return -1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const UINT id = static_cast<UINT>(i + 1);
+    if (entries[i].Text.empty()) {
+      LogIfFailed(::AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr), "AppendMenuW");
+      continue;
+    }
     LogIfFailed(::AppendMenuW(menu.Get(), MF_STRING | (entries[i].Enabled ? 0 : MF_GRAYED), id,
                               ToUtf16(entries[i].Text).c_str()),
                 "AppendMenuW");
