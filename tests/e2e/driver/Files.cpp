@@ -1,6 +1,8 @@
 #include "driver/Files.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace quellox::e2e {
 
@@ -31,6 +33,16 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool RemoveFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE || !FileExists(path); }
+
+void RemoveTree(const std::wstring& dir) {
+  std::wstring from = dir;
+  from.push_back(L'\0');  // the list ends with two zeros
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_NO_UI;
+  ::SHFileOperationW(&operation);
+}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -44,10 +44,18 @@ Process* ProcessGroup::Start(const std::wstring& exe, const std::vector<std::wst
                              const std::wstring& workDir) {
   std::wstring commandLine = QuoteArgument(exe);
   for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
+  return Launch(exe.c_str(), commandLine, workDir);
+}
+
+Process* ProcessGroup::StartCommandLine(const std::wstring& commandLine, const std::wstring& workDir) {
+  return Launch(nullptr, commandLine, workDir);
+}
+
+Process* ProcessGroup::Launch(const wchar_t* exe, std::wstring commandLine, const std::wstring& workDir) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!::CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
     return nullptr;
   }

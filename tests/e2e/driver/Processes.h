@@ -41,9 +41,13 @@ class ProcessGroup {
 
   // Starts exe with the arguments (each quoted) in workDir; nullptr when it cannot start.
   Process* Start(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& workDir = {});
+  // Starts a command line as the system runs a Run value: no program named apart, so an
+  // unquoted path with spaces is split where CreateProcess splits it.
+  Process* StartCommandLine(const std::wstring& commandLine, const std::wstring& workDir = {});
   void KillAll();
 
  private:
+  Process* Launch(const wchar_t* exe, std::wstring commandLine, const std::wstring& workDir);
   std::vector<std::unique_ptr<Process>> processes_;
 };
 

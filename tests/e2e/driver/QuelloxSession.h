@@ -24,6 +24,9 @@ class QuelloxSession {
  public:
   // name: a folder name for this scenario (the previous run's folder is replaced).
   explicit QuelloxSession(const std::string& name);
+  // A program folder the program sees as runDir, filled through fillDir: one folder
+  // mounted twice, the first time read-only. Nothing is removed from it.
+  QuelloxSession(const std::wstring& fillDir, const std::wstring& runDir);
   ~QuelloxSession() { processes_.KillAll(); }
   QuelloxSession(const QuelloxSession&) = delete;
   QuelloxSession& operator=(const QuelloxSession&) = delete;
@@ -47,8 +50,12 @@ class QuelloxSession {
   Popup StartPopup(const std::vector<PopupWindow>& windows, const std::string& exeName = {});
 
  private:
+  // Where the scenario writes the files the program finds in dir_.
+  std::wstring FillPathOf(const std::string& file) const;
+
   std::wstring dir_;
   std::wstring exe_;
+  std::wstring fillDir_;
   ProcessGroup processes_;
 };
 

@@ -70,6 +70,13 @@ bool WriteDword(const std::wstring& key, const std::wstring& name, DWORD value) 
                                         sizeof(value)) == ERROR_SUCCESS;
 }
 
+bool WriteString(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+  Key open(key, KEY_SET_VALUE, true);
+  return open.Get() &&
+         ::RegSetValueExW(open.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 void DeleteValue(const std::wstring& key, const std::wstring& name) {
   Key open(key, KEY_SET_VALUE);
   if (open.Get()) ::RegDeleteValueW(open.Get(), name.c_str());

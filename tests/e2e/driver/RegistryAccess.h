@@ -21,6 +21,7 @@ std::optional<DWORD> ReadDword(const std::wstring& key, const std::wstring& name
 // REG_SZ only, as UTF-8.
 std::optional<std::string> ReadString(const std::wstring& key, const std::wstring& name);
 bool WriteDword(const std::wstring& key, const std::wstring& name, DWORD value);
+bool WriteString(const std::wstring& key, const std::wstring& name, const std::wstring& text);
 void DeleteValue(const std::wstring& key, const std::wstring& name);
 void DeleteKeyTree(const std::wstring& key);
 bool KeyExists(const std::wstring& key);

@@ -1,8 +1,13 @@
 // Blocking real pop-up windows: caption, class and size, process and click rules, the
 // block log file, the block list and the counter.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
 
 #include "driver/CounterReader.h"
 #include "driver/Files.h"
@@ -142,6 +147,84 @@ TEST_F(BlockingTest, ForceTerminateRuleEndsTheOwningProcess) {
     return std::nullopt;
   });
   EXPECT_TRUE(record.has_value()) << "not in the block log";
+}
+
+// A drive attached while the program runs (a USB stick, a new volume) is a device the
+// program has not seen at start. Wine's mount manager adds one as winecfg does: a new
+// volume with a letter. The layout is the request Wine 8 reads; other Wines may refuse it.
+struct WineUnixDrive {
+  ULONG Size;
+  ULONG Type;
+  ULONG FsType;
+  DWORD Serial;
+  ULONGLONG UnixDevice;
+  WCHAR Letter;
+  USHORT MountPointOffset;
+  USHORT DeviceOffset;
+  USHORT LabelOffset;
+};
+constexpr DWORD kDefineUnixDrive = CTL_CODE('m', 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+
+// Maps letter to a Linux folder, or with no folder takes the letter away again.
+bool DefineWineDrive(wchar_t letter, const std::string& linuxFolder) {
+  std::string request(sizeof(WineUnixDrive), '\0');
+  if (!linuxFolder.empty()) request += linuxFolder + '\0';
+  WineUnixDrive drive{};
+  drive.Size = static_cast<ULONG>(request.size());
+  drive.Type = DRIVE_FIXED;
+  drive.Letter = static_cast<WCHAR>(std::towlower(letter));
+  drive.MountPointOffset = linuxFolder.empty() ? 0 : static_cast<USHORT>(sizeof(WineUnixDrive));
+  std::memcpy(request.data(), &drive, sizeof(drive));
+  HANDLE manager = ::CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) return false;
+  DWORD returned = 0;
+  const bool done = ::DeviceIoControl(manager, kDefineUnixDrive, request.data(), static_cast<DWORD>(request.size()),
+                                      nullptr, 0, &returned, nullptr) != FALSE;
+  ::CloseHandle(manager);
+  return done;
+}
+
+TEST_F(BlockingTest, AProgramOnADriveAddedAfterStartIsNamedAndItsProcessRuleActs) {
+  // The drives as they were at start are read: a first block went through a process name.
+  const Popup early = Session().StartPopup({At({.Caption = "xx广告yy"})});
+  ASSERT_TRUE(early);
+  ASSERT_TRUE(WaitForRecordStartingWith("xx广告yy|quellox_popup.exe|").has_value());
+
+  wchar_t letter = 0;
+  const DWORD used = ::GetLogicalDrives();
+  for (wchar_t candidate = L'Q'; candidate <= L'Y' && letter == 0; ++candidate) {
+    if (!(used & (1u << (candidate - L'A')))) letter = candidate;
+  }
+  ASSERT_NE(letter, 0) << "no free drive letter";
+  const std::string linuxFolder = QUELLOX_E2E_BUILD_DIR "/work/late-drive";
+  RemoveTree(WinePath(linuxFolder));
+  ASSERT_TRUE(::CreateDirectoryW(WinePath(linuxFolder).c_str(), nullptr));
+  ASSERT_TRUE(::CopyFileW(PopupExe().c_str(), WinePath(linuxFolder + "/adware_popup.exe").c_str(), FALSE));
+  if (!DefineWineDrive(letter, linuxFolder)) {
+    GTEST_SKIP() << "this Wine's mount manager adds no drive (error " << ::GetLastError() << ")";
+  }
+  struct TakeAway {
+    wchar_t Letter;
+    ~TakeAway() { DefineWineDrive(Letter, {}); }
+  } takeAway{letter};
+  wchar_t device[MAX_PATH] = {};
+  const wchar_t drive[] = {letter, L':', 0};
+  ASSERT_NE(::QueryDosDeviceW(drive, device, MAX_PATH), 0u) << "the new drive has no device";
+
+  // The rule names only the process, so only a resolved name can end it.
+  const std::wstring exe = std::wstring(drive) + L"\\adware_popup.exe";
+  const Popup popup = StartPopup(Session().Processes(), {At({.Caption = "ignores close", .Behaviour = "ignore-close"})},
+                                 Session().Dir(), exe);
+  ASSERT_NE(popup.Owner, nullptr) << "nothing started from " << Utf8(exe) << " on " << Utf8(device);
+  EXPECT_TRUE(popup.Owner->WaitForExit(Millis{3000}).has_value()) << "the process rule did not act";
+  const auto record = PollUntil(Millis{3000}, [&]() -> std::optional<std::string> {
+    for (const std::string& line : NewLogLines()) {
+      if (line.find("|adware_popup.exe|") != std::string::npos) return line;
+    }
+    return std::nullopt;
+  });
+  EXPECT_TRUE(record.has_value()) << "no record naming adware_popup.exe";
 }
 
 TEST_F(BlockingTest, ClickRuleClosesAStubbornWindowAndPutsTheCursorBack) {

@@ -86,6 +86,35 @@ TEST_F(StartupTest, StartWithAnArgumentRunsAFurtherInstance) {
   EXPECT_TRUE(first->IsRunning());
 }
 
+// An earlier version wrote the autostart value without quotes. Run as the system runs it,
+// a path with a space reaches the program split into arguments, which start a further
+// copy. The first start puts the quotes in, so the next logon's start finds the running
+// copy, shows it and ends.
+TEST_F(StartupTest, AnUnquotedAutostartPathWithASpaceIsQuotedAndItsStartEndsWithoutASecondCopy) {
+  MarkFirstRunDone();
+  QuelloxSession spaced("Quellox Test");
+  ASSERT_NE(spaced.Exe().find(L' '), std::wstring::npos);
+  spaced.WritePublicRules({});
+  ASSERT_TRUE(WriteString(kRunKey, L"QUELLOX", spaced.Exe()));
+
+  Process* first = spaced.Start();
+  ASSERT_NE(first, nullptr);
+  HWND main = spaced.WaitForMainWindow(first->Pid());
+  ASSERT_NE(main, nullptr);
+  const std::string quoted = "\"" + Utf8(spaced.Exe()) + "\"";
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return ReadString(kRunKey, L"QUELLOX") == quoted; }))
+      << "the autostart value is still " << ReadString(kRunKey, L"QUELLOX").value_or("(none)");
+
+  const std::optional<std::string> run = ReadString(kRunKey, L"QUELLOX");
+  ASSERT_TRUE(run.has_value());
+  Process* atLogon = spaced.Processes().StartCommandLine(Wide(*run), WinePath(QUELLOX_E2E_BUILD_DIR));
+  ASSERT_NE(atLogon, nullptr) << "the autostart value does not start";
+  EXPECT_EQ(atLogon->WaitForExit(kExitTimeout), 0u) << "the autostart start stayed as a second copy";
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return IsShown(main); })) << "the running copy was not shown";
+  EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}), std::vector<HWND>{main});
+  EXPECT_TRUE(first->IsRunning());
+}
+
 TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {
   Session().WritePrivateRules({"mine||||0|0|12|12"});
   Process* quellox = Session().Start();
