@@ -95,8 +95,9 @@ TEST_F(BlockingTest, CounterAndListShowTheLogAtStart) {
 
   const std::vector<ListRow> rows = ReadListView(blockList_);
   ASSERT_EQ(rows.size(), kEarlierLog.size());
-  EXPECT_EQ(rows[0], (ListRow{"1", "旧窗口一", "a.exe", "2016/7/6 9:05:05"}));
-  EXPECT_EQ(rows[2], (ListRow{"3", "", "c.exe", "2016/7/7"}));
+  // Records from before the rule column name no rule.
+  EXPECT_EQ(rows[0], (ListRow{"1", "旧窗口一", "a.exe", "2016/7/6 9:05:05", ""}));
+  EXPECT_EQ(rows[2], (ListRow{"3", "", "c.exe", "2016/7/7", ""}));
   EXPECT_EQ(rows[6].at(0), "7");
 }
 
@@ -118,7 +119,7 @@ TEST_F(BlockingTest, CaptionRuleClosesThePopupWithinASecondAndRecordsIt) {
 
   const std::vector<ListRow> rows = ReadListView(blockList_);
   ASSERT_EQ(rows.size(), kEarlierLog.size() + 1);
-  EXPECT_EQ(rows.back(), (ListRow{"8", "xx广告yy", "quellox_popup.exe", timeText}));
+  EXPECT_EQ(rows.back(), (ListRow{"8", "xx广告yy", "quellox_popup.exe", timeText, "公共 1"}));
   // A record shows in the counter only from the next start on.
   HWND ones = FindDescendantById(main_, mainid::imgNum1);
   EXPECT_EQ(ReadDigitPicture(ones, Session().Exe()), 7);

@@ -160,8 +160,9 @@ TEST_F(StartupTest, LargeLogAndDatabaseShowEveryRow) {
   EXPECT_EQ(ReadListRow(ruleList, 0), (ListRow{"1", "大库规则 1", "QxBigClass", "400*300", "是", "启用", "0"}));
   EXPECT_EQ(ReadListRow(ruleList, kRules - 1),
             (ListRow{"20000", "大库规则 20000", "QxBigClass", "400*300", "是", "启用", "0"}));
-  EXPECT_EQ(ReadListRow(blockList, 0), (ListRow{"1", "一年的广告 1", "ad.exe", "2016/7/6 9:05:05"}));
-  EXPECT_EQ(ReadListRow(blockList, kLines - 1), (ListRow{"100000", "一年的广告 100000", "ad.exe", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(ReadListRow(blockList, 0), (ListRow{"1", "一年的广告 1", "ad.exe", "2016/7/6 9:05:05", ""}));
+  EXPECT_EQ(ReadListRow(blockList, kLines - 1),
+            (ListRow{"100000", "一年的广告 100000", "ad.exe", "2016/7/6 9:05:05", ""}));
   EXPECT_TRUE(quellox->IsRunning());
 }
 
