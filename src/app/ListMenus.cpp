@@ -12,6 +12,8 @@ constexpr ListBinding kBindings[] = {
     {MainList::lvData, ListGesture::ContextMenu, &TFrmQuellox::lvDataContextPopup},
     {MainList::lvBlockList, ListGesture::CopyKey, &TFrmQuellox::CopyBlockRows},
     {MainList::lvBlockList, ListGesture::ContextMenu, &TFrmQuellox::lvBlockListContextPopup},
+    {MainList::lvPrograms, ListGesture::DeleteKey, &TFrmQuellox::btnRemoveProgramClick},
+    {MainList::lvPrograms, ListGesture::ContextMenu, &TFrmQuellox::lvProgramsContextPopup},
 };
 
 // The rule list's menu repeats its three tool buttons, with their hints as texts, then
@@ -36,6 +38,11 @@ constexpr ListMenuItem kBlockMenu[] = {
      &TFrmQuellox::SelectedRecordsRuleIsListed, nullptr, nullptr},
 };
 
+// The programs page's list repeats its remove button.
+constexpr ListMenuItem kProgramMenu[] = {
+    {"移除", &TFrmQuellox::btnRemoveProgramClick, true, true, nullptr, nullptr, nullptr},
+};
+
 }  // namespace
 
 std::span<const ListBinding> ListBindings() { return kBindings; }
@@ -46,6 +53,8 @@ std::span<const ListMenuItem> ListMenu(MainList list) {
       return kRuleMenu;
     case MainList::lvBlockList:
       return kBlockMenu;
+    case MainList::lvPrograms:
+      return kProgramMenu;
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "app/BlockingEngine.h"
 #include "app/ListMenus.h"
+#include "app/ProgramList.h"
 #include "app/TFrmNewItem.h"
 #include "blocklog/BlockLog.h"
 #include "engine/CheckCycle.h"
@@ -53,13 +54,16 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       store_(platform.files, view),
       choices_(std::make_shared<const ProgramChoices>()),
       engine_(std::make_unique<BlockingEngine>(platform, view, store_.Rules(), choices_)),
-      editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })) {
+      editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })),
+      programs_(std::make_unique<ProgramRows>()) {
   view_.SetEvents(this);
   store_.SetMarks(&engine_->Marks());
+  view_.SetRowSource(MainList::lvPrograms, programs_.get());
   editor_->FormCreate();
 }
 
 TFrmQuellox::~TFrmQuellox() {
+  view_.SetRowSource(MainList::lvPrograms, nullptr);
   store_.SetMarks(nullptr);
   view_.SetEvents(nullptr);
 }
@@ -144,6 +148,7 @@ void TFrmQuellox::CreateSteps() {
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
   choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settings_));
+  ShowPrograms();
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
@@ -507,6 +512,7 @@ void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& chan
   change(*next);
   choices_ = std::move(next);
   if (settings_) SaveProgramChoices(*settings_, *choices_);
+  ShowPrograms();
 }
 
 bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }

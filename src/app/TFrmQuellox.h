@@ -23,6 +23,7 @@ class BlockLog;
 class CheckCycle;
 struct ProgramChoices;
 class TFrmNewItem;
+class ProgramRows;
 class TRegSoftInfo;
 class WindowFacts;
 
@@ -115,6 +116,13 @@ class TFrmQuellox final : public MainViewEvents {
   void lvBlockListContextPopup();
   void CopyBlockRows();  // "复制": the selected records as tab-separated text
 
+  // The programs page (ProgramsPage.cpp): the program named in its edit joins the
+  // protected or the trusted programs; the selected one leaves its list, after a question.
+  void btnAddProtectedClick();
+  void btnAddTrustedClick();
+  void btnRemoveProgramClick();
+  void lvProgramsContextPopup();
+
   // Online commands, sharing and links.
   void btnProtectClick();
   void lblCheckUpdateClick();
@@ -196,6 +204,9 @@ class TFrmQuellox final : public MainViewEvents {
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
   void TrustProgramsOfRecords(const std::vector<int>& rows);
+  void AddProgram(bool trusted);
+  // The programs page shows the choices as they are now.
+  void ShowPrograms();
   void SwitchOffRulesOfRecords(const std::vector<int>& rows);
   // Shows list's menu from its table and runs the chosen item's command.
   void RunListMenu(MainList list);
@@ -232,6 +243,7 @@ class TFrmQuellox final : public MainViewEvents {
   std::shared_ptr<const ProgramChoices> choices_;
   std::unique_ptr<BlockingEngine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
+  std::unique_ptr<ProgramRows> programs_;
 };
 
 }  // namespace quellox

@@ -23,9 +23,11 @@ enum class MainControl {
   lblAboutSoftUpdate,
   lblAboutLibUpdate,
   lblLink,
+  edtProgram,  // the programs page's name of a program to add
 };
 
-enum class MainPage { tsMain, tsHistory, tsTellAd, tsAbout };
+// In the order of their tabs.
+enum class MainPage { tsMain, tsHistory, tsPrograms, tsTellAd, tsAbout };
 
 // What the user did at the tray icon rztrycn1. The shell reports the old mouse messages,
 // and, once it speaks the newer protocol, also a selection by mouse (Select) or keyboard
@@ -36,8 +38,9 @@ enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp, Select, K
 // The items of the tray menu pm1; None when the menu closed without a choice.
 enum class TrayMenuItem { None, mniN1, mniN3 };
 
-// The rule list (one row a rule) and the block list (one row a record).
-enum class MainList { lvData, lvBlockList };
+// The rule list (one row a rule), the block list (one row a record) and the programs
+// page's list (one row a protected or trusted program).
+enum class MainList { lvData, lvBlockList, lvPrograms };
 
 // What the user asked of a list besides selecting and scrolling: a key, a double click on
 // a row, or its context menu (right click, Shift+F10, the menu key).
@@ -54,8 +57,8 @@ struct MenuEntry {
 class RowSource {
  public:
   virtual ~RowSource() = default;
-  // Appends the text of one cell to out: column 0 is the row's number, the others follow
-  // the list's columns. A row or column that does not exist has the empty text.
+  // Appends the text of one cell to out, in the list's columns (the rule and block lists
+  // start with the row's number). A row or column that does not exist has the empty text.
   virtual void CellText(int row, int column, std::string& out) const = 0;
 };
 
@@ -125,6 +128,8 @@ class MainView {
 
   virtual void SetControlVisible(MainControl control, bool visible) = 0;
   virtual void SetControlText(MainControl control, const std::string& text) = 0;
+  // What an edit holds now, as the user left it.
+  virtual std::string ControlText(MainControl control) = 0;
   virtual void SelectPage(MainPage page) = 0;
 
   virtual void EnableCheckTimer(bool enabled) = 0;

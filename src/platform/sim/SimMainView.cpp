@@ -27,20 +27,33 @@ std::string SimMainView::CounterText() const {
 }
 
 void SimMainView::SetRowSource(MainList list, const RowSource* source) {
-  (list == MainList::lvData ? ruleSource_ : blockSource_) = source;
+  switch (list) {
+    case MainList::lvData:
+      ruleSource_ = source;
+      break;
+    case MainList::lvBlockList:
+      blockSource_ = source;
+      break;
+    case MainList::lvPrograms:
+      programSource_ = source;
+      break;
+  }
 }
 
 std::string SimMainView::Cell(MainList list, int row, int column) const {
   std::string text;
-  if (const RowSource* source = list == MainList::lvData ? ruleSource_ : blockSource_) {
-    source->CellText(row, column, text);
-  }
+  const RowSource* source = list == MainList::lvData        ? ruleSource_
+                            : list == MainList::lvBlockList ? blockSource_
+                                                            : programSource_;
+  if (source) source->CellText(row, column, text);
   return text;
 }
 
 void SimMainView::FetchRow(MainList list, int row) {
   const auto at = static_cast<std::size_t>(row);
-  if (list == MainList::lvData) {
+  if (list == MainList::lvPrograms) {
+    ProgramRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2)};
+  } else if (list == MainList::lvData) {
     RuleRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2), Cell(list, row, 3), Cell(list, row, 4)};
   } else {
     BlockRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2), Cell(list, row, 3)};
@@ -48,6 +61,13 @@ void SimMainView::FetchRow(MainList list, int row) {
 }
 
 void SimMainView::SetRowCount(MainList list, int count) {
+  if (list == MainList::lvPrograms) {
+    const int old = static_cast<int>(ProgramRows.size());
+    ProgramRows.resize(static_cast<std::size_t>(std::max(count, 0)));
+    if (ProgramSelected >= count) ProgramSelected = -1;
+    for (int row = old; row < count; ++row) FetchRow(list, row);
+    return;
+  }
   const int old = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
   const auto size = static_cast<std::size_t>(std::max(count, 0));
   if (list == MainList::lvData) {
@@ -61,11 +81,22 @@ void SimMainView::SetRowCount(MainList list, int count) {
 }
 
 void SimMainView::RowChanged(MainList list, int row) {
+  if (list == MainList::lvPrograms) {
+    if (row >= 0 && row < static_cast<int>(ProgramRows.size())) FetchRow(list, row);
+    return;
+  }
   const int count = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
   if (row >= 0 && row < count) FetchRow(list, row);
 }
 
 void SimMainView::RowDeleted(MainList list, int row) {
+  if (list == MainList::lvPrograms) {
+    if (row < 0 || row >= static_cast<int>(ProgramRows.size())) return;
+    ProgramRows.erase(ProgramRows.begin() + row);
+    if (ProgramSelected == row) ProgramSelected = -1;
+    if (ProgramSelected > row) --ProgramSelected;
+    return;
+  }
   if (list == MainList::lvData) {
     if (row < 0 || row >= static_cast<int>(RuleRows.size())) return;
     RuleRows.erase(RuleRows.begin() + row);
@@ -86,6 +117,8 @@ void SimMainView::RowDeleted(MainList list, int row) {
 }
 
 std::vector<int> SimMainView::SelectedRows(MainList list) {
+  if (list == MainList::lvPrograms)
+    return ProgramSelected >= 0 ? std::vector<int>{ProgramSelected} : std::vector<int>{};
   if (list == MainList::lvBlockList) {
     std::vector<int> rows = BlockSelected;
     std::sort(rows.begin(), rows.end());
@@ -96,6 +129,13 @@ std::vector<int> SimMainView::SelectedRows(MainList list) {
 }
 
 void SimMainView::SelectRow(MainList list, int row) {
+  if (list == MainList::lvPrograms) {
+    if (row < 0 || row >= static_cast<int>(ProgramRows.size())) return;
+    ProgramSelected = row;
+    ShownRow[list] = row;
+    FocusedList = list;
+    return;
+  }
   const int count = list == MainList::lvData ? static_cast<int>(RuleRows.size()) : static_cast<int>(BlockRows.size());
   if (row < 0 || row >= count) return;
   if (list == MainList::lvData) {

@@ -74,6 +74,9 @@ class SimMainView : public MainView {
   std::vector<SimBlockRow> BlockRows;
   int Selected = -1;               // in lvData
   std::vector<int> BlockSelected;  // in lvBlockList
+  // lvPrograms: its rows as the view last fetched them (程序, 名单, 来源) and its selection.
+  std::vector<std::vector<std::string>> ProgramRows;
+  int ProgramSelected = -1;
   // The list SelectRow last focused, and the row each list last scrolled into view.
   std::optional<MainList> FocusedList;
   std::map<MainList, int> ShownRow;
@@ -110,6 +113,7 @@ class SimMainView : public MainView {
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override { Visible[control] = visible; }
   void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }
+  std::string ControlText(MainControl control) override { return Texts[control]; }
   void SelectPage(MainPage page) override { Page = page; }
   void EnableCheckTimer(bool enabled) override;
   bool IsCheckTimerEnabled() const { return timerId_ != 0; }
@@ -146,6 +150,7 @@ class SimMainView : public MainView {
   int earlyTimerId_ = 0;
   const RowSource* ruleSource_ = nullptr;
   const RowSource* blockSource_ = nullptr;
+  const RowSource* programSource_ = nullptr;
   MainViewEvents* events_ = nullptr;
 };
 

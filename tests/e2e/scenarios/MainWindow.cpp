@@ -221,10 +221,10 @@ TEST_F(MainWindowTest, ChineseLabelsDrawTheirCharacters) {
 TEST_F(MainWindowTest, PagesInOrderRulePageFirstAndScreenshots) {
   HWND pages = Control(mainid::pgcMain);
   ASSERT_NE(pages, nullptr);
-  EXPECT_EQ(ReadTabTexts(pages), (std::vector<std::string>{"广告拦截", "拦截记录", "举报弹窗", "关于"}));
+  EXPECT_EQ(ReadTabTexts(pages), (std::vector<std::string>{"广告拦截", "拦截记录", "程序名单", "举报弹窗", "关于"}));
   EXPECT_EQ(SelectedTab(pages), 0);
-  const int pageIds[] = {mainid::tsMain, mainid::tsHistory, mainid::tsTellAd, mainid::tsAbout};
-  for (int index = 3; index >= 0; --index) {
+  const int pageIds[] = {mainid::tsMain, mainid::tsHistory, mainid::tsPrograms, mainid::tsTellAd, mainid::tsAbout};
+  for (int index = 4; index >= 0; --index) {
     ClickAt(Centre(TabScreenRect(pages, index)));
     EXPECT_TRUE(PollUntil(Millis{2000}, [&] { return IsShown(Control(pageIds[index])); })) << "page " << index;
     SaveScreenshot("main-page-" + std::to_string(index + 1), main_);

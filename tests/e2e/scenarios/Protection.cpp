@@ -6,6 +6,7 @@
 #include "driver/Input.h"
 #include "driver/Keyboard.h"
 #include "driver/ListViewReader.h"
+#include "driver/MessageBoxes.h"
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
@@ -160,6 +161,54 @@ TEST_F(ProtectionTest, ASwitchedOffRuleStopsBlockingUntilSwitchedOnAgain) {
   EXPECT_TRUE(PopupClosed()) << "the rule switched on again does not block";
   // Each block the rule made is counted beside it.
   EXPECT_TRUE(PollUntil(kReaction, [&] { return ReadListRow(rules, 0).back() == "2"; }));
+}
+
+// The programs page: the defaults listed, a program typed in and trusted from its
+// button, its pop-up spared, then removed from the list with Delete and blocked again.
+TEST_F(ProtectionTest, TheProgramsPageTrustsAndRemovesAProgram) {
+  ASSERT_NE(ShowMain(), nullptr);
+  ASSERT_TRUE(ShowPage(2));
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return IsShown(MainControl(mainid::tsPrograms)); }));
+  // Screen readers hear the captions.
+  const std::pair<int, const char*> names[] = {{mainid::lvPrograms, "程序名单"},
+                                               {mainid::lblProgramName, "程序文件名:"},
+                                               {mainid::btnAddProtected, "加入受保护"},
+                                               {mainid::btnAddTrusted, "加入信任"},
+                                               {mainid::btnRemoveProgram, "移除"}};
+  for (const auto& [id, name] : names) EXPECT_EQ(WindowText(MainControl(id)), name) << id;
+  HWND programs = MainControl(mainid::lvPrograms);
+  const auto rowOf = [&](const std::string& name) {
+    const std::vector<ListRow> rows = ReadListView(programs);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].at(0) == name) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int notepad = rowOf("notepad.exe");
+  ASSERT_GE(notepad, 0);
+  EXPECT_EQ(ReadListRow(programs, notepad), (ListRow{"notepad.exe", "受保护", "默认"}));
+
+  // Typed with real keys into the name field, then the button clicked.
+  ClickAt(Centre(ScreenRect(MainControl(mainid::edtProgram))));
+  for (const WORD key : {'A', 'D', 'N', 'E', 'W', 'S'}) PressKey(key);
+  ClickAt(Centre(ScreenRect(MainControl(mainid::btnAddTrusted))));
+  EXPECT_TRUE(PollUntil(kReaction, [] {
+    return ReadString(kSettingsKey, L"TrustedPrograms").value_or("") == "adnews.exe";
+  })) << "the typed program was not trusted";
+  int row = -1;
+  ASSERT_TRUE(PollUntil(kReaction, [&] { return (row = rowOf("adnews.exe")) >= 0; }));
+  EXPECT_EQ(ReadListRow(programs, row), (ListRow{"adnews.exe", "信任", "自己添加"}));
+  EXPECT_EQ(SelectedListRow(programs), row);
+  EXPECT_EQ(WindowText(MainControl(mainid::edtProgram)), "");
+  SaveScreenshot("control-programs-page", main_);
+  EXPECT_TRUE(PopupStays("adnews.exe")) << "the trusted program's pop-up was closed";
+
+  ASSERT_TRUE(ClickListRow(programs, row));
+  PressKey(VK_DELETE);
+  ASSERT_TRUE(AnswerMessageBox(Pid(), "您确定移除该程序吗?", IDYES, kReaction));
+  EXPECT_TRUE(PollUntil(kReaction, [&] { return rowOf("adnews.exe") < 0; }));
+  EXPECT_TRUE(PollUntil(kReaction, [] { return ReadString(kSettingsKey, L"TrustedPrograms").value_or("x").empty(); }));
+  EXPECT_TRUE(PopupClosed("adnews.exe")) << "the program's pop-up stays after it was removed";
 }
 
 }  // namespace

@@ -33,8 +33,11 @@ std::wstring WindowTextOf(const ControlSpec& spec) {
     case ControlKind::TitleButton:
     case ControlKind::GlyphButton:
       return spec.Look.Hint ? spec.Look.Hint : spec.Name;
-    case ControlKind::Image:
     case ControlKind::List:
+      // A list with a caption is known by it.
+      if (spec.Look.Text) break;
+      [[fallthrough]];
+    case ControlKind::Image:
     case ControlKind::Pages:
     case ControlKind::Panel:
       return spec.Name;

@@ -58,6 +58,9 @@ std::span<const ListColumn> RuleColumns() {
 constexpr ListColumn kBlockColumns[] = {
     {L"序号", 36}, {L"窗口标题", 96}, {L"进程名称", 86}, {L"屏蔽时间", 110}, {L"拦截规则", 64}};
 
+// The programs page: a program, its list (受保护 / 信任) and whether the user put it there.
+constexpr ListColumn kProgramColumns[] = {{L"程序", 200}, {L"名单", 90}, {L"来源", 90}};
+
 // The messages that are plain app events, whatever else they carry: the message, the
 // wParam it must have (kAnyParam: any), the event. A one-shot timer is stopped first.
 constexpr WPARAM kAnyParam = ~WPARAM{0};
@@ -136,7 +139,7 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
     controls_.Make(row.Spec, row.Handler ? On(row.Handler, row.Spec.Name) : nullptr, list);
   }
   controls_.Finish();
-  for (const MainList list : {MainList::lvData, MainList::lvBlockList}) {
+  for (const MainList list : {MainList::lvData, MainList::lvBlockList, MainList::lvPrograms}) {
     List(list).OnGesture = [this, list](ListGesture gesture) {
       Tell([list, gesture](MainViewEvents& app) { app.ListInput(list, gesture); });
     };
@@ -238,6 +241,11 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
       return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      // The common controls on a page (the programs page's caption and buttons) sit on its white.
+      ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+      return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
     case WM_NOTIFY: {
       LRESULT result = 0;
       controls_.Notify(*reinterpret_cast<const NMHDR*>(lParam), result);
@@ -302,7 +310,7 @@ void Win32MainWindow::OnTrayMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 std::optional<MainList> Win32MainWindow::ListOf(HWND window) const {
-  for (const MainList list : {MainList::lvData, MainList::lvBlockList}) {
+  for (const MainList list : {MainList::lvData, MainList::lvBlockList, MainList::lvPrograms}) {
     if (window && lists_[static_cast<size_t>(list)].Hwnd() == window) return list;
   }
   return std::nullopt;
@@ -475,6 +483,14 @@ void Win32MainWindow::SetControlText(MainControl control, const std::string& tex
     ::SetWindowTextW(window, ToUtf16(text).c_str());
     ::InvalidateRect(window, nullptr, FALSE);
   }
+}
+
+std::string Win32MainWindow::ControlText(MainControl control) {
+  HWND window = controls_.Find(ViewOf(control));
+  if (!window) return {};
+  std::vector<wchar_t> text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1);
+  const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  return ToUtf8(std::wstring_view(text.data(), static_cast<size_t>(length)));
 }
 
 void Win32MainWindow::SelectPage(MainPage page) { controls_.SelectPage(static_cast<int>(page)); }

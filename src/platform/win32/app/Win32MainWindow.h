@@ -62,6 +62,7 @@ class Win32MainWindow final : public Window, public MainView {
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override;
   void SetControlText(MainControl control, const std::string& text) override;
+  std::string ControlText(MainControl control) override;
   void SelectPage(MainPage page) override;
   void EnableCheckTimer(bool enabled) override;
   void SetCheckInterval(int milliseconds) override { checkIntervalMs_ = milliseconds; }
@@ -117,7 +118,7 @@ class Win32MainWindow final : public Window, public MainView {
   UniqueIcon bigIcon_, smallIcon_;
   UniqueMenu trayMenu_;
   ControlSet controls_;
-  std::array<VirtualListView, 2> lists_;  // by MainList
+  std::array<VirtualListView, 3> lists_;  // by MainList
   TrayIcon tray_;
   // Where the next menu opens, as the request for it said (the icon's place, a right
   // click, the selected row); the pointer when nothing said.
