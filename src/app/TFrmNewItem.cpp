@@ -1,7 +1,9 @@
 #include "app/TFrmNewItem.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "app/OwnCaptions.h"
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
 #include "online/RuleDescription.h"
@@ -25,15 +27,81 @@ constexpr const char* kMsgProcNameNotStorable = "进程名字不能包含 \"|\" 
 
 std::string OffsetError(const std::string& text) { return "偏移量必须是整数: \"" + text + "\""; }
 
+// The desktop changes under an open editor too: a count left alone this many ticks is
+// looked at again.
+constexpr int kPreviewRefreshTicks = 4;
+// Windows the dialog names under its count, and the question at most.
+constexpr std::size_t kPreviewLines = 3;
+constexpr std::size_t kQuestionLines = 8;
+
+const char* ConcernText(Concern why) {
+  switch (why) {
+    case Concern::Own:
+      return "Quellox 自己的窗口";
+    case Concern::Shell:
+      return "Windows 外壳";
+    case Concern::Trusted:
+      return "信任的程序";
+    case Concern::Protected:
+      return "受保护的程序";
+    case Concern::None:
+      break;
+  }
+  return "";
+}
+
+std::string WindowLine(const PreviewWindow& window) {
+  std::string line = window.Caption;
+  if (!window.Program.empty()) line += " — " + window.Program;
+  if (window.Why != Concern::None) line += std::string(" (") + ConcernText(window.Why) + ")";
+  return line;
+}
+
+std::string CountText(std::size_t count) { return "当前匹配 " + std::to_string(count) + " 个窗口"; }
+
+// The windows the user would least want closed first, each kind in desktop order.
+std::vector<PreviewWindow> ConcernsFirst(std::vector<PreviewWindow> windows) {
+  std::stable_partition(windows.begin(), windows.end(),
+                        [](const PreviewWindow& window) { return window.Why != Concern::None; });
+  return windows;
+}
+
+std::string QuestionText(const RulePreviewResult& preview) {
+  std::string text;
+  if (!preview.Windows.empty()) {
+    text = "这条规则现在会关闭以下 " + std::to_string(preview.Windows.size()) + " 个窗口:\r\n";
+    const std::vector<PreviewWindow> windows = ConcernsFirst(preview.Windows);
+    for (std::size_t i = 0; i < windows.size() && i < kQuestionLines; ++i) text += WindowLine(windows[i]) + "\r\n";
+    if (windows.size() > kQuestionLines) {
+      text += "……还有 " + std::to_string(windows.size() - kQuestionLines) + " 个窗口\r\n";
+    }
+    if (preview.TooMany()) {
+      text += "一次匹配超过 " + std::to_string(kAskAboveWindows) + " 个窗口, 可能不只是广告。\r\n";
+    }
+  }
+  for (const std::string& caption : preview.OwnCaptions) {
+    text += "这条规则会在 Quellox 自己的窗口「" + caption + "」出现时关闭它。\r\n";
+  }
+  return text + "确定要保存吗?";
+}
+
 }  // namespace
 
 TFrmNewItem::TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
-                         std::function<bool()> ending)
-    : platform_(platform), view_(view), mainView_(mainView), facts_(facts), ending_(std::move(ending)) {}
+                         std::function<bool()> ending, std::function<std::shared_ptr<const ProgramChoices>()> choices)
+    : platform_(platform),
+      view_(view),
+      mainView_(mainView),
+      facts_(facts),
+      ending_(std::move(ending)),
+      choices_(std::move(choices)),
+      preview_(platform.desktop, facts) {}
 
 std::optional<EditedRule> TFrmNewItem::Edit(int index, const TRuleInfo* rule) {
   PrepareEditor(index, rule);
+  view_.EnablePreviewTimer(true);
   view_.ShowModal();
+  view_.EnablePreviewTimer(false);
   return TakeAccepted();
 }
 
@@ -77,9 +145,58 @@ void TFrmNewItem::PrepareEditor(int index, const TRuleInfo* rule) {
       view_.SetText(field.Control, FieldText(field, from));
     }
   }
+  UpdatePreview();
+}
+
+void TFrmNewItem::FieldsChanged() { previewStale_ = true; }
+
+void TFrmNewItem::tmrPreviewTimer() {
+  if (previewStale_ || ++ticksSincePreview_ >= kPreviewRefreshTicks) UpdatePreview();
+}
+
+PreviewContext TFrmNewItem::Context() {
+  PreviewContext context;
+  context.MainWindow = mainView_.Handle();
+  context.EditorWindow = view_.Handle();
+  context.OwnProcessId = platform_.desktop.WindowProcessId(view_.Handle());
+  if (choices_) context.Choices = choices_();
+  context.OwnCaptions = OwnWindowCaptions();
+  return context;
+}
+
+TRuleInfo TFrmNewItem::ShownRule() {
+  TRuleInfo rule;
+  for (const RuleField& field : kRuleFields) {
+    if (field.Kind == RuleFieldKind::Text) rule.*field.Text = view_.Text(field.Control);
+    if (field.Kind == RuleFieldKind::Flag) rule.*field.Flag = view_.IsChecked(field.Control);
+  }
+  return rule;
+}
+
+RulePreviewResult TFrmNewItem::UpdatePreview() { return ShowPreview(ShownRule()); }
+
+RulePreviewResult TFrmNewItem::ShowPreview(const TRuleInfo& rule) {
+  previewStale_ = false;
+  ticksSincePreview_ = 0;
+  RulePreviewResult preview = preview_.Preview(rule, Context());
+  view_.SetText(EditorControl::lblMatchCount, CountText(preview.Windows.size()));
+  std::string lines;
+  for (std::size_t i = 0; i < preview.Windows.size() && i < kPreviewLines; ++i) {
+    if (i > 0) lines += "\r\n";
+    lines += WindowLine(preview.Windows[i]);
+  }
+  if (view_.Text(EditorControl::lstMatches) != lines) view_.SetText(EditorControl::lstMatches, lines);
+  return preview;
+}
+
+bool TFrmNewItem::ConfirmReach(const TRuleInfo& rule) {
+  const RulePreviewResult preview = ShowPreview(rule);
+  if (!preview.Asks()) return true;
+  return platform_.dialogs.Confirm(DialogOwner::Editor, kSaveQuestionCaption, QuestionText(preview));
 }
 
 void TFrmNewItem::chkForceTerminateClick() {
+  previewStale_ = true;
   const bool byProcess = view_.IsChecked(EditorControl::chkForceTerminate);
   for (const EditorControl control :
        {EditorControl::edtCaption, EditorControl::edtClass, EditorControl::edtSize, EditorControl::chkMatchSize}) {
@@ -98,6 +215,7 @@ void TFrmNewItem::chkMouseClkClick() {
 }
 
 void TFrmNewItem::chkMatchSizeClick() {
+  previewStale_ = true;
   if (!view_.IsChecked(EditorControl::chkMatchSize)) view_.SetText(EditorControl::edtSize, "");
 }
 
@@ -161,6 +279,7 @@ void TFrmNewItem::PickWindowAt(Point screenPoint) {
   view_.SetText(EditorControl::lblY, "Y:" + std::to_string(pointer.Y));
   view_.SetText(EditorControl::edtCaption, caption);
   TargetWnd = target;
+  previewStale_ = true;
 }
 
 std::optional<TFrmNewItem::Offsets> TFrmNewItem::ReadOffsets() {
@@ -227,6 +346,8 @@ void TFrmNewItem::btn1Click() {
   }
   const std::optional<TRuleInfo> rule = ReadRule();
   if (!rule) return;
+  // 否 leaves the user in the dialog with the rule as it stands, nothing saved.
+  if (!ConfirmReach(*rule)) return;
 
   confirmed_ = true;
   accepted_ = EditedRule{EditIndex, *rule};

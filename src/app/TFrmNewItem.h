@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/RuleStore.h"
+#include "engine/RulePreview.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
 #include "ports/Platform.h"
@@ -15,13 +17,12 @@
 
 namespace quellox {
 
-class WindowFacts;
-
 class TFrmNewItem final : public EditorViewEvents {
  public:
   // ending: whether the program is on its way out, which stops an upload that waits.
+  // choices: the user's protected and trusted programs as they are now.
   TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
-              std::function<bool()> ending);
+              std::function<bool()> ending, std::function<std::shared_ptr<const ProgramChoices>()> choices = nullptr);
 
   void FormCreate();
   void FormShow() override;
@@ -45,6 +46,12 @@ class TFrmNewItem final : public EditorViewEvents {
   void CaptureLost() override;
   void PickWindowAt(Point screenPoint);
 
+  // The count of matched windows follows the fields.
+  void FieldsChanged() override;
+  void tmrPreviewTimer() override;
+  // What the rule the fields describe matches now; shown in the dialog as well.
+  RulePreviewResult UpdatePreview();
+
   void btnTestClick() override;
   void btn1Click() override;
   void btnUploadRuleClick() override;
@@ -64,12 +71,22 @@ class TFrmNewItem final : public EditorViewEvents {
   std::optional<TRuleInfo> ReadRule();
   void SetCheckedRunningClick(EditorControl control, bool checked);
   void EndDrag();
+  // The rule as the fields stand, without a word about fields a rule cannot hold.
+  TRuleInfo ShownRule();
+  PreviewContext Context();
+  RulePreviewResult ShowPreview(const TRuleInfo& rule);
+  // Whether the user still wants the rule after hearing what it would close now.
+  bool ConfirmReach(const TRuleInfo& rule);
 
   Platform& platform_;
   EditorView& view_;
   MainView& mainView_;
   WindowFacts& facts_;
   std::function<bool()> ending_;
+  std::function<std::shared_ptr<const ProgramChoices>()> choices_;
+  RulePreview preview_;
+  bool previewStale_ = false;
+  int ticksSincePreview_ = 0;
   // 确定 accepted this edit; the dialog is on its way out.
   bool confirmed_ = false;
   std::optional<EditedRule> accepted_;

@@ -4,6 +4,7 @@
 
 #include "app/BlockingEngine.h"
 #include "app/ListMenus.h"
+#include "app/OwnCaptions.h"
 #include "app/ProgramList.h"
 #include "app/TFrmNewItem.h"
 #include "blocklog/BlockLog.h"
@@ -54,7 +55,8 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       store_(platform.files, view),
       choices_(std::make_shared<const ProgramChoices>()),
       engine_(std::make_unique<BlockingEngine>(platform, view, store_.Rules(), choices_)),
-      editor_(std::make_unique<TFrmNewItem>(platform, editorView, view, engine_->Facts, [this] { return Ending(); })),
+      editor_(std::make_unique<TFrmNewItem>(
+          platform, editorView, view, engine_->Facts, [this] { return Ending(); }, [this] { return choices_; })),
       programs_(std::make_unique<ProgramRows>()) {
   view_.SetEvents(this);
   store_.SetMarks(&engine_->Marks());
@@ -565,7 +567,7 @@ void TFrmQuellox::btnDeleteItemClick() {
   RunCommand([this] {
     const int row = SelectedOwnRule();
     if (row < 0) return;
-    if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", "您确定删除该项吗?")) return;
+    if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, "您确定删除该项吗?")) return;
     store_.Delete(row);
     // The next rule takes the deleted one's place in the selection; the last if it was last.
     const int count = store_.Rules().Count();

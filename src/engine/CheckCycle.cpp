@@ -113,8 +113,7 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
       const WindowHandle window = match.Handle;
       if (rule.Caption != "*") {
         if (window == 0 || window == context.MainWindow || window == context.EditorWindow) continue;
-        if (!rule.ClassName.empty() && facts_.GetWindowClass(window) != rule.ClassName) continue;
-        if (!rule.SizeText.empty() && !facts_.SizeMatches(window, rule.SizeText)) continue;
+        if (!WindowFitsRule(facts_, rule, window)) continue;
       }
       // A rule naming our own image must not make us end ourselves, nor one naming a
       // process the system needs end that; such a window is left alone.

@@ -65,28 +65,60 @@ std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules
   return results;
 }
 
-MatchResult ReferenceMatchRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
-                               const std::vector<TWinCls>& clsList, const std::function<bool(WindowHandle)>& skip) {
-  if (rule.Caption.empty()) return {};
+namespace {
+
+// The windows the rule names, in list order, each offered to found until it says stop.
+template <typename Found>
+void WalkRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList, const std::vector<TWinCls>& clsList,
+              Found&& found) {
+  if (rule.Caption.empty()) return;
   const std::string_view procName = rule.ForceTerminate ? std::string_view(rule.ProcName) : std::string_view();
   if (rule.Caption == "*") {
     for (const TWinCls& entry : clsList) {
       if (entry.ClassName == rule.ClassName && entry.SizeText == rule.SizeText) {
-        if (!skip(entry.Handle)) return {true, entry.Handle, false};
-      } else if (!procName.empty() && entry.ProcName == procName && !skip(entry.Handle)) {
-        return {true, entry.Handle, true};
+        if (found(MatchResult{true, entry.Handle, false})) return;
+      } else if (!procName.empty() && entry.ProcName == procName) {
+        if (found(MatchResult{true, entry.Handle, true})) return;
       }
     }
-    return {};
+    return;
   }
   for (const TWinCap& entry : capList) {
     if (entry.Caption.find(rule.Caption) != std::string::npos) {
-      if (!skip(entry.Handle)) return {true, entry.Handle, false};
-    } else if (!procName.empty() && entry.ProcName == procName && !skip(entry.Handle)) {
-      return {true, entry.Handle, true};
+      if (found(MatchResult{true, entry.Handle, false})) return;
+    } else if (!procName.empty() && entry.ProcName == procName) {
+      if (found(MatchResult{true, entry.Handle, true})) return;
     }
   }
-  return {};
+}
+
+}  // namespace
+
+MatchResult ReferenceMatchRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
+                               const std::vector<TWinCls>& clsList, const std::function<bool(WindowHandle)>& skip) {
+  MatchResult first;
+  WalkRule(rule, capList, clsList, [&](const MatchResult& match) {
+    if (skip(match.Handle)) return false;
+    first = match;
+    return true;
+  });
+  return first;
+}
+
+std::vector<MatchResult> ReferenceMatchAll(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
+                                           const std::vector<TWinCls>& clsList) {
+  std::vector<MatchResult> all;
+  WalkRule(rule, capList, clsList, [&](const MatchResult& match) {
+    all.push_back(match);
+    return false;
+  });
+  return all;
+}
+
+bool WindowFitsRule(WindowFacts& facts, const TRuleInfo& rule, WindowHandle window) {
+  if (rule.Caption == "*") return true;
+  if (!rule.ClassName.empty() && facts.GetWindowClass(window) != rule.ClassName) return false;
+  return rule.SizeText.empty() || facts.SizeMatches(window, rule.SizeText);
 }
 
 void RuleMatcher::Compile(const std::shared_ptr<const std::vector<TRuleInfo>>& rules) {

@@ -38,6 +38,15 @@ std::vector<MatchResult> ReferenceMatchRules(const std::vector<TRuleInfo>& rules
 MatchResult ReferenceMatchRule(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
                                const std::vector<TWinCls>& clsList, const std::function<bool(WindowHandle)>& skip);
 
+// Every window the rule names, topmost first: those a cycle would get rid of one after
+// another, the first of them on the next cycle.
+std::vector<MatchResult> ReferenceMatchAll(const TRuleInfo& rule, const std::vector<TWinCap>& capList,
+                                           const std::vector<TWinCls>& clsList);
+
+// What a caption rule asks of its window beyond the caption: the class and the size it
+// names, when it names them.
+bool WindowFitsRule(WindowFacts& facts, const TRuleInfo& rule, WindowHandle window);
+
 // Desktop: the lists hold every window, and what is known of windows not in them is let go.
 // Part: they hold some windows only (those that events named); the rest is kept.
 enum class MatchScope { Desktop, Part };

@@ -78,7 +78,7 @@ void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings) {
   const std::string version = GetReplyField(reply, "version");
   const std::string downpage = GetReplyField(reply, "downpage");
   const std::string whatsnew = GetReplyField(reply, "whatsnew");
-  if (platform.dialogs.Confirm(DialogOwner::Main, "发现新版本: " + version, whatsnew + "\r\r" + "是否下载更新?") &&
+  if (platform.dialogs.Confirm(DialogOwner::Main, kNewVersionCaption + version, whatsnew + "\r\r" + "是否下载更新?") &&
       IsWebAddress(downpage)) {
     platform.shell.OpenUrl(downpage);
   }
@@ -186,7 +186,7 @@ void UploadRule(Platform& platform, const OnlineSettings& settings, const std::s
   const std::string question =
       std::string("上传的广告窗口信息将会自动集成到公共数据库中,集全部网友的力量一起消灭广告!") + "\r\r" +
       "上传的广告信息如下:" + "\r" + description;
-  if (!platform.dialogs.Confirm(DialogOwner::Editor, "上传广告窗口信息到服务器", question) || Ending(ending)) {
+  if (!platform.dialogs.Confirm(DialogOwner::Editor, kUploadQuestionCaption, question) || Ending(ending)) {
     return;
   }
   const std::optional<HttpResult> answer = FetchAnswer(

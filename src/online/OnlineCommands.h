@@ -20,6 +20,10 @@ namespace quellox {
 // request may be running then: after each box the command asks, and stops where it is.
 using EndingCheck = std::function<bool()>;
 
+// The captions of the boxes these commands ask with.
+inline constexpr const char* kNewVersionCaption = "发现新版本: ";
+inline constexpr const char* kUploadQuestionCaption = "上传广告窗口信息到服务器";
+
 // Asks the server for a newer program version and offers to open its download page.
 void CheckSoftwareUpdate(Platform& platform, const OnlineSettings& settings);
 

@@ -5,6 +5,9 @@
 
 namespace quellox {
 
+// The title of the plain and the error boxes.
+inline constexpr const char* kDialogTitle = "Quellox";
+
 enum class DialogOwner { None, Main, Editor };
 
 class Dialogs {

@@ -24,10 +24,18 @@ enum class EditorControl {
   btnTest,
   lblX,
   lblY,
+  // What the rule matches on the desktop now: the count, and a few of the windows.
+  lblMatchCount,
+  lstMatches,
 };
+
+inline constexpr const char* kEditorCaption = "添加/修改内容";
 
 // How often the picker's fields follow the pointer while the crosshair is dragged.
 inline constexpr int kFocusIntervalMs = 300;
+// How often, while the dialog shows, the count of matched windows may be brought up to date:
+// after an edit, not on every key.
+inline constexpr int kPreviewIntervalMs = 250;
 
 // What the rule editor dialog reports: its creation, its buttons and check boxes, the
 // crosshair picker's mouse and timer. TFrmNewItem handles them.
@@ -46,6 +54,9 @@ class EditorViewEvents {
   // The dialog lost the mouse capture before the release reached it: end the drag
   // so the crosshair never stays the system pointer.
   virtual void CaptureLost() = 0;
+  // The user changed a field (typed, pasted, ticked a box).
+  virtual void FieldsChanged() = 0;
+  virtual void tmrPreviewTimer() = 0;
 
  protected:
   ~EditorViewEvents() = default;
@@ -70,6 +81,8 @@ class EditorView {
   virtual void ShowFocusBitmap(const std::string& bitmapResource) = 0;
   virtual void EnableFocusTimer(bool enabled) = 0;
   virtual bool IsFocusTimerEnabled() = 0;
+  // Repeats every kPreviewIntervalMs while enabled.
+  virtual void EnablePreviewTimer(bool enabled) = 0;
 
   // Shows the dialog modally; true when it ended with OK.
   virtual bool ShowModal() = 0;

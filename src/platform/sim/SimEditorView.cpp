@@ -5,7 +5,7 @@ namespace quellox {
 SimEditorView::SimEditorView(SimDesktop& desktop, SimEventLoop& loop, ProcessId ownPid)
     : desktop_(desktop), loop_(loop) {
   SimWindowOptions options;
-  options.Caption = "添加/修改内容";
+  options.Caption = kEditorCaption;
   options.ClassName = "TFrmNewItem";
   options.Bounds = Rect{400, 260, 883, 554};
   options.Visible = false;
@@ -38,6 +38,22 @@ void SimEditorView::EnableFocusTimer(bool enabled) {
     loop_.StopTimer(timerId_);
     timerId_ = 0;
   }
+}
+
+void SimEditorView::EnablePreviewTimer(bool enabled) {
+  if (enabled && previewTimerId_ == 0) {
+    previewTimerId_ = loop_.StartTimer(kPreviewIntervalMs, [this] {
+      if (OnPreviewTimer) OnPreviewTimer();
+    });
+  } else if (!enabled && previewTimerId_ != 0) {
+    loop_.StopTimer(previewTimerId_);
+    previewTimerId_ = 0;
+  }
+}
+
+void SimEditorView::UserTypes(EditorControl control, const std::string& text) {
+  texts_[control] = text;
+  if (OnFieldsChanged) OnFieldsChanged();
 }
 
 bool SimEditorView::ShowModal() {

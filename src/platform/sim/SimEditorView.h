@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "ports/EditorView.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
+#include "ports/EditorView.h"
 
 namespace quellox {
 
@@ -18,6 +18,9 @@ class SimEditorView : public EditorView {
   // Plays the user while the dialog is shown modally; ShowModal returns when it does.
   std::function<void(SimEditorView&)> OnShowModal;
   std::function<void()> OnFocusTimer;
+  std::function<void()> OnPreviewTimer;
+  // The editor's FieldsChanged, which the user's typing reports.
+  std::function<void()> OnFieldsChanged;
 
   bool Showing = false;
   int ModalRuns = 0;
@@ -33,6 +36,10 @@ class SimEditorView : public EditorView {
   void ShowFocusBitmap(const std::string& bitmapResource) override { FocusBitmap = bitmapResource; }
   void EnableFocusTimer(bool enabled) override;
   bool IsFocusTimerEnabled() override { return timerId_ != 0; }
+  void EnablePreviewTimer(bool enabled) override;
+  bool IsPreviewTimerEnabled() const { return previewTimerId_ != 0; }
+  // The user types text into an edit (or replaces it), as the dialog reports it.
+  void UserTypes(EditorControl control, const std::string& text);
   bool ShowModal() override;
   // Hides the dialog at once, as the real one does, even while a handler inside it still runs.
   void EndModalOk() override;
@@ -42,6 +49,7 @@ class SimEditorView : public EditorView {
   SimEventLoop& loop_;
   WindowHandle handle_ = 0;
   int timerId_ = 0;
+  int previewTimerId_ = 0;
   bool ok_ = false;
   std::map<EditorControl, std::string> texts_;
   std::map<EditorControl, bool> checked_;

@@ -37,6 +37,19 @@ INPUT Key(WORD key, bool up) {
 }
 }  // namespace
 
+void TypeText(const std::wstring& text) {
+  for (const wchar_t character : text) {
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wScan = static_cast<WORD>(character);
+    inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+    ::Sleep(kKeySettleMs);
+  }
+}
+
 void PressChord(std::initializer_list<WORD> keys) {
   std::vector<INPUT> inputs;
   for (WORD key : keys) inputs.push_back(Key(key, false));

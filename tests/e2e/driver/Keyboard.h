@@ -13,6 +13,9 @@ namespace quellox::e2e {
 // Presses the keys in order and releases them in reverse (Ctrl+Shift+Tab is
 // {VK_CONTROL, VK_SHIFT, VK_TAB}), through SendInput.
 void PressChord(std::initializer_list<WORD> keys);
+// Types text where the keyboard focus is, one character at a time, as an input method
+// delivers it (KEYEVENTF_UNICODE): Chinese needs no keyboard layout.
+void TypeText(const std::wstring& text);
 // The control that has the keyboard focus in window's thread, or nullptr.
 HWND FocusOf(HWND window);
 // Waits until the focus in window's thread is on a control other than from (or any

@@ -46,6 +46,8 @@ class AppWorld : public SimPlatform {
     frm = std::make_unique<TFrmQuellox>(platform, view, editorView);
     editor = &frm->Editor();
     editorView.OnFocusTimer = [this] { editor->tmrFocusTimer(); };
+    editorView.OnPreviewTimer = [this] { editor->tmrPreviewTimer(); };
+    editorView.OnFieldsChanged = [this] { editor->FieldsChanged(); };
   }
 
   // A machine on which Quellox has run before (no first-start steps).

@@ -6,8 +6,6 @@
 namespace quellox {
 namespace {
 
-constexpr const wchar_t* kApplicationTitle = L"Quellox";
-
 int Show(WindowHandle owner, const std::wstring& caption, const std::string& text, UINT type) {
   return ::MessageBoxW(reinterpret_cast<HWND>(owner), ToUtf16(text).c_str(), caption.c_str(), type);
 }
@@ -32,13 +30,13 @@ WindowHandle Win32Dialogs::OwnerWindow(DialogOwner owner) const {
 }
 
 void Win32Dialogs::Message(DialogOwner owner, const std::string& text) {
-  Show(OwnerWindow(owner), kApplicationTitle, text, MB_OK);
+  Show(OwnerWindow(owner), ToUtf16(kDialogTitle), text, MB_OK);
 }
 
 bool Win32Dialogs::Confirm(DialogOwner owner, const std::string& caption, const std::string& text) {
   return Show(OwnerWindow(owner), ToUtf16(caption), text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void Win32Dialogs::Error(const std::string& text) { Show(main_, kApplicationTitle, text, MB_OK | MB_ICONERROR); }
+void Win32Dialogs::Error(const std::string& text) { Show(main_, ToUtf16(kDialogTitle), text, MB_OK | MB_ICONERROR); }
 
 }  // namespace quellox

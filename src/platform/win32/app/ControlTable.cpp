@@ -242,6 +242,11 @@ HWND ControlSet::MakeCommon(const ControlSpec& spec, HWND parent, const std::wst
     case ControlKind::CheckBox:
       style |= BS_AUTOCHECKBOX;
       break;
+    case ControlKind::ListBox:
+      className = WC_LISTBOXW;
+      style |= LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+      exStyle = WS_EX_CLIENTEDGE;
+      break;
     default:
       style |= BS_PUSHBUTTON;
       break;

@@ -39,6 +39,7 @@ enum class ControlKind {
   Edit,
   CheckBox,
   PushButton,
+  ListBox,  // a few lines of text, one an item, that the keyboard reaches
 };
 
 enum class FontName { Default, YaHei10Bold, YaHei9, YaHei9Bold, YaHei9Link, Tahoma8, Tahoma8Bold, Tahoma8Link, Arial9 };

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/adapters/Utf16.h"
@@ -14,6 +16,7 @@ namespace quellox {
 namespace {
 
 constexpr UINT_PTR kFocusTimerId = 2;
+constexpr UINT_PTR kPreviewTimerId = 3;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr Color kFace = SystemColor(COLOR_BTNFACE);
 
@@ -41,7 +44,7 @@ void Win32EditorDialog::Create(HWND owner, EditorViewEvents& editor) {
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
   CreateWindowOf(WindowClass{kEditorWindowClassName, nullptr, nullptr, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
-                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, L"添加/修改内容", kDialogStyle,
+                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, ToUtf16(kEditorCaption).c_str(), kDialogStyle,
                  RECT{x, y, x + width, y + height}, owner, nullptr);
   // Only the close box: no icon in the caption.
   ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, 0);
@@ -59,13 +62,44 @@ std::function<void()> Win32EditorDialog::On(void (EditorViewEvents::*handler)())
 std::string Win32EditorDialog::Text(EditorControl control) {
   HWND window = ControlWindow(control);
   if (!window) return {};
+  if (controls_.KindOf(ViewOf(control)) == ControlKind::ListBox) {
+    std::string lines;
+    const LRESULT count = ::SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      const LRESULT length = ::SendMessageW(window, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+      if (length < 0) continue;
+      std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+      ::SendMessageW(window, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+      item.resize(static_cast<size_t>(length));
+      if (i > 0) lines += "\r\n";
+      lines += ToUtf8(item);
+    }
+    return lines;
+  }
   std::vector<wchar_t> text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1);
   const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
   return ToUtf8(std::wstring_view(text.data(), static_cast<size_t>(length)));
 }
 
 void Win32EditorDialog::SetText(EditorControl control, const std::string& text) {
-  if (HWND window = ControlWindow(control)) ::SetWindowTextW(window, ToUtf16(text).c_str());
+  HWND window = ControlWindow(control);
+  if (!window) return;
+  if (controls_.KindOf(ViewOf(control)) != ControlKind::ListBox) {
+    ::SetWindowTextW(window, ToUtf16(text).c_str());
+    return;
+  }
+  // A list takes the text a line an item.
+  ::SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(window, LB_RESETCONTENT, 0, 0);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t end = rest.find("\r\n");
+    const std::wstring line = ToUtf16(rest.substr(0, end));
+    ::SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+  }
+  ::SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(window, nullptr, TRUE);
 }
 
 bool Win32EditorDialog::IsChecked(EditorControl control) {
@@ -103,6 +137,15 @@ void Win32EditorDialog::EnableFocusTimer(bool enabled) {
   } else {
     ::KillTimer(Hwnd(), kFocusTimerId);
     focusTimerOn_ = false;
+  }
+}
+
+void Win32EditorDialog::EnablePreviewTimer(bool enabled) {
+  if (!Hwnd()) return;
+  if (enabled) {
+    LogIfFailed(::SetTimer(Hwnd(), kPreviewTimerId, kPreviewIntervalMs, nullptr) != 0, "SetTimer");
+  } else {
+    ::KillTimer(Hwnd(), kPreviewTimerId);
   }
 }
 
@@ -193,12 +236,20 @@ LRESULT Win32EditorDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
           modalRunning_ = false;
           return 0;
         default:
+          if (HIWORD(wParam) == EN_CHANGE) {
+            Guard([](EditorViewEvents& editor) { editor.FieldsChanged(); });
+            return 0;
+          }
           controls_.Command(LOWORD(wParam), HIWORD(wParam));
           return 0;
       }
     case WM_TIMER:
       if (wParam == kFocusTimerId) {
         Guard([](EditorViewEvents& editor) { editor.tmrFocusTimer(); });
+        return 0;
+      }
+      if (wParam == kPreviewTimerId) {
+        Guard([](EditorViewEvents& editor) { editor.tmrPreviewTimer(); });
         return 0;
       }
       break;

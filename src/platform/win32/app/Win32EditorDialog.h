@@ -22,7 +22,7 @@ class ImageControl;
 inline constexpr const wchar_t* kEditorWindowClassName = L"TFrmNewItem";
 // The client area.
 inline constexpr int kEditorWidth = 477;
-inline constexpr int kEditorHeight = 265;
+inline constexpr int kEditorHeight = 339;
 
 class Win32EditorDialog final : public Window, public EditorView {
  public:
@@ -46,6 +46,7 @@ class Win32EditorDialog final : public Window, public EditorView {
   void ShowFocusBitmap(const std::string& bitmapResource) override;
   void EnableFocusTimer(bool enabled) override;
   bool IsFocusTimerEnabled() override { return focusTimerOn_; }
+  void EnablePreviewTimer(bool enabled) override;
   bool ShowModal() override;
   void EndModalOk() override;
 
