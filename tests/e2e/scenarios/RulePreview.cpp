@@ -103,7 +103,33 @@ TEST_F(RulePreviewTest, TheCountFollowsTheTypedCaptionAndNamesBothPopups) {
   EXPECT_EQ(listed, (std::vector<std::string>{"试用弹窗 一 — quellox_popup.exe", "试用弹窗 二 — quellox_popup.exe"}));
   SaveScreenshot("editor-live-count", editor);
 
+  // The list is reached from the caption with Tab, named by the count above it, and
+  // covers nothing of the dialog.
+  HWND list = FindDescendantById(editor, editorid::lstMatches);
+  for (int press = 0; press < 12 && FocusOf(editor) != list; ++press) {
+    HWND from = FocusOf(editor);
+    PressKey(VK_TAB);
+    WaitForFocusChange(editor, from, 1000);
+  }
+  EXPECT_EQ(FocusOf(editor), list) << "Tab never reached the list";
+  // Its name for screen readers: the label's words, which the list carries as its text too.
+  EXPECT_EQ(WindowText(list), "当前匹配 2 个窗口");
+  for (const int id : {editorid::lblMatchCount, editorid::lstMatches}) {
+    const RECT own = ScreenRect(FindDescendantById(editor, id));
+    for (HWND other = ::GetWindow(editor, GW_CHILD); other != nullptr; other = ::GetWindow(other, GW_HWNDNEXT)) {
+      if (::GetDlgCtrlID(other) == id || !::IsWindowVisible(other)) continue;
+      RECT overlap{};
+      const RECT theirs = ScreenRect(other);
+      EXPECT_FALSE(::IntersectRect(&overlap, &own, &theirs))
+          << "control " << id << " overlaps control " << ::GetDlgCtrlID(other);
+    }
+  }
+
   // One more key narrows it to one.
+  HWND caption = FindDescendantById(editor, editorid::edtCaption);
+  ClickAt(Centre(ScreenRect(caption)));
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return FocusOf(editor) == caption; }));
+  PressKey(VK_END);
   TypeText(L" 二");
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Count(editor) == "当前匹配 1 个窗口"; })) << Count(editor);
   EXPECT_EQ(Listed(editor), (std::vector<std::string>{"试用弹窗 二 — quellox_popup.exe"}));

@@ -86,6 +86,11 @@ void Win32EditorDialog::SetText(EditorControl control, const std::string& text) 
   if (!window) return;
   if (controls_.KindOf(ViewOf(control)) != ControlKind::ListBox) {
     ::SetWindowTextW(window, ToUtf16(text).c_str());
+    // Windows' screen readers name the list by the label before it; Wine's read the list's
+    // own window text, so it carries the same words.
+    if (control == EditorControl::lblMatchCount) {
+      if (HWND list = ControlWindow(EditorControl::lstMatches)) ::SetWindowTextW(list, ToUtf16(text).c_str());
+    }
     return;
   }
   // A list takes the text a line an item.
