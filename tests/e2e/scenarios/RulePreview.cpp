@@ -29,16 +29,7 @@ class RulePreviewTest : public ScenarioTest {
     MarkFirstRunDone();
     Session().WritePublicRules({});
     Session().WritePrivateRules({kPrivateRule});
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    pid_ = quellox->Pid();
-    main_ = ShowThroughSecondStart(Session(), pid_);
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
-  }
-
-  HWND OpenEditor() {
-    ClickAt(Centre(ScreenRect(FindDescendantById(main_, mainid::btnNewItem))));
-    return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = pid_, .VisibleOnly = true}, Millis{5000});
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
   }
 
   // Clicks into the caption and types text there with the keyboard.
@@ -83,9 +74,6 @@ class RulePreviewTest : public ScenarioTest {
       return nullptr;
     });
   }
-
-  DWORD pid_ = 0;
-  HWND main_ = nullptr;
 };
 
 TEST_F(RulePreviewTest, TheCountFollowsTheTypedCaptionAndNamesBothPopups) {
@@ -148,7 +136,7 @@ TEST_F(RulePreviewTest, SavingARuleForOurOwnQuestionOrTheUsersNotepadAsksFirst) 
   // Our upload question shows only when asked for, and a rule naming it would close it then.
   TypeCaption(editor, "上传广告窗口信息");
   PressOk(editor);
-  MessageBoxInfo box = WaitForMessageBox(pid_, Millis{5000});
+  MessageBoxInfo box = WaitForMessageBox(Pid(), Millis{5000});
   ASSERT_TRUE(box) << "saving asked nothing";
   EXPECT_EQ(box.Caption, "保存规则");
   EXPECT_NE(box.Text.find("上传广告窗口信息到服务器"), std::string::npos) << box.Text;
@@ -169,7 +157,7 @@ TEST_F(RulePreviewTest, SavingARuleForOurOwnQuestionOrTheUsersNotepadAsksFirst) 
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_NE(listed[0].find("notepad.exe (受保护的程序)"), std::string::npos) << listed[0];
   PressOk(editor);
-  box = WaitForMessageBox(pid_, Millis{5000});
+  box = WaitForMessageBox(Pid(), Millis{5000});
   ASSERT_TRUE(box) << "saving asked nothing";
   EXPECT_NE(box.Text.find("notepad.exe"), std::string::npos) << box.Text;
   ASSERT_TRUE(PressButtonId(box, IDYES));
