@@ -32,11 +32,19 @@ class RulePreviewTest : public ScenarioTest {
     ASSERT_NO_FATAL_FAILURE(StartAndShow());
   }
 
+  // Clicks into control until it has the keyboard focus: on a loaded machine a click can
+  // be spent before the dialog takes it.
+  static bool ClickInto(HWND editor, HWND control) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ClickAt(Centre(ScreenRect(control)));
+      if (PollUntil(Millis{2000}, [&] { return FocusOf(editor) == control; })) return true;
+    }
+    return false;
+  }
+
   // Clicks into the caption and types text there with the keyboard.
   static void TypeCaption(HWND editor, const std::string& text) {
-    HWND caption = FindDescendantById(editor, editorid::edtCaption);
-    ClickAt(Centre(ScreenRect(caption)));
-    ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return FocusOf(editor) == caption; })) << "the caption got no focus";
+    ASSERT_TRUE(ClickInto(editor, FindDescendantById(editor, editorid::edtCaption))) << "the caption got no focus";
     TypeText(Wide(text));
   }
 
@@ -114,9 +122,7 @@ TEST_F(RulePreviewTest, TheCountFollowsTheTypedCaptionAndNamesBothPopups) {
   }
 
   // One more key narrows it to one.
-  HWND caption = FindDescendantById(editor, editorid::edtCaption);
-  ClickAt(Centre(ScreenRect(caption)));
-  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return FocusOf(editor) == caption; }));
+  ASSERT_TRUE(ClickInto(editor, FindDescendantById(editor, editorid::edtCaption))) << "the caption got no focus";
   PressKey(VK_END);
   TypeText(L" 二");
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Count(editor) == "当前匹配 1 个窗口"; })) << Count(editor);
