@@ -130,16 +130,20 @@ TEST_F(EditorTest, DraggingTheCrosshairOntoAPopupFillsTheFieldsAndOkStoresTheRul
 
   const std::vector<ListRow> rowsBefore = ReadListView(list_);
   ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";
-  const std::vector<ListRow> rows = ReadListView(list_);
-  ASSERT_EQ(rows.size(), rowsBefore.size() + 1);
-  EXPECT_EQ(rows.back(),
-            (ListRow{std::to_string(rows.size()), "拾取目标", "QxPickClass", "400*300", "否", "启用", "0"}));
+  // The new rule names the window it was picked from: the next cycles close it and count it.
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return !::IsWindow(popup.Windows[0]); })) << "the new rule left it open";
+  const ListRow stored{std::to_string(rowsBefore.size() + 1), "拾取目标", "QxPickClass", "400*300", "否", "启用", "1"};
+  std::vector<ListRow> rows;
+  EXPECT_TRUE(PollUntil(Millis{2000},
+                        [&] {
+                          rows = ReadListView(list_);
+                          return rows.size() == rowsBefore.size() + 1 && rows.back() == stored;
+                        }))
+      << "rows: " << rows.size() << ", the last one's count: " << (rows.empty() ? "" : rows.back().back());
   const std::string expected =
       RuleFileBytes({TodayStampText(), kPrivateRule, "拾取目标|QxPickClass|400*300|quellox_popup.exe|0|0|12|12"});
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Session().ReadFile(kPrivateDataFile) == expected; }))
       << "PrivateData.txt holds: " << Session().ReadFile(kPrivateDataFile);
-  // The new rule closes its window on the next cycles.
-  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return !::IsWindow(popup.Windows[0]); })) << "the new rule left it open";
 }
 
 TEST_F(EditorTest, ModifyChangesTheRowAndKeepsItsNumber) {
