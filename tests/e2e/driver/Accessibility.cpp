@@ -11,7 +11,9 @@ std::optional<std::string> AccessibleName(HWND window) {
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::optional<std::string> name;
   IAccessible* object = nullptr;
-  if (SUCCEEDED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+  // __uuidof, not IID_IAccessible: MinGW's oleacc import library also has a symbol of
+  // that name, an import thunk, and the linker may take its code bytes for the IID.
+  if (SUCCEEDED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                              reinterpret_cast<void**>(&object))) &&
       object) {
     VARIANT self{};

@@ -218,6 +218,24 @@ TEST_F(MainWindowTest, ChineseLabelsDrawTheirCharacters) {
   SaveScreenshot("main-chinese-labels", main_);
 }
 
+TEST_F(MainWindowTest, TheReportPagesBoldCaptionDrawsItsCharacters) {
+  HWND pages = Control(mainid::pgcMain);
+  ASSERT_NE(pages, nullptr);
+  ClickAt(Centre(TabScreenRect(pages, 3)));
+  HWND caption = Control(mainid::lbl3);
+  ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return IsShown(caption); }));
+  // "关注微信公众号 quellox": the bold face once drew the Chinese part as empty boxes.
+  Pixels pixels;
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] {
+    pixels = CaptureScreen(ScreenRect(caption));
+    return InkRuns(pixels).size() >= 2;
+  })) << "nothing drawn";
+  RECT rect = ScreenRect(caption);
+  rect.right = rect.left + (rect.right - rect.left) / 2;  // the Chinese half
+  EXPECT_FALSE(DrawsBoxesOnly(CaptureScreen(rect))) << "drawn as empty boxes";
+  SaveScreenshot("report-page-bold-caption", main_);
+}
+
 TEST_F(MainWindowTest, PagesInOrderRulePageFirstAndScreenshots) {
   HWND pages = Control(mainid::pgcMain);
   ASSERT_NE(pages, nullptr);

@@ -100,9 +100,10 @@ TEST_F(ControlTableTest, RowsBecomeControlsInPlaceWithTheirTextsAndLooks) {
   EXPECT_EQ(Text(button), "开始");
   EXPECT_NE(::GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP, 0);
   EXPECT_EQ(::SendMessageW(Control(kCheck), BM_GETCHECK, 0, 0), BST_CHECKED);
-  // A button that shows only a picture is named by its hint; a picture by its row's name.
+  // A button that shows only a picture is named by its hint; a picture that only
+  // decorates says nothing (not its developer's name, which a screen reader would read).
   EXPECT_EQ(Text(Control(kGlyph)), "添加");
-  EXPECT_EQ(Text(Control(kBackdrop)), "imgBack");
+  EXPECT_EQ(Text(Control(kBackdrop)), "");
   // A static sizes itself to its text.
   ::GetClientRect(Control(kLabel), &rect);
   EXPECT_GT(rect.right, 0);

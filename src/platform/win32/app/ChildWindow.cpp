@@ -43,11 +43,71 @@ void ChildWindow::PaintBuffered(HDC target) {
   SelectedObject selected(memory.Get(), buffer.Get());
   PaintBackground(memory.Get(), client);
   Paint(memory.Get(), client);
+  PaintFocus(memory.Get(), client);
   ::BitBlt(target, 0, 0, client.right, client.bottom, memory.Get(), 0, 0, SRCCOPY);
+}
+
+bool ChildWindow::TakesKeys() const { return Hwnd() && (::GetWindowLongPtrW(Hwnd(), GWL_STYLE) & WS_TABSTOP) != 0; }
+
+void ChildWindow::PaintFocus(HDC dc, const RECT& client) {
+  if (!TakesKeys() || ::GetFocus() != Hwnd()) return;
+  if (::SendMessageW(Hwnd(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
+  RECT r = client;
+  ::InflateRect(&r, -1, -1);
+  ::SetTextColor(dc, RGB(0, 0, 0));
+  ::SetBkColor(dc, RGB(255, 255, 255));
+  ::DrawFocusRect(dc, &r);
 }
 
 LRESULT ChildWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SETFOCUS:
+      Invalidate();
+      return 0;
+    case WM_KILLFOCUS:
+      if (keyPressed_) {
+        keyPressed_ = false;
+        KeyUp(false);
+      }
+      Invalidate();
+      return 0;
+    case WM_UPDATEUISTATE: {
+      // The window keeps the state; a focus rectangle follows it. Only a control that
+      // can have the focus repaints: this reaches every control of the window at once.
+      const LRESULT result = ::DefWindowProcW(Hwnd(), message, wParam, lParam);
+      if (TakesKeys()) Invalidate();
+      return result;
+    }
+    case WM_GETDLGCODE: {
+      if (!TakesKeys()) break;
+      // The arrows do nothing here (the dialog manager would move the focus to a label);
+      // Enter presses this control instead of the window's default.
+      const auto* msg = reinterpret_cast<const MSG*>(lParam);
+      const bool enter = msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+      return DLGC_WANTARROWS | (enter ? DLGC_WANTMESSAGE : 0);
+    }
+    case WM_KEYDOWN:
+      if (!TakesKeys()) break;
+      if (wParam == VK_SPACE) {
+        if (!keyPressed_ && !(lParam & (1 << 30))) {
+          keyPressed_ = true;
+          KeyDown();
+        }
+        return 0;
+      }
+      if (wParam == VK_RETURN) {
+        KeyDown();
+        KeyUp(true);
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && keyPressed_) {
+        keyPressed_ = false;
+        KeyUp(true);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

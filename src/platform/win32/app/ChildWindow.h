@@ -42,13 +42,24 @@ class ChildWindow : public Window {
   // takes the capture, and released over it.
   virtual bool TakesClicks() const { return false; }
   virtual void Clicked() {}
+  // A control with a tab stop is pressed by the keyboard as a button is: Space down and
+  // up, or Enter. KeyUp(false) when the press is abandoned (the focus went elsewhere).
+  virtual void KeyDown() {}
+  virtual void KeyUp(bool click) {
+    if (click && TakesClicks()) Clicked();
+  }
 
  private:
   void PaintBuffered(HDC target);
 
+  bool TakesKeys() const;
+  // The dotted focus rectangle, unless the window hides keyboard cues (mouse use).
+  void PaintFocus(HDC dc, const RECT& client);
+
   HCURSOR cursor_ = nullptr;
   bool movesForm_ = false;
   bool pressed_ = false;
+  bool keyPressed_ = false;
 };
 
 // Tracks mouse enter and leave for a control, also while it holds the capture.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/win32/adapters/Utf16.h"
@@ -23,24 +24,25 @@ RECT ToRect(const Bounds& box) { return RECT{box.X, box.Y, box.X + box.Width, bo
 
 bool Has(const Look& look, LookFlag flag) { return (look.Flags & flag) != 0; }
 
-// A control's window text: its text; a button that shows only a picture takes its hint,
-// its name for screen readers; other pictures, lists and panels their developer's name.
+// A control's window text, which is also what a screen reader says: its caption; a
+// control that shows only a picture its hint, or the name its row gives. Pictures that
+// only decorate and plain panels say nothing (a developer's name would be read out).
 std::wstring WindowTextOf(const ControlSpec& spec) {
   switch (spec.Kind) {
     case ControlKind::PictureButton:
       if (Has(spec.Look, kCaption)) break;
       [[fallthrough]];
-    case ControlKind::TitleButton:
-    case ControlKind::GlyphButton:
-      return spec.Look.Hint ? spec.Look.Hint : spec.Name;
     case ControlKind::List:
       // A list with a caption is known by it.
-      if (spec.Look.Text) break;
+      if (spec.Kind == ControlKind::List && spec.Look.Text) break;
       [[fallthrough]];
+    case ControlKind::TitleButton:
+    case ControlKind::GlyphButton:
     case ControlKind::Image:
     case ControlKind::Pages:
     case ControlKind::Panel:
-      return spec.Name;
+      if (spec.Look.Hint) return spec.Look.Hint;
+      return spec.Look.Name ? spec.Look.Name : L"";
     default:
       break;
   }
@@ -72,6 +74,9 @@ HFONT ControlSet::Font(FontName name) {
         break;
       case FontName::YaHei9Link:
         slot = MakeFont(YaHeiOrFallback(), 9, kUnderline);
+        break;
+      case FontName::YaHei8Bold:
+        slot = MakeFont(YaHeiOrFallback(), 8, kBold);
         break;
       case FontName::Tahoma8:
         slot = MakeFont(L"Tahoma", 8);
@@ -108,6 +113,9 @@ void ControlSet::Make(const ControlSpec& spec, std::function<void()> click, Virt
   Made made;
   made.Spec = &spec;
   made.Hwnd = MakeWindow(spec, parent, WindowTextOf(spec), click, made, list);
+  if (Has(spec.Look, kTabStop)) {
+    ::SetWindowLongPtrW(made.Hwnd, GWL_STYLE, ::GetWindowLongPtrW(made.Hwnd, GWL_STYLE) | WS_TABSTOP);
+  }
   if (spec.Look.Hint) hints_.Add(made.Hwnd, spec.Look.Hint);
   made.Click = std::move(click);
   made_.push_back(std::move(made));
@@ -187,9 +195,6 @@ HWND ControlSet::MakeWindow(const ControlSpec& spec, HWND parent, const std::wst
       auto& container = Own<ContainerControl>(kind);
       container.Create(parent, spec.Id, bounds, text, look.Back.Get(), Has(look, kRaised),
                        kind == ContainerKind::GroupBox ? Font(look.Font) : nullptr, shown);
-      if (Has(look, kTabStop)) {
-        ::SetWindowLongPtrW(container.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(container.Hwnd(), GWL_STYLE) | WS_TABSTOP);
-      }
       made.Object = &container;
       return container.Hwnd();
     }
@@ -207,8 +212,9 @@ HWND ControlSet::MakeWindow(const ControlSpec& spec, HWND parent, const std::wst
 
 HWND ControlSet::MakeCommon(const ControlSpec& spec, HWND parent, const std::wstring& text) {
   const Look& look = spec.Look;
-  DWORD style = WS_CHILD | (Has(look, kHidden) ? 0 : WS_VISIBLE) | (Has(look, kDisabled) ? WS_DISABLED : 0) |
-                (Has(look, kTabStop) ? WS_TABSTOP : 0);
+  // Clipped by its siblings: a label that lies under a button must not paint over it.
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (Has(look, kHidden) ? 0 : WS_VISIBLE) |
+                (Has(look, kDisabled) ? WS_DISABLED : 0) | (Has(look, kTabStop) ? WS_TABSTOP : 0);
   DWORD exStyle = 0;
   const wchar_t* className = WC_BUTTONW;
   RECT bounds = ToRect(spec.Box);
@@ -289,6 +295,50 @@ const ControlSet::Made* ControlSet::FindMade(ViewName view) const {
   return nullptr;
 }
 
+namespace {
+bool IsTabStop(HWND window) {
+  return window && (::GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) && ::IsWindowVisible(window) &&
+         ::IsWindowEnabled(window);
+}
+}  // namespace
+
+HWND ControlSet::NextTabStop(HWND from, bool backwards) const {
+  std::vector<HWND> stops;
+  for (const Made& made : made_) {
+    if (IsTabStop(made.Hwnd)) stops.push_back(made.Hwnd);
+  }
+  if (stops.empty()) return nullptr;
+  const auto at = std::find(stops.begin(), stops.end(), from);
+  if (at == stops.end()) return backwards ? stops.back() : stops.front();
+  const auto index = static_cast<std::size_t>(at - stops.begin());
+  const std::size_t count = stops.size();
+  return stops[backwards ? (index + count - 1) % count : (index + 1) % count];
+}
+
+HWND ControlSet::TwinOf(HWND window) const {
+  const Made* self = nullptr;
+  for (const Made& made : made_) {
+    if (made.Hwnd == window) self = &made;
+  }
+  if (!self) return nullptr;
+  for (const Made& made : made_) {
+    const ControlSpec& a = *self->Spec;
+    const ControlSpec& b = *made.Spec;
+    if (&made != self && b.Parent == a.Parent && b.Box.X == a.Box.X && b.Box.Y == a.Box.Y &&
+        b.Box.Width == a.Box.Width && b.Box.Height == a.Box.Height && Has(b.Look, kTabStop)) {
+      return made.Hwnd;
+    }
+  }
+  return nullptr;
+}
+
+HWND ControlSet::FirstTabStopIn(HWND container) const {
+  for (const Made& made : made_) {
+    if (::IsChild(container, made.Hwnd) && IsTabStop(made.Hwnd)) return made.Hwnd;
+  }
+  return nullptr;
+}
+
 HWND ControlSet::Find(int id) const {
   const Made* made = FindMade(id);
   return made ? made->Hwnd : nullptr;
@@ -343,7 +393,10 @@ void ControlSet::ShowPageOf(const Made& pages, int index) const {
   int page = 0;
   for (const Made& made : made_) {
     if (made.Spec->Kind != ControlKind::TabSheet || made.Spec->Parent != pages.Spec->Id) continue;
-    ::ShowWindow(made.Hwnd, page++ == index ? SW_SHOW : SW_HIDE);
+    const bool shown = page++ == index;
+    // The page control is named, for a screen reader, by the page it shows.
+    if (shown) ::SetWindowTextW(pages.Hwnd, ToUtf16(made.Spec->Look.Text ? made.Spec->Look.Text : "").c_str());
+    ::ShowWindow(made.Hwnd, shown ? SW_SHOW : SW_HIDE);
   }
 }
 

@@ -42,7 +42,18 @@ enum class ControlKind {
   ListBox,  // a few lines of text, one an item, that the keyboard reaches
 };
 
-enum class FontName { Default, YaHei10Bold, YaHei9, YaHei9Bold, YaHei9Link, Tahoma8, Tahoma8Bold, Tahoma8Link, Arial9 };
+enum class FontName {
+  Default,
+  YaHei10Bold,
+  YaHei9,
+  YaHei9Bold,
+  YaHei9Link,
+  YaHei8Bold,
+  Tahoma8,
+  Tahoma8Bold,
+  Tahoma8Link,
+  Arial9
+};
 
 struct Color {
   int System = -1;  // a system colour index, or -1 for Rgb
@@ -89,6 +100,9 @@ struct Look {
   // The tooltip; a control that shows only a picture also takes it as its window text,
   // its name for screen readers.
   const wchar_t* Hint = nullptr;
+  // The name a screen reader says for a control that has neither caption nor hint: the
+  // caption of the label beside it, or what the control is.
+  const wchar_t* Name = nullptr;
   std::span<const ListColumn> Columns{};
   unsigned Flags = 0;
 };
@@ -145,6 +159,15 @@ class ControlSet {
 
   HWND Find(int id) const;
   HWND Find(ViewName view) const;
+  // The next (or previous) control that Tab reaches from from, in row order, among those
+  // with a tab stop that are shown and enabled; it wraps round. From a control that is
+  // none of them: the first (or last). nullptr when there is none.
+  HWND NextTabStop(HWND from, bool backwards) const;
+  // The control with a tab stop that lies at window's very place (a switch's other
+  // state), shown or not; nullptr when there is none.
+  HWND TwinOf(HWND window) const;
+  // The first such control inside container (a page), or nullptr.
+  HWND FirstTabStopIn(HWND container) const;
   // The program's own control behind a row (nullptr for a common control).
   template <typename T, typename Key>
   T* Object(Key idOrView) const {

@@ -97,6 +97,17 @@ void Picture::Draw(HDC dc, const RECT& dest) const {
   UniqueMemoryDc source(::CreateCompatibleDC(dc));
   SelectedObject selected(source.Get(), bitmap_.Get());
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  RECT part = dest;
+  RECT clip{};
+  const bool unscaled = dest.right - dest.left == width_ && dest.bottom - dest.top == height_;
+  if (unscaled && ::GetClipBox(dc, &clip) != ERROR && !::IntersectRect(&part, &dest, &clip)) return;
+  if (unscaled) {
+    // Only the part the target shows: a control paints the window's whole background
+    // behind it, and blending all of it for each small control made painting slow.
+    ::AlphaBlend(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source.Get(),
+                 part.left - dest.left, part.top - dest.top, part.right - part.left, part.bottom - part.top, blend);
+    return;
+  }
   ::SetStretchBltMode(dc, HALFTONE);
   ::AlphaBlend(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source.Get(), 0, 0, width_,
                height_, blend);

@@ -2,6 +2,17 @@
 
 namespace quellox {
 
+void PictureButton::KeyDown() {
+  Press();
+  ShowLook();
+}
+
+void PictureButton::KeyUp(bool click) {
+  if (click && Clickable()) Fire(OnClick);
+  Release();
+  ShowLook();
+}
+
 LRESULT PictureButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:

@@ -25,6 +25,9 @@ class PictureButton : public ChildWindow {
   virtual void Release() = 0;
   // Shows the look the state now asks for.
   virtual void ShowLook() = 0;
+  // Space or Enter: the pressed look, then the click, as the left button gives them.
+  void KeyDown() override;
+  void KeyUp(bool click) override;
 
  private:
   HoverTracker hover_;

@@ -48,12 +48,13 @@ class WindowsEnd {
   Window& editor_;
 };
 
-int RunMessageLoop() {
+int RunMessageLoop(Win32MainWindow& mainWindow) {
   MSG msg{};
   for (;;) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
+    if (mainWindow.PreTranslate(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
@@ -83,7 +84,7 @@ int RunProgram(Platform& platform, const SetDialogOwners& setDialogOwners) {
 
   StartApp(app, mainWindow);
   mainWindow.SetMouseDownToMoveClient(true);
-  return RunMessageLoop();
+  return RunMessageLoop(mainWindow);
 }
 
 }  // namespace quellox

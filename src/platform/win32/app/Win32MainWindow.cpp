@@ -163,6 +163,67 @@ void Win32MainWindow::SetMouseDownToMoveClient(bool on) {
   controls_.SetMovesForm(on);
 }
 
+bool Win32MainWindow::PreTranslate(MSG& msg) {
+  if (!Hwnd() || (msg.hwnd != Hwnd() && !::IsChild(Hwnd(), msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN) {
+    const bool control = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool alt = ::GetKeyState(VK_MENU) < 0;
+    switch (msg.wParam) {
+      case VK_TAB:
+        if (alt) break;
+        if (control) {
+          TurnPage(shift ? -1 : 1);
+        } else {
+          // Our own order, the rows': the dialog manager walks into a control parent
+          // instead of stopping at it, so it would skip the page control or its pages.
+          MoveFocus(controls_.NextTabStop(::GetFocus(), shift));
+        }
+        return true;
+      case VK_NEXT:
+      case VK_PRIOR:
+        if (!control || alt) break;
+        TurnPage(msg.wParam == VK_NEXT ? 1 : -1);
+        return true;
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN:
+        // The dialog manager would move the focus to the next control of the group, a label
+        // as well; only controls that use the arrows get them.
+        if (!(::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) &
+              (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return ::IsDialogMessageW(Hwnd(), &msg) != FALSE;
+}
+
+void Win32MainWindow::MoveFocus(HWND to) {
+  if (!to) return;
+  ::SetFocus(to);
+  // Keyboard cues (focus rectangles) show from the first key on, as in a dialog.
+  ::SendMessageW(Hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void Win32MainWindow::TurnPage(int step) {
+  HWND pages = controls_.Find(mainid::pgcMain);
+  if (!pages) return;
+  const int count = static_cast<int>(::SendMessageW(pages, TCM_GETITEMCOUNT, 0, 0));
+  if (count <= 0) return;
+  const int current = static_cast<int>(::SendMessageW(pages, TCM_GETCURSEL, 0, 0));
+  const int next = ((current < 0 ? 0 : current) + step + count) % count;
+  controls_.SelectPage(next);
+  HWND page = controls_.Find(ViewOf(static_cast<MainPage>(next)));
+  HWND first = page ? controls_.FirstTabStopIn(page) : nullptr;
+  MoveFocus(first ? first : pages);
+  Tell([next](MainViewEvents& app) { app.PageShown(static_cast<MainPage>(next)); });
+}
+
 void Win32MainWindow::PaintBackground(HDC dc) {
   RECT client{};
   ::GetClientRect(Hwnd(), &client);
@@ -469,10 +530,35 @@ void Win32MainWindow::SetCounterDigit(int place, int digit) {
   auto* image = controls_.Object<ImageControl>(CounterDigit(place));
   if (!image || digit < 0 || digit > 9) throw std::out_of_range("counter digit");
   image->SetPicture(controls_.Png(L"NUM" + std::to_wstring(digit)));
+  // What a screen reader says for the picture: its digit.
+  ::SetWindowTextW(image->Hwnd(), std::to_wstring(digit).c_str());
 }
 
 void Win32MainWindow::SetControlVisible(MainControl control, bool visible) {
-  if (HWND window = controls_.Find(ViewOf(control))) ::ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+  HWND window = controls_.Find(ViewOf(control));
+  if (!window) return;
+  if (visible) {
+    ::ShowWindow(window, SW_SHOWNA);
+    if (window == focusHeir_.To) {
+      if (::GetFocus() == focusHeir_.Holder) ::SetFocus(window);
+      focusHeir_ = {};
+    }
+    return;
+  }
+  if (::GetFocus() == window) {
+    // A switch pressed from the keyboard hides itself for its twin at the same place
+    // (the core may show the twin before or after): the focus goes to the twin, never
+    // to the frame. Until the twin is shown, the next control holds it.
+    HWND twin = controls_.TwinOf(window);
+    if (twin && ::IsWindowVisible(twin)) {
+      ::SetFocus(twin);
+    } else {
+      HWND holder = controls_.NextTabStop(window, false);
+      ::SetFocus(holder);
+      focusHeir_ = {twin, holder};
+    }
+  }
+  ::ShowWindow(window, SW_HIDE);
 }
 
 void Win32MainWindow::SetControlText(MainControl control, const std::string& text) {

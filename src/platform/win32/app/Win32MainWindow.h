@@ -44,6 +44,10 @@ class Win32MainWindow final : public Window, public MainView {
   void Create(TFrmQuellox& app);
   // The form base's drag switch: the form and its plain pictures, labels and panels move it.
   void SetMouseDownToMoveClient(bool on);
+  // The window's keys before they are dispatched, as a dialog's: Tab and Shift+Tab walk
+  // the controls, Ctrl+Tab / Ctrl+PgDn (with Shift / PgUp backwards) change the page, and
+  // the dialog manager does Enter and Escape. True when msg was handled here.
+  bool PreTranslate(MSG& msg);
 
   // MainView.
   void SetEvents(MainViewEvents* events) override { events_ = events; }
@@ -94,6 +98,11 @@ class Win32MainWindow final : public Window, public MainView {
   // The control that gets the focus when the window does: the one that had it last, as
   // a dialog keeps it, else the rule list.
   HWND FocusOnActivate() const;
+  // Brings the page step pages on (wrapping) to the front, with the focus on its first
+  // control (or the page control), as a click on its tab would.
+  void TurnPage(int step);
+  // Focus moved by the keyboard: the controls show it from now on.
+  void MoveFocus(HWND to);
 
   // A control's handler, run at the app's error boundary.
   std::function<void()> On(void (TFrmQuellox::*handler)(), const wchar_t* name);
@@ -125,6 +134,11 @@ class Win32MainWindow final : public Window, public MainView {
   std::optional<POINT> trayMenuAt_;
   std::optional<POINT> listMenuAt_;
   HWND lastFocus_ = nullptr;
+  // A hidden switch's twin that takes the focus when it is shown, while Holder keeps it.
+  struct FocusHeir {
+    HWND To = nullptr;
+    HWND Holder = nullptr;
+  } focusHeir_;
 };
 
 }  // namespace quellox
