@@ -304,6 +304,9 @@ TEST_P(TrayCallbackTest, EachCallbackDoesItsPart) {
       const RECT rect = ScreenRect(menu);
       EXPECT_LE(std::abs(rect.left - anchor.x) + std::abs(rect.top - anchor.y), 40) << rect.left << "," << rect.top;
       SaveScreenshot("tray-menu-at-the-icon");
+      // The menu takes keys once its window is in the foreground, which Wine's X11 driver
+      // makes so a moment after the call (Windows at once).
+      EXPECT_TRUE(PollUntil(kReaction, [&] { return ::GetForegroundWindow() == main_; })) << "not in the foreground";
       PressKey(VK_ESCAPE);
       EXPECT_TRUE(PollUntil(kReaction, [&] { return !::IsWindowVisible(menu); }));
       EXPECT_FALSE(::IsWindowVisible(main_));
@@ -394,6 +397,14 @@ bool IsBackdrop(HWND window, bool editor) {
   return !editor && (id == mainid::imgMain || id == mainid::imgGrid || id == mainid::img4);
 }
 
+// The one overlap the layout itself makes: the report page's picture ends a row into its
+// caption below it (that row only), and lies under the caption there.
+bool LayoutOverlap(HWND a, HWND b) {
+  const int first = ::GetDlgCtrlID(a);
+  const int second = ::GetDlgCtrlID(b);
+  return (first == mainid::img1 && second == mainid::lbl3) || (first == mainid::lbl3 && second == mainid::img1);
+}
+
 // Pairs of shown sibling controls whose rectangles overlap, below parent, as "id/id".
 std::vector<std::string> Overlaps(HWND parent, bool editor) {
   std::vector<std::string> found;
@@ -407,7 +418,8 @@ std::vector<std::string> Overlaps(HWND parent, bool editor) {
       RECT a = ScreenRect(shown[i]);
       RECT b = ScreenRect(shown[j]);
       RECT both{};
-      if (::IntersectRect(&both, &a, &b)) {
+      if (::IntersectRect(&both, &a, &b) &&
+          !(!editor && LayoutOverlap(shown[i], shown[j]) && both.bottom - both.top == 1)) {
         found.push_back(std::to_string(::GetDlgCtrlID(shown[i])) + "/" + std::to_string(::GetDlgCtrlID(shown[j])));
       }
     }
@@ -426,9 +438,13 @@ TEST_F(KeyboardTest, NoTwoShownControlsLieOnEachOther) {
   ShowPage(0);
   // Each time the editor opens: the upload button is drawn at once, not only once it has
   // had the focus (the empty pick position labels under it once painted over it).
+  // Insert in the list, which has the focus back after each closing (a second click on
+  // the row would come soon enough to be a double click, which opens the rule).
+  HWND rules = Control(mainid::lvData);
+  ASSERT_TRUE(ClickListRow(rules, 0));
   for (int opening = 1; opening <= 2; ++opening) {
     SCOPED_TRACE("opening " + std::to_string(opening));
-    ASSERT_TRUE(ClickListRow(Control(mainid::lvData), 0));
+    ASSERT_TRUE(PollUntil(kReaction, [&] { return FocusOf(main_) == rules; }));
     PressKey(VK_INSERT);
     HWND editor = WaitForEditor();
     ASSERT_NE(editor, nullptr);
