@@ -5,9 +5,9 @@
 // "TFrmNewItem"; the program's own controls register a class named after the kind they
 // stand for ("TImage", "TLabel", "TPanel", "TGroupBox", "TTabSheet", "TImgBtn",
 // "TTextImageButton", "TbsSkinLinkLabel"); lists, the page control, edits, check boxes
-// and push buttons are the common controls. A label's window text is its text; a button
-// that shows only a picture and has a hint carries the hint (its name for screen
-// readers); other pictures and the lists carry their control names.
+// and push buttons are the common controls. A window text is also the name a screen
+// reader says: a label's is its text; a control without a caption carries its hint or
+// the name its row gives; pictures that only decorate and plain panels carry none.
 #pragma once
 
 namespace quellox {
