@@ -1,5 +1,10 @@
 #include "app/ListMenus.h"
 
+#include <string>
+#include <vector>
+
+#include "app/BlockingEngine.h"
+
 namespace quellox {
 
 namespace {
@@ -57,6 +62,70 @@ std::span<const ListMenuItem> ListMenu(MainList list) {
       return kProgramMenu;
   }
   return {};
+}
+
+void TFrmQuellox::OnListInput(MainList list, ListGesture gesture) {
+  for (const ListBinding& binding : ListBindings()) {
+    if (binding.List == list && binding.Gesture == gesture) {
+      (this->*binding.Command)();
+      return;
+    }
+  }
+}
+
+void TFrmQuellox::lvDataContextPopup() {
+  RunCommand([this] { RunListMenu(MainList::lvData); });
+}
+
+void TFrmQuellox::lvBlockListContextPopup() {
+  RunCommand([this] { RunListMenu(MainList::lvBlockList); });
+}
+
+void TFrmQuellox::RunListMenu(MainList list) {
+  const std::span<const ListMenuItem> items = ListMenu(list);
+  const bool selected = !view_.SelectedRows(list).empty();
+  std::vector<MenuEntry> entries;
+  for (const ListMenuItem& item : items) {
+    if (!item.Text) {
+      entries.push_back({"", false, false});
+      continue;
+    }
+    const bool applies = selected ? !item.Applies || (this->*item.Applies)() : !item.NeedsSelection;
+    const bool other = selected && item.UseOtherText && (this->*item.UseOtherText)();
+    entries.push_back({other ? item.OtherText : item.Text, applies, item.Default});
+  }
+  const int chosen = view_.TrackListMenu(list, entries);
+  if (chosen < 0 || chosen >= static_cast<int>(items.size()) || !entries[static_cast<size_t>(chosen)].Enabled) return;
+  if (Ending() || !items[static_cast<size_t>(chosen)].Command) return;
+  // A command that waits while this menu's command runs goes after it.
+  (this->*items[static_cast<size_t>(chosen)].Command)();
+}
+
+void TFrmQuellox::CopyBlockRows() {
+  // Number, caption, process name and time, as the list shows them.
+  constexpr int kColumns = 4;
+  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
+  if (rows.empty()) return;
+  std::string text;
+  std::string cell;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    for (int column = 0; column < kColumns; ++column) {
+      if (column > 0) text += '\t';
+      cell.clear();
+      engine_->Log.CellText(rows[i], column, cell);
+      // A caption may hold a tab or a line break; pasted, it must not split its row.
+      for (const char c : cell) text += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    }
+  }
+  view_.SetClipboardText(text);
+}
+
+void TFrmQuellox::OnPageShown(MainPage page) {
+  // The newest records are the ones a user looks for.
+  if (page == MainPage::tsHistory && engine_->Log.RowCount() > 0) {
+    view_.ShowRow(MainList::lvBlockList, engine_->Log.RowCount() - 1);
+  }
 }
 
 }  // namespace quellox

@@ -14,13 +14,11 @@
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
 #include "rules/RuleFile.h"
-#include "rules/RuleKey.h"
 #include "system/AutoStart.h"
 #include "system/DataFolder.h"
 #include "system/DiagnosticLog.h"
 #include "system/NewCopy.h"
 #include "system/ProgramDir.h"
-#include "system/ScopeExit.h"
 #include "system/TRegSoftInfo.h"
 #include "system/TodayStamp.h"
 #include "system/Version.h"
@@ -388,135 +386,6 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   RunDeferredCommands();
 }
 
-namespace {
-constexpr const char* kMsgNoProgram = "无法识别该窗口所属的程序。";
-constexpr const char* kMsgNoRule = "这条记录没有保存拦截它的规则。";
-constexpr const char* kMsgRuleGone = "拦截这条记录的规则已不在规则列表中。";
-}  // namespace
-
-void TFrmQuellox::ToggleRuleOff(int row) {
-  RunCommand([this, row] {
-    const RuleList& rules = store_.Rules();
-    if (!rules.IsValidIndex(row)) return;
-    const TRuleInfo rule = rules.At(row);
-    const bool off = !choices_->IsOff(rule);
-    ChangeChoices([&](ProgramChoices& choices) { choices.SetRuleOff(rule, off); });
-    // A rule listed twice is one rule to the user's choices.
-    for (int i = 0; i < rules.Count(); ++i) {
-      if (rules.At(i) == rule) store_.RowChanged(i);
-    }
-  });
-}
-
-void TFrmQuellox::btnRuleOnOffClick() { ToggleRuleOff(view_.SelectedRuleRow()); }
-
-void TFrmQuellox::TrustProgramOfRecord(int row) { TrustProgramsOfRecords({row}); }
-
-void TFrmQuellox::TrustProgramsOfSelectedRecords() {
-  TrustProgramsOfRecords(view_.SelectedRows(MainList::lvBlockList));
-}
-
-void TFrmQuellox::TrustProgramsOfRecords(const std::vector<int>& rows) {
-  RunCommand([this, rows] {
-    std::vector<std::string> programs;
-    for (const int row : rows) {
-      std::string program = engine_->Log.ProcessOfRow(row);
-      if (IsProgramName(program)) programs.push_back(std::move(program));
-    }
-    // One box for the lot: the rows that name a program are trusted all the same.
-    if (programs.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgNoProgram);
-      return;
-    }
-    ChangeChoices([&](ProgramChoices& choices) {
-      for (const std::string& program : programs) choices.AddTrusted(program);
-    });
-  });
-}
-
-void TFrmQuellox::SwitchOffRuleOfRecord(int row) { SwitchOffRulesOfRecords({row}); }
-
-void TFrmQuellox::SwitchOffRulesOfSelectedRecords() {
-  SwitchOffRulesOfRecords(view_.SelectedRows(MainList::lvBlockList));
-}
-
-void TFrmQuellox::SwitchOffRulesOfRecords(const std::vector<int>& rows) {
-  RunCommand([this, rows] {
-    std::set<std::string> keys;
-    for (const int row : rows) {
-      if (const BlockRule* by = engine_->Log.RuleOfRow(row)) keys.insert(by->Key);
-    }
-    if (keys.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgNoRule);
-      return;
-    }
-    // Kept by its key even when the rule is not listed now: a database update may bring it back.
-    ChangeChoices([&](ProgramChoices& choices) { choices.RulesOff.insert(keys.begin(), keys.end()); });
-    const RuleList& rules = store_.Rules();
-    for (int i = 0; i < rules.Count(); ++i) {
-      if (keys.count(RuleKey(rules.At(i)))) store_.RowChanged(i);
-    }
-  });
-}
-
-int TFrmQuellox::RuleRowOfRecord(int row) const {
-  const BlockRule* by = engine_->Log.RuleOfRow(row);
-  if (!by) return -1;
-  const RuleList& rules = store_.Rules();
-  for (int i = 0; i < rules.Count(); ++i) {
-    if (RuleKey(rules.At(i)) == by->Key) return i;
-  }
-  return -1;
-}
-
-void TFrmQuellox::ShowRuleOfSelectedRecord() {
-  RunCommand([this] {
-    const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
-    if (rows.empty()) return;
-    const int rule = RuleRowOfRecord(rows.front());
-    if (rule < 0) {
-      platform_.dialogs.Message(DialogOwner::Main, engine_->Log.RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
-      return;
-    }
-    view_.SelectPage(MainPage::tsMain);
-    view_.SelectRow(MainList::lvData, rule);
-  });
-}
-
-bool TFrmQuellox::SelectedRecordsHaveProgramToTrust() const {
-  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
-    const std::string program = engine_->Log.ProcessOfRow(row);
-    if (IsProgramName(program) && !choices_->IsTrusted(program)) return true;
-  }
-  return false;
-}
-
-bool TFrmQuellox::SelectedRecordsHaveRuleToSwitchOff() const {
-  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
-    const BlockRule* by = engine_->Log.RuleOfRow(row);
-    if (by && !choices_->RulesOff.count(by->Key)) return true;
-  }
-  return false;
-}
-
-bool TFrmQuellox::SelectedRecordsRuleIsListed() const {
-  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
-  return !rows.empty() && RuleRowOfRecord(rows.front()) >= 0;
-}
-
-bool TFrmQuellox::SelectedRuleOff() const {
-  const int row = view_.SelectedRuleRow();
-  return store_.Rules().IsValidIndex(row) && choices_->IsOff(store_.Rules().At(row));
-}
-
-void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {
-  auto next = std::make_shared<ProgramChoices>(*choices_);
-  change(*next);
-  choices_ = std::move(next);
-  if (settings_) SaveProgramChoices(*settings_, *choices_);
-  ShowPrograms();
-}
-
 bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
 
 bool TFrmQuellox::Busy() const { return gate_.Busy(); }
@@ -574,70 +443,6 @@ void TFrmQuellox::btnDeleteItemClick() {
     if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
     SavePrivateRules();
   });
-}
-
-void TFrmQuellox::OnListInput(MainList list, ListGesture gesture) {
-  for (const ListBinding& binding : ListBindings()) {
-    if (binding.List == list && binding.Gesture == gesture) {
-      (this->*binding.Command)();
-      return;
-    }
-  }
-}
-
-void TFrmQuellox::lvDataContextPopup() {
-  RunCommand([this] { RunListMenu(MainList::lvData); });
-}
-
-void TFrmQuellox::lvBlockListContextPopup() {
-  RunCommand([this] { RunListMenu(MainList::lvBlockList); });
-}
-
-void TFrmQuellox::RunListMenu(MainList list) {
-  const std::span<const ListMenuItem> items = ListMenu(list);
-  const bool selected = !view_.SelectedRows(list).empty();
-  std::vector<MenuEntry> entries;
-  for (const ListMenuItem& item : items) {
-    if (!item.Text) {
-      entries.push_back({"", false, false});
-      continue;
-    }
-    const bool applies = selected ? !item.Applies || (this->*item.Applies)() : !item.NeedsSelection;
-    const bool other = selected && item.UseOtherText && (this->*item.UseOtherText)();
-    entries.push_back({other ? item.OtherText : item.Text, applies, item.Default});
-  }
-  const int chosen = view_.TrackListMenu(list, entries);
-  if (chosen < 0 || chosen >= static_cast<int>(items.size()) || !entries[static_cast<size_t>(chosen)].Enabled) return;
-  if (Ending() || !items[static_cast<size_t>(chosen)].Command) return;
-  // A command that waits while this menu's command runs goes after it.
-  (this->*items[static_cast<size_t>(chosen)].Command)();
-}
-
-void TFrmQuellox::CopyBlockRows() {
-  // Number, caption, process name and time, as the list shows them.
-  constexpr int kColumns = 4;
-  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
-  if (rows.empty()) return;
-  std::string text;
-  std::string cell;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    for (int column = 0; column < kColumns; ++column) {
-      if (column > 0) text += '\t';
-      cell.clear();
-      engine_->Log.CellText(rows[i], column, cell);
-      // A caption may hold a tab or a line break; pasted, it must not split its row.
-      for (const char c : cell) text += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
-    }
-  }
-  view_.SetClipboardText(text);
-}
-
-void TFrmQuellox::OnPageShown(MainPage page) {
-  // The newest records are the ones a user looks for.
-  if (page == MainPage::tsHistory && engine_->Log.RowCount() > 0) {
-    view_.ShowRow(MainList::lvBlockList, engine_->Log.RowCount() - 1);
-  }
 }
 
 void TFrmQuellox::btnProtectClick() {

@@ -1,5 +1,8 @@
 // The main window's logic: all run-time state of the program and every handler of
-// the main window. The platform's view shows it and forwards events here.
+// the main window. The platform's view shows it and forwards events here. The handlers
+// are kept in files by job: start, end, tray, switches and rule commands in
+// TFrmQuellox.cpp; the lists' keys and menus in ListMenus.cpp; undoing a wrong block and
+// switching rules off in ChoiceCommands.cpp; the programs page in ProgramsPage.cpp.
 #pragma once
 
 #include <functional>

@@ -46,30 +46,21 @@ class KeyboardTest : public ScenarioTest {
     std::vector<std::string> lines;
     for (int n = 1; n <= kLogRows; ++n) lines.push_back(LogLine(n));
     Session().WriteBlockLog(lines);
-    Process* quellox = Session().Start();
-    ASSERT_NE(quellox, nullptr);
-    pid_ = quellox->Pid();
-    quellox_ = quellox;
-    main_ = ShowThroughSecondStart(Session(), pid_);
-    ASSERT_NE(main_, nullptr) << "the main window could not be shown";
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
   }
 
-  HWND Control(int id) const { return FindDescendantById(main_, id); }
+  HWND Control(int id) const { return MainControl(id); }
   HWND WaitForEditor() const {
-    return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = pid_, .VisibleOnly = true}, kReaction);
+    return WaitForTopWindow(WindowQuery{.ClassName = kEditorClass, .Pid = Pid(), .VisibleOnly = true}, kReaction);
   }
   HWND WaitForMenu() const {
-    return WaitForTopWindow(WindowQuery{.ClassName = L"#32768", .Pid = pid_, .VisibleOnly = true}, kReaction);
+    return WaitForTopWindow(WindowQuery{.ClassName = L"#32768", .Pid = Pid(), .VisibleOnly = true}, kReaction);
   }
   void ShowPage(int index) {
     HWND pages = Control(mainid::pgcMain);
     ClickAt(Centre(TabScreenRect(pages, index)));
     ASSERT_TRUE(PollUntil(Millis{2000}, [&] { return SelectedTab(pages) == index; }));
   }
-
-  DWORD pid_ = 0;
-  Process* quellox_ = nullptr;
-  HWND main_ = nullptr;
 };
 
 // The rule list: row 0 is the public rule, row 1 the user's own.
@@ -98,7 +89,7 @@ TEST_P(RuleListKeyTest, KeyOnTheRuleListDoesWhatItsButtonDoes) {
   }
   switch (c.Expect) {
     case RuleKeyCase::Box: {
-      const MessageBoxInfo box = WaitForMessageBox(pid_, kReaction);
+      const MessageBoxInfo box = WaitForMessageBox(Pid(), kReaction);
       ASSERT_TRUE(box) << "no box";
       EXPECT_EQ(box.Text, c.Text);
       SaveScreenshot(std::string("keys-") + c.Name);
@@ -150,7 +141,7 @@ TEST_F(KeyboardTest, DeletingFromTheMenuKeepsTheFocusInTheListOnTheNextRow) {
   PressKey(VK_DOWN);  // 添加
   PressKey(VK_DOWN);  // 删除
   PressKey(VK_RETURN);
-  ASSERT_TRUE(AnswerMessageBox(pid_, "您确定删除该项吗?", IDYES, kReaction));
+  ASSERT_TRUE(AnswerMessageBox(Pid(), "您确定删除该项吗?", IDYES, kReaction));
   EXPECT_TRUE(PollUntil(kReaction, [&] { return ListRowCount(list) == 1; }));
   // The last row went: the row before it is selected, in the focused list.
   EXPECT_TRUE(PollUntil(kReaction, [&] { return FocusOf(main_) == list && SelectedListRow(list) == 0; }));
@@ -315,7 +306,7 @@ TEST_P(TrayCallbackTest, EachCallbackDoesItsPart) {
     case TrayCase::Nothing:
       EXPECT_TRUE(HoldsFor(Millis{800}, [&] {
         return !::IsWindowVisible(main_) &&
-               !WaitForTopWindow(WindowQuery{.ClassName = L"#32768", .Pid = pid_, .VisibleOnly = true}, Millis{0});
+               !WaitForTopWindow(WindowQuery{.ClassName = L"#32768", .Pid = Pid(), .VisibleOnly = true}, Millis{0});
       }));
       break;
   }
