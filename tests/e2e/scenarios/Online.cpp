@@ -19,6 +19,7 @@
 #include "driver/OnlineServers.h"
 #include "driver/Popup.h"
 #include "driver/ScenarioFixture.h"
+#include "driver/Screenshot.h"
 #include "driver/Text.h"
 #include "driver/Tray.h"
 #include "driver/WindowFinder.h"
@@ -378,9 +379,12 @@ class SlowServerTest : public OnlineTest {
     const std::size_t logged = ReadBytes(log).value_or("").size();
     // The helper may be gone before it reports its window: it ends with its last window.
     folder_->StartPopup({PopupWindow{.Caption = "xx广告yy", .X = 700, .Y = 420}});
-    EXPECT_TRUE(PollUntil(Millis{8000}, [&] {
-      return ReadBytes(log).value_or("").size() > logged && TopWindows(WindowQuery{.Caption = L"xx广告yy"}).empty();
-    })) << "the pop-up was not blocked while the request ran";
+    const auto showing = [] { return !TopWindows(WindowQuery{.Caption = L"xx广告yy"}).empty(); };
+    const auto grown = [&] { return ReadBytes(log).value_or("").size() > logged; };
+    if (PollUntil(Millis{8000}, [&] { return grown() && !showing(); })) return;
+    SaveScreenshot("pop-up-not-blocked");
+    ADD_FAILURE() << "the pop-up was not blocked while the request ran: the pop-up "
+                  << (showing() ? "still shows" : "is gone") << ", the log " << (grown() ? "grew" : "did not grow");
   }
 
   // Waits for the box that ends the request; how long after since it came.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "FileSystemContract.h"
 #include "PopupProcess.h"
@@ -86,6 +87,39 @@ TEST_F(FileSystemTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   holder.Reset();
   EXPECT_EQ(files.ReadAll(kLogName), "old");
   EXPECT_EQ(Win32Place::Listing(), std::set<std::string>{kLogName});
+}
+
+// A scanner or a reader of the log holds the file for a moment, in the way of both the
+// rename over it and an append to it: the write waits the hold out instead of failing.
+TEST_F(FileSystemTest, WritesWaitOutAShortHoldOnTheFile) {
+  struct Case {
+    const char* Name;
+    DWORD ShareMode;
+    bool (*Write)(FileSystem&);
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"replace under a reader", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       [](FileSystem& f) { return f.Replace(kLogName, "new"); }, "new"},
+      {"replace under a holder", FILE_SHARE_READ, [](FileSystem& f) { return f.Replace(kLogName, "new"); }, "new"},
+      {"append under a holder", 0, [](FileSystem& f) { return f.Append(kLogName, "+more"); }, "old+more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(files.Replace(kLogName, "old"));
+    UniqueHandle holder(::CreateFileW(ToUtf16(kLogName).c_str(), GENERIC_READ, c.ShareMode, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    std::thread release([&holder] {
+      ::Sleep(100);
+      holder.Reset();
+    });
+    const bool written = c.Write(files);
+    release.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(files.ReadAll(kLogName), c.Expected);
+    EXPECT_EQ(Win32Place::Listing(), std::set<std::string>{kLogName});
+  }
 }
 
 TEST_F(FileSystemTest, ReadAllSharesWithAWriter) {

@@ -35,6 +35,26 @@ std::wstring DirectoryOf(const std::wstring& path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
+// Another program holding the file for a moment (a virus scanner, an indexer, a backup, a
+// reader of the log) makes Windows refuse to open it or to rename over it. Such a hold is
+// usually over within milliseconds, so the step is tried again for a little over half a
+// second before the failure counts.
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+template <typename Step>
+bool RetryWhileHeld(Step step) {
+  constexpr DWORD kWaitsMs[] = {10, 20, 40, 80, 160, 320};
+  if (step()) return true;
+  for (const DWORD wait : kWaitsMs) {
+    if (!HeldByAnother(::GetLastError())) return false;
+    ::Sleep(wait);
+    if (step()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Win32FileSystem::Exists(const std::string& path) {
@@ -84,7 +104,9 @@ bool Win32FileSystem::Replace(const std::string& path, std::string_view bytes) {
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     written = file && WriteAll(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
   }
-  if (written && ::MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (written && RetryWhileHeld([&] {
+        return ::MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+      })) {
     return true;
   }
   ::DeleteFileW(temp);
@@ -92,8 +114,13 @@ bool Win32FileSystem::Replace(const std::string& path, std::string_view bytes) {
 }
 
 bool Win32FileSystem::Append(const std::string& path, std::string_view bytes) {
-  UniqueHandle file(::CreateFileW(ToUtf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring name = ToUtf16(path);
+  UniqueHandle file;
+  RetryWhileHeld([&] {
+    file.Reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+  });
   if (!file) {
     return false;
   }
