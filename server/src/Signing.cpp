@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <openssl/bio.h>
-#include <openssl/bn.h>
 #include <openssl/core_names.h>
-#include <openssl/ecdsa.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -18,24 +15,13 @@
 #include <memory>
 
 #include "online/Base64.h"
+#include "platform/native/OpenSslEcdsa.h"
 
 namespace quellox::server {
 
 namespace {
 
-constexpr std::size_t kScalarBytes = 32;
-
-template <auto Free>
-struct Freer {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY_free>>;
-using BioPtr = std::unique_ptr<BIO, Freer<BIO_free>>;
-using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX_free>>;
-using SignaturePtr = std::unique_ptr<ECDSA_SIG, Freer<ECDSA_SIG_free>>;
+using BioPtr = std::unique_ptr<BIO, OpenSslFreer<BIO_free>>;
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -150,14 +136,9 @@ std::optional<std::string> SignWithKeyFile(const std::string& keyPath, std::stri
     error = "cannot sign: " + OpenSslError();
     return std::nullopt;
   }
-  // OpenSSL writes the signature in DER; it travels as r and s side by side.
-  const auto* cursor = reinterpret_cast<const unsigned char*>(der.data());
-  SignaturePtr signature(d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(derLength)));
-  std::string rs(2 * kScalarBytes, '\0');
-  auto* out = reinterpret_cast<unsigned char*>(rs.data());
-  constexpr int kPadded = static_cast<int>(kScalarBytes);
-  if (!signature || BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), out, kPadded) != kPadded ||
-      BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), out + kScalarBytes, kPadded) != kPadded) {
+  der.resize(derLength);
+  const std::string rs = RsFromDer(der);
+  if (rs.empty()) {
     error = "cannot sign: " + OpenSslError();
     return std::nullopt;
   }
