@@ -2,9 +2,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "Publish.h"
 #include "ServerFixture.h"
@@ -12,16 +10,9 @@
 namespace quellox::server {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 class PublishTest : public ::testing::Test {
  protected:
-  PublishTest() { WriteFile(Served(), kServed); }
+  PublishTest() { WriteFile(Served(), kServedDatabase); }
   std::string Served() const { return dir_.Path() + "/PublicData.txt"; }
   std::string Candidate(const std::string& bytes) const {
     const std::string path = dir_.Path() + "/candidate.txt";
@@ -29,9 +20,6 @@ class PublishTest : public ::testing::Test {
     return path;
   }
 
-  static constexpr const char* kServed =
-      "\xEF\xBB\xBF"
-      "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
   TempDir dir_;
 };
 
@@ -77,7 +65,7 @@ TEST_P(BadCandidateTest, IsRefusedWithItsReasonAndTheServedFileStays) {
   const auto refusal = PublishDatabase(dir_.Path(), Candidate(GetParam().Bytes));
   ASSERT_TRUE(refusal);
   EXPECT_NE(refusal->find(GetParam().Reason), std::string::npos) << *refusal;
-  EXPECT_EQ(ReadAll(Served()), kServed);
+  EXPECT_EQ(ReadAll(Served()), kServedDatabase);
 }
 
 std::string Big() {
@@ -141,7 +129,7 @@ TEST_F(PublishTest, APublishWaitsForTheLockThatAnotherHolds) {
   auto lock = std::make_optional(*PublishLock::Take(dir_.Path(), error));
   auto publish = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), Candidate("160901\r\n")); });
   EXPECT_EQ(publish.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-  EXPECT_EQ(ReadAll(Served()), kServed);
+  EXPECT_EQ(ReadAll(Served()), kServedDatabase);
   lock.reset();
   EXPECT_EQ(publish.get(), std::nullopt);
   EXPECT_EQ(ReadAll(Served()), "160901\r\n");
@@ -173,7 +161,7 @@ TEST_F(PublishTest, AMissingCandidateIsRefused) {
   const auto refusal = PublishDatabase(dir_.Path(), dir_.Path() + "/nothing.txt");
   ASSERT_TRUE(refusal);
   EXPECT_NE(refusal->find("cannot read"), std::string::npos);
-  EXPECT_EQ(ReadAll(Served()), kServed);
+  EXPECT_EQ(ReadAll(Served()), kServedDatabase);
 }
 
 }  // namespace

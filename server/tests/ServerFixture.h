@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,5 +88,17 @@ inline std::vector<RuleReport> ListOf(UploadStore& store) { return store.List().
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The database a test's data folder holds before anything is published.
+inline constexpr const char* kServedDatabase =
+    "\xEF\xBB\xBF"
+    "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
 
 }  // namespace quellox::server

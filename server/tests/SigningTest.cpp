@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Publish.h"
 #include "ServerFixture.h"
 #include "Signing.h"
@@ -15,13 +12,6 @@
 namespace quellox::server {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -30,7 +20,7 @@ mode_t ModeOf(const std::string& path) {
 class SigningTest : public ::testing::Test {
  protected:
   SigningTest() {
-    WriteFile(Served(), kServed);
+    WriteFile(Served(), kServedDatabase);
     std::string error;
     key_ = *MakeSigningKey(keys_.Path() + "/operator", error);
   }
@@ -45,9 +35,6 @@ class SigningTest : public ::testing::Test {
     return IsSignedByTrustedKey(verifier_, keys, text, signature);
   }
 
-  static constexpr const char* kServed =
-      "\xEF\xBB\xBF"
-      "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
   static constexpr const char* kNewerText = "160901\r\nad|cls|1*1|x.exe|0|0|0|0\r\n新广告|||y.exe|1|0|0|0\r\n";
   TempDir data_;
   TempDir keys_;

@@ -13,10 +13,6 @@
 namespace quellox::server {
 namespace {
 
-constexpr const char* kServedDatabase =
-    "\xEF\xBB\xBF"
-    "160801\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
-
 ServerOptions OptionsFor(const TempDir& dataDir) {
   ServerOptions options;
   options.DataDir = dataDir.Path();
