@@ -1,7 +1,7 @@
 // The rule editor: preparation, enabled states, validation, storing, and the window picker.
 #include <gtest/gtest.h>
 
-#include "AppWorld.h"
+#include "EditorFixture.h"
 
 namespace quellox::testing {
 namespace {
@@ -9,19 +9,13 @@ namespace {
 constexpr ProcessId kAdPid = 7;
 constexpr ProcessId kSilentPid = 8;
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public EditorFixture {
  protected:
   void SetUp() override {
-    world.MarkStartedBefore();
-    world.PutPublic("160706\r\n");
-    world.PutPrivate("161201\r\nforced|Cls|400*300|ad.exe|1|0|12|12\r\nclicky||||0|1|20|8\r\n");
     world.desktop.AddProcess(kAdPid, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
     world.desktop.AddProcess(kSilentPid, {"\\Device\\HarddiskVolume2\\x\\silent.exe"});
-    world.Start();
+    StartWithOwnRules("161201\r\nforced|Cls|400*300|ad.exe|1|0|12|12\r\nclicky||||0|1|20|8\r\n");
   }
-  SimEditorView& view() { return world.editorView; }
-  TFrmNewItem& editor() { return *world.editor; }
-  AppWorld world;
 };
 
 TEST_F(EditorTest, NewEmptiesTheFieldsAndDisablesTheOptionEdits) {

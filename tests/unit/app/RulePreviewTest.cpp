@@ -2,7 +2,7 @@
 // a few of them, and the question before saving one that reaches too far.
 #include <gtest/gtest.h>
 
-#include "AppWorld.h"
+#include "EditorFixture.h"
 #include "engine/RulePolicy.h"
 
 namespace quellox::testing {
@@ -13,17 +13,14 @@ constexpr ProcessId kNotepadPid = 32;
 constexpr ProcessId kToolPid = 33;
 constexpr ProcessId kShellPid = 34;
 
-class RulePreviewTest : public ::testing::Test {
+class RulePreviewTest : public EditorFixture {
  protected:
   void SetUp() override {
-    world.MarkStartedBefore();
-    world.PutPublic("160706\r\n");
-    world.PutPrivate("161201\r\n");
     world.desktop.AddProcess(kAdPid, {"\\Device\\HarddiskVolume2\\Ads\\adpop.exe"});
     world.desktop.AddProcess(kNotepadPid, {"\\Device\\HarddiskVolume2\\Windows\\notepad.exe"});
     world.desktop.AddProcess(kToolPid, {"\\Device\\HarddiskVolume2\\Tools\\tool.exe"});
     world.desktop.AddProcess(kShellPid, {"\\Device\\HarddiskVolume2\\Windows\\explorer.exe"});
-    world.Start();
+    StartWithOwnRules("161201\r\n");
     world.frm->ChangeChoices([](ProgramChoices& choices) { choices.AddTrusted("tool.exe"); });
 
     Show("热点弹窗 A", kAdPid);
@@ -40,10 +37,6 @@ class RulePreviewTest : public ::testing::Test {
   WindowHandle Show(const std::string& caption, ProcessId pid) {
     return world.desktop.AddWindow({.Caption = caption, .Process = pid, .Shape = {}});
   }
-
-  SimEditorView& view() { return world.editorView; }
-  TFrmNewItem& editor() { return *world.editor; }
-  AppWorld world;
 };
 
 struct PreviewCase {

@@ -189,10 +189,7 @@ TEST_F(CheckCycleTest, WindowThatIgnoresCloseGetsTheClickOnTheNextCycle) {
   const Rect bounds{100, 100, 500, 400};
   const WindowHandle ad = AddAd(
       "Stubborn ad", {.Bounds = bounds, .OnClose = CloseReaction::CloseOnClick, .ClickArea = {470, 105, 490, 125}});
-  TRuleInfo rule = CaptionRule("Stubborn");
-  rule.MouseClk = true;
-  rule.OffsetX = 20;
-  rule.OffsetY = 10;
+  const TRuleInfo rule = ClickRule("Stubborn");
   const Point cursor{7, 9};
   desktop.SetCursorPos(cursor);
 
@@ -215,10 +212,7 @@ TEST_F(CheckCycleTest, WindowThatIgnoresCloseGetsTheClickOnTheNextCycle) {
 
 TEST_F(CheckCycleTest, ClickThatChangesNothingIsFollowedByTheCloseRequest) {
   const WindowHandle ad = AddAd("Stubborn ad", {.OnClose = CloseReaction::Hide});
-  TRuleInfo rule = CaptionRule("Stubborn");
-  rule.MouseClk = true;
-  rule.OffsetX = 20;
-  rule.OffsetY = 10;
+  const TRuleInfo rule = ClickRule("Stubborn");
   Run({rule});
   ASSERT_EQ(recorder.Records.size(), 1u);
   // Shown again, then found by the next cycle: the click misses, the close request hides it.
@@ -329,10 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Sleeps, CloseWaitTable, ::testing::ValuesIn(kWaitCases)
 TEST_F(CheckCycleTest, ClickIsWaitedForSixtyFiveMillisecondsOnTheClock) {
   loop.SetTimerTickMicroseconds(15625);
   const WindowHandle ad = AddAd("Stubborn", {.OnClose = CloseReaction::Ignore});
-  TRuleInfo rule = CaptionRule("Stubborn");
-  rule.MouseClk = true;
-  rule.OffsetX = 20;
-  rule.OffsetY = 10;
+  const TRuleInfo rule = ClickRule("Stubborn");
   Run({rule});
   loop.RunFor(360);
   const std::int64_t start = loop.NowMs();

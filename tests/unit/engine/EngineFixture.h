@@ -44,6 +44,16 @@ inline TRuleInfo CaptionRule(std::string caption) {
   return rule;
 }
 
+// A caption rule that clicks 20 px in from the right edge and 10 px below the top, where
+// the tests' stubborn windows keep the spot that closes them.
+inline TRuleInfo ClickRule(std::string caption) {
+  TRuleInfo rule = CaptionRule(std::move(caption));
+  rule.MouseClk = true;
+  rule.OffsetX = 20;
+  rule.OffsetY = 10;
+  return rule;
+}
+
 class EngineFixture : public ::testing::Test {
  protected:
   EngineFixture() {

@@ -37,12 +37,8 @@ const StuckCase kStuckCases[] = {
 };
 
 TRuleInfo StuckRule(RuleKind kind, const std::string& image) {
-  TRuleInfo rule = CaptionRule("顽固");
-  if (kind == RuleKind::Click) {
-    rule.MouseClk = true;
-    rule.OffsetX = 20;
-    rule.OffsetY = 10;
-  } else if (kind == RuleKind::Terminate) {
+  TRuleInfo rule = kind == RuleKind::Click ? ClickRule("顽固") : CaptionRule("顽固");
+  if (kind == RuleKind::Terminate) {
     rule.Caption = "nothing";
     rule.ProcName = image;
     rule.ForceTerminate = true;
@@ -188,10 +184,7 @@ TEST_F(StuckWindowTest, NewCaptionOrVisibilityIsTriedAtOnce) {
 TEST_F(StuckWindowTest, ClickThatChangesNothingIsRepeatedOnlyAfterTheBackOff) {
   loop.SetTimerTickMicroseconds(kTickUs);
   AddAd("Stubborn", {.Bounds = kStuckBounds, .OnClose = CloseReaction::Ignore});
-  TRuleInfo rule = CaptionRule("Stubborn");
-  rule.MouseClk = true;
-  rule.OffsetX = 20;
-  rule.OffsetY = 10;
+  const TRuleInfo rule = ClickRule("Stubborn");
   rules = std::make_shared<const std::vector<TRuleInfo>>(std::vector<TRuleInfo>{rule});
   loop.StartTimer(360, [&] { cycle.CheckPopups(rules, context); });
   loop.RunFor(30000);
@@ -206,10 +199,7 @@ TEST_F(StuckWindowTest, ClickThatChangesNothingIsRepeatedOnlyAfterTheBackOff) {
 TEST_F(StuckWindowTest, ClickWaitsWhileTheUserHoldsAButton) {
   const WindowHandle ad = AddAd(
       "Stubborn", {.Bounds = kStuckBounds, .OnClose = CloseReaction::CloseOnClick, .ClickArea = {470, 105, 490, 125}});
-  TRuleInfo rule = CaptionRule("Stubborn");
-  rule.MouseClk = true;
-  rule.OffsetX = 20;
-  rule.OffsetY = 10;
+  const TRuleInfo rule = ClickRule("Stubborn");
   Run({rule});
   desktop.SetUserButtonHeld(true);
   desktop.ResetCounters();

@@ -27,12 +27,19 @@ TEST_P(SignedUpdateOnOpenSsl, ReplacesTheDatabaseOnlyWhenATrustedKeySignedANewer
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedUpdateOnOpenSsl, ::testing::ValuesIn(SignedUpdateCases()), SignedUpdateName);
 
-TEST(SignedUpdateTest, ChecksTheTextAsReadWithEveryTrustedKeyAgainstTheSignatureBesideTheDatabase) {
+// The installed database, and a server that offers a newer one.
+class SignedUpdateTest : public ::testing::Test {
+ protected:
+  SignedUpdateTest() {
+    sim.files.Put("PublicData.txt", kInstalledDatabase);
+    sim.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
+                    "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+  }
   SimPlatform sim;
   SimMainView mainView{sim.desktop, sim.loop, 100};
-  sim.files.Put("PublicData.txt", kInstalledDatabase);
-  sim.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
-                  "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+};
+
+TEST_F(SignedUpdateTest, ChecksTheTextAsReadWithEveryTrustedKeyAgainstTheSignatureBesideTheDatabase) {
   sim.http.Answer("http://update.test/PublicData.txt", 200, std::string("\xEF\xBB\xBF") + vectors::kNewer);
   sim.http.Answer("http://update.test/PublicData.txt.sig", 200, " AAAA\r\n");
   const OnlineSettings settings{.BaseUrl = "http://update.test/", .TrustedKeys = {vectors::kKeyA, vectors::kKeyB}};
@@ -56,12 +63,7 @@ TEST(SignedUpdateTest, ChecksTheTextAsReadWithEveryTrustedKeyAgainstTheSignature
   EXPECT_EQ(requests[5].Url, "http://update.test/PublicData.txt.sig");
 }
 
-TEST(SignedUpdateTest, WithoutTrustedKeysTakesTheDatabaseUnsignedAsBefore) {
-  SimPlatform sim;
-  SimMainView mainView{sim.desktop, sim.loop, 100};
-  sim.files.Put("PublicData.txt", kInstalledDatabase);
-  sim.http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
-                  "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+TEST_F(SignedUpdateTest, WithoutTrustedKeysTakesTheDatabaseUnsignedAsBefore) {
   sim.http.Answer("http://update.test/PublicData.txt", 200, vectors::kNewer);
   const OnlineSettings settings{.BaseUrl = "http://update.test/"};
   EXPECT_EQ(UpdateRuleDatabase(sim.platform, mainView, settings, kInstalledDate), DatabaseUpdateOutcome::Restarting);

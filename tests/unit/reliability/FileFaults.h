@@ -1,6 +1,7 @@
 // The ways a write can fail on a user's machine, as the simulated file system stages them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/sim/SimFileSystem.h"
@@ -23,11 +24,12 @@ inline const char* FaultName(FileFault fault) {
   return "?";
 }
 
-// Starts the fault; path is the file another program holds open for LockedFile.
-inline void Inject(SimFileSystem& files, FileFault fault, const std::string& path) {
+// Starts the fault; path is the file another program holds open for LockedFile, and a
+// full disk keeps spaceLeft bytes, room for a part of a write but not all of it.
+inline void Inject(SimFileSystem& files, FileFault fault, const std::string& path, std::size_t spaceLeft = 0) {
   switch (fault) {
     case FileFault::FullDisk:
-      files.SetSpaceLeft(0);
+      files.SetSpaceLeft(spaceLeft);
       break;
     case FileFault::ReadOnlyDirectory:
       files.SetReadOnly(true);

@@ -4,28 +4,32 @@
 #include <vector>
 
 #include "platform/sim/SimFileSystem.h"
+#include "reliability/FileFaults.h"
 #include "system/TextFile.h"
 
 namespace quellox {
 namespace {
+
+using testing::FaultName;
+using testing::FileFault;
 
 struct SplitLinesCase {
   std::string Text;
   std::vector<std::string> Lines;
 };
 
-class SplitLinesTest : public testing::TestWithParam<SplitLinesCase> {};
+class SplitLinesTest : public ::testing::TestWithParam<SplitLinesCase> {};
 
 TEST_P(SplitLinesTest, BreaksAtEveryKindOfLineEnd) { EXPECT_EQ(SplitLines(GetParam().Text), GetParam().Lines); }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitLinesTest,
-                         testing::Values(SplitLinesCase{"", {}}, SplitLinesCase{"a", {"a"}},
-                                         SplitLinesCase{"a\r\n", {"a"}}, SplitLinesCase{"\r\n", {""}},
-                                         SplitLinesCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-                                         SplitLinesCase{"a\n\n", {"a", ""}}, SplitLinesCase{"a\n\r", {"a", ""}},
-                                         SplitLinesCase{"a\r\r\nb", {"a", "", "b"}},
-                                         SplitLinesCase{std::string("a\nb\0c\nd", 7), {"a", "b"}},
-                                         SplitLinesCase{std::string("\0a", 2), {}}));
+                         ::testing::Values(SplitLinesCase{"", {}}, SplitLinesCase{"a", {"a"}},
+                                           SplitLinesCase{"a\r\n", {"a"}}, SplitLinesCase{"\r\n", {""}},
+                                           SplitLinesCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+                                           SplitLinesCase{"a\n\n", {"a", ""}}, SplitLinesCase{"a\n\r", {"a", ""}},
+                                           SplitLinesCase{"a\r\r\nb", {"a", "", "b"}},
+                                           SplitLinesCase{std::string("a\nb\0c\nd", 7), {"a", "b"}},
+                                           SplitLinesCase{std::string("\0a", 2), {}}));
 
 // Marks every converted line so a test sees which path the text took.
 class FakeAnsiLocale : public Locale {
@@ -36,7 +40,7 @@ class FakeAnsiLocale : public Locale {
   std::string LongTime(const LocalTime&) override { return {}; }
 };
 
-class WriteTextFileTest : public testing::Test {
+class WriteTextFileTest : public ::testing::Test {
  protected:
   SimFileSystem files;
   FakeAnsiLocale locale;
@@ -48,7 +52,7 @@ struct WriteCase {
   std::string Bytes;
 };
 
-class WriteTextFileFormTest : public WriteTextFileTest, public testing::WithParamInterface<WriteCase> {};
+class WriteTextFileFormTest : public WriteTextFileTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteTextFileFormTest, WritesEveryLineWithCrLf) {
   const WriteCase& c = GetParam();
@@ -57,18 +61,18 @@ TEST_P(WriteTextFileFormTest, WritesEveryLineWithCrLf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteTextFileFormTest,
-                         testing::Values(WriteCase{"", true, "\xEF\xBB\xBF"}, WriteCase{"", false, ""},
-                                         WriteCase{"a\nb", true,
-                                                   "\xEF\xBB\xBF"
-                                                   "a\r\nb\r\n"},
-                                         WriteCase{"a\rb\r\n", true,
-                                                   "\xEF\xBB\xBF"
-                                                   "a\r\nb\r\n"},
-                                         WriteCase{"新\n", true, "\xEF\xBB\xBF新\r\n"},
-                                         WriteCase{"a\nb", false, "<a>\r\n<b>\r\n"},
-                                         WriteCase{std::string("a\0b", 3), true,
-                                                   "\xEF\xBB\xBF"
-                                                   "a\r\n"}));
+                         ::testing::Values(WriteCase{"", true, "\xEF\xBB\xBF"}, WriteCase{"", false, ""},
+                                           WriteCase{"a\nb", true,
+                                                     "\xEF\xBB\xBF"
+                                                     "a\r\nb\r\n"},
+                                           WriteCase{"a\rb\r\n", true,
+                                                     "\xEF\xBB\xBF"
+                                                     "a\r\nb\r\n"},
+                                           WriteCase{"新\n", true, "\xEF\xBB\xBF新\r\n"},
+                                           WriteCase{"a\nb", false, "<a>\r\n<b>\r\n"},
+                                           WriteCase{std::string("a\0b", 3), true,
+                                                     "\xEF\xBB\xBF"
+                                                     "a\r\n"}));
 
 TEST_F(WriteTextFileTest, ReplacesAnExistingFile) {
   files.Put("out.txt", "old old old");
@@ -76,33 +80,20 @@ TEST_F(WriteTextFileTest, ReplacesAnExistingFile) {
   EXPECT_EQ(files.Get("out.txt"), "\xEF\xBB\xBFnew\r\n");
 }
 
-enum class Fault { FullDisk, ReadOnly, FailingReplace, Locked };
-
-class WriteTextFileFaultTest : public WriteTextFileTest, public testing::WithParamInterface<Fault> {};
+class WriteTextFileFaultTest : public WriteTextFileTest, public ::testing::WithParamInterface<FileFault> {};
 
 TEST_P(WriteTextFileFaultTest, FailedWriteKeepsOldFileAndAnswersFalse) {
   files.Put("out.txt", "old");
-  switch (GetParam()) {
-    case Fault::FullDisk:
-      files.SetSpaceLeft(4);
-      break;
-    case Fault::ReadOnly:
-      files.SetReadOnly(true);
-      break;
-    case Fault::FailingReplace:
-      files.SetFailReplace(true);
-      break;
-    case Fault::Locked:
-      files.Lock("out.txt");
-      break;
-  }
+  Inject(files, GetParam(), "out.txt", 4);
   EXPECT_FALSE(WriteTextFile(files, locale, "out.txt", "new text", true));
   EXPECT_EQ(files.Get("out.txt"), "old");
   EXPECT_EQ(files.Paths(), std::vector<std::string>{"out.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteTextFileFaultTest,
-                         testing::Values(Fault::FullDisk, Fault::ReadOnly, Fault::FailingReplace, Fault::Locked));
+                         ::testing::Values(FileFault::FullDisk, FileFault::ReadOnlyDirectory, FileFault::FailingRename,
+                                           FileFault::LockedFile),
+                         [](const auto& info) { return std::string(FaultName(info.param)); });
 
 TEST_F(WriteTextFileTest, MissingDirectoryAnswersFalseAndCreatesNothing) {
   EXPECT_FALSE(WriteTextFile(files, locale, "nodir\\out.txt", "x", true));
