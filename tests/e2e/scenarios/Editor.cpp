@@ -35,6 +35,29 @@ bool IsPlain(const Pixels& pixels) {
   return true;
 }
 
+int DarkPixels(const Pixels& pixels) {
+  int dark = 0;
+  for (uint32_t pixel : pixels.Bgra) {
+    const int sum = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+    dark += sum < 200 ? 1 : 0;
+  }
+  return dark;
+}
+
+// The ids of the shown controls anywhere in the dialog whose rectangles meet control's,
+// other than a container that holds it.
+std::vector<int> ShownControlsOver(HWND editor, HWND control) {
+  std::vector<int> found;
+  const RECT own = ScreenRect(control);
+  for (HWND other : Children(editor)) {
+    if (other == control || ::IsChild(other, control) || !IsShown(other)) continue;
+    RECT both{};
+    const RECT theirs = ScreenRect(other);
+    if (::IntersectRect(&both, &own, &theirs)) found.push_back(::GetDlgCtrlID(other));
+  }
+  return found;
+}
+
 class EditorTest : public ScenarioTest {
  protected:
   void SetUp() override {
@@ -127,6 +150,22 @@ TEST_F(EditorTest, DraggingTheCrosshairOntoAPopupFillsTheFieldsAndOkStoresTheRul
   EXPECT_EQ(Text(editor, editorid::edtCaption), "拾取目标");
   EXPECT_EQ(Text(editor, editorid::lblX), "X:" + std::to_string(target.x));
   EXPECT_EQ(Text(editor, editorid::lblY), "Y:" + std::to_string(target.y));
+  // The picked point is there for the user to read: shown inside the dialog, on no other
+  // control, its text drawn.
+  RECT client{};
+  ::GetClientRect(editor, &client);
+  for (const int id : {editorid::lblX, editorid::lblY}) {
+    SCOPED_TRACE("pick label " + std::to_string(id));
+    HWND label = FindDescendantById(editor, id);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(IsShown(label));
+    const RECT own = RectInClient(editor, label);
+    RECT inside{};
+    EXPECT_TRUE(::IntersectRect(&inside, &own, &client) && ::EqualRect(&inside, &own)) << "it leaves the dialog";
+    EXPECT_EQ(ShownControlsOver(editor, label), std::vector<int>{});
+    EXPECT_TRUE(PollUntil(Millis{2000}, [&] { return DarkPixels(CaptureScreen(ScreenRect(label))) > 8; }))
+        << "its text is not drawn";
+  }
 
   const std::vector<ListRow> rowsBefore = ReadListView(list_);
   ASSERT_TRUE(PressOk(editor)) << "OK did not end the dialog";

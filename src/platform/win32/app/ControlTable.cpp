@@ -229,12 +229,15 @@ HWND ControlSet::MakeCommon(const ControlSpec& spec, HWND parent, const std::wst
     case ControlKind::Static: {
       className = WC_STATICW;
       style |= SS_LEFT | SS_NOPREFIX;
-      // Sized to the text in the control's font.
+      // Sized to the text in the control's font; one that starts empty is a line high, so
+      // the text it gets later is not cut where the font is larger than at 96 DPI.
       SIZE extent{0, 13};
-      if (!text.empty()) {
+      {
         WindowDc dc(form_);
         SelectedObject font(dc.Get(), Font(look.Font));
-        ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+        const std::wstring measured = text.empty() ? L"X" : text;
+        ::GetTextExtentPoint32W(dc.Get(), measured.c_str(), static_cast<int>(measured.size()), &extent);
+        if (text.empty()) extent.cx = 0;
       }
       bounds = ToRect(At(spec.Box.X, spec.Box.Y, spec.Box.Width > 0 ? spec.Box.Width : static_cast<int>(extent.cx),
                          static_cast<int>(extent.cy)));
