@@ -255,8 +255,7 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintBackground(reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
+      // Only the left button moves the window, as a caption does.
       if (moveClient_) {
         ::ReleaseCapture();
         ::SendMessageW(Hwnd(), WM_SYSCOMMAND, kScDragMove, 0);
