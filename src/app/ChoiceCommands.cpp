@@ -1,6 +1,7 @@
 // The commands that keep the user in control of what gets closed: a rule switched off and
 // on again from the rule list, and a wrong block undone from its record on the block list
 // (its program trusted, its rule switched off, its rule shown).
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -34,51 +35,42 @@ void TFrmQuellox::ToggleRuleOff(int row) {
 
 void TFrmQuellox::btnRuleOnOffClick() { ToggleRuleOff(view_.SelectedRuleRow()); }
 
-void TFrmQuellox::TrustProgramOfRecord(int row) { TrustProgramsOfRecords({row}); }
+void TFrmQuellox::TrustProgramsOfSelectedRecords() { ChooseForSelectedRecords(RecordChoice::TrustProgram); }
 
-void TFrmQuellox::TrustProgramsOfSelectedRecords() {
-  TrustProgramsOfRecords(view_.SelectedRows(MainList::lvBlockList));
-}
+void TFrmQuellox::SwitchOffRulesOfSelectedRecords() { ChooseForSelectedRecords(RecordChoice::SwitchOffRule); }
 
-void TFrmQuellox::TrustProgramsOfRecords(const std::vector<int>& rows) {
-  RunCommand([this, rows] {
-    std::vector<std::string> programs;
+void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
+  RunCommand([this, choice, rows = view_.SelectedRows(MainList::lvBlockList)] {
+    const bool trust = choice == RecordChoice::TrustProgram;
+    // The programs to trust, or the keys of the rules to switch off.
+    std::vector<std::string> names;
     for (const int row : rows) {
-      std::string program = engine_->Log.ProcessOfRow(row);
-      if (IsProgramName(program)) programs.push_back(std::move(program));
+      if (trust) {
+        std::string program = engine_->Log.ProcessOfRow(row);
+        if (IsProgramName(program)) names.push_back(std::move(program));
+      } else if (const BlockRule* by = engine_->Log.RuleOfRow(row)) {
+        names.push_back(by->Key);
+      }
     }
-    // One box for the lot: the rows that name a program are trusted all the same.
-    if (programs.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgNoProgram);
+    // One box for the lot: the rows that name one are taken all the same.
+    if (names.empty()) {
+      platform_.dialogs.Message(DialogOwner::Main, trust ? kMsgNoProgram : kMsgNoRule);
       return;
     }
+    // A rule is kept by its key even when it is not listed now: a database update may bring it back.
     ChangeChoices([&](ProgramChoices& choices) {
-      for (const std::string& program : programs) choices.AddTrusted(program);
+      for (const std::string& name : names) {
+        if (trust) {
+          choices.AddTrusted(name);
+        } else {
+          choices.RulesOff.insert(name);
+        }
+      }
     });
-  });
-}
-
-void TFrmQuellox::SwitchOffRuleOfRecord(int row) { SwitchOffRulesOfRecords({row}); }
-
-void TFrmQuellox::SwitchOffRulesOfSelectedRecords() {
-  SwitchOffRulesOfRecords(view_.SelectedRows(MainList::lvBlockList));
-}
-
-void TFrmQuellox::SwitchOffRulesOfRecords(const std::vector<int>& rows) {
-  RunCommand([this, rows] {
-    std::set<std::string> keys;
-    for (const int row : rows) {
-      if (const BlockRule* by = engine_->Log.RuleOfRow(row)) keys.insert(by->Key);
-    }
-    if (keys.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgNoRule);
-      return;
-    }
-    // Kept by its key even when the rule is not listed now: a database update may bring it back.
-    ChangeChoices([&](ProgramChoices& choices) { choices.RulesOff.insert(keys.begin(), keys.end()); });
+    if (trust) return;
     const RuleList& rules = store_.Rules();
     for (int i = 0; i < rules.Count(); ++i) {
-      if (keys.count(RuleKey(rules.At(i)))) store_.RowChanged(i);
+      if (std::find(names.begin(), names.end(), RuleKey(rules.At(i))) != names.end()) store_.RowChanged(i);
     }
   });
 }

@@ -2,6 +2,7 @@
 // and removed.
 #include <algorithm>
 
+#include "app/OwnCaptions.h"
 #include "app/ProgramList.h"
 #include "app/TFrmQuellox.h"
 #include "engine/RulePolicy.h"
@@ -51,7 +52,7 @@ void TFrmQuellox::btnRemoveProgramClick() {
     if (selected.empty() || !programs_->IsValidIndex(selected.front())) return;
     const int row = selected.front();
     const ProgramRows::Row program = programs_->At(row);
-    if (!platform_.dialogs.Confirm(DialogOwner::Main, "警告", kMsgRemoveProgram)) return;
+    if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, kMsgRemoveProgram)) return;
     ChangeChoices([&](ProgramChoices& choices) {
       if (program.Of == ProgramRows::Kind::Trusted) {
         choices.RemoveTrusted(program.Name);

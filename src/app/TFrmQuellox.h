@@ -147,14 +147,13 @@ class TFrmQuellox final : public MainViewEvents {
   bool SavePrivateRules();
 
   // The user's control over rules and programs, from the rule list and the block list.
-  void ToggleRuleOff(int row);          // a rule list row: switched off when on, on when off
-  void btnRuleOnOffClick();             // the selected rule
-  void TrustProgramOfRecord(int row);   // a block list row: its program is never blocked again
-  void SwitchOffRuleOfRecord(int row);  // a block list row: the rule that made it is switched off
+  void ToggleRuleOff(int row);  // a rule list row: switched off when on, on when off
+  void btnRuleOnOffClick();     // the selected rule
   // The rule list row of the rule that made a block list row's block; -1 when none is there.
   int RuleRowOfRecord(int row) const;
-  // The same for the block list's selected rows, from its menu; the rule list then shows
-  // the rule of the first of them.
+  // For the block list's selected rows, from its menu: their programs are never blocked
+  // again; the rules that blocked them are switched off; the rule list shows the rule of
+  // the first of them.
   void TrustProgramsOfSelectedRecords();
   void SwitchOffRulesOfSelectedRecords();
   void ShowRuleOfSelectedRecord();
@@ -206,11 +205,11 @@ class TFrmQuellox final : public MainViewEvents {
   // Takes a rule the editor returned, and writes it.
   void StoreEdited(const EditedRule& edited);
   void OpenTrayMenu();
-  void TrustProgramsOfRecords(const std::vector<int>& rows);
+  enum class RecordChoice { TrustProgram, SwitchOffRule };
+  void ChooseForSelectedRecords(RecordChoice choice);
   void AddProgram(bool trusted);
   // The programs page shows the choices as they are now.
   void ShowPrograms();
-  void SwitchOffRulesOfRecords(const std::vector<int>& rows);
   // Shows list's menu from its table and runs the chosen item's command.
   void RunListMenu(MainList list);
 

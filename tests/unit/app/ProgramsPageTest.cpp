@@ -125,7 +125,8 @@ TEST_F(ProgramsPageTest, DeleteRemovesTheSelectedProgramAfterTheQuestion) {
 
 TEST_F(ProgramsPageTest, TheListsMenuRemovesAndAProgramTrustedFromARecordShowsHere) {
   ASSERT_TRUE(Blocked("广告一"));
-  world.frm->TrustProgramOfRecord(0);
+  world.view.BlockSelected = {0};
+  world.frm->TrustProgramsOfSelectedRecords();
   const int row = RowOf("adpop.exe", "信任");
   ASSERT_GE(row, 0);
   world.view.ProgramSelected = row;

@@ -51,6 +51,12 @@ class UserControlTest : public ::testing::Test {
     return world.view.Cell(MainList::lvData, RowOf(caption), kStateColumn);
   }
 
+  // Runs a block list command as its menu does, on the first record selected alone.
+  void OnFirstRecord(void (TFrmQuellox::*command)()) {
+    world.view.BlockSelected = {0};
+    (*world.frm.*command)();
+  }
+
   // Opens list's menu, chooses the item at choose (-1: none) and returns what it offered.
   std::vector<MenuEntry> Menu(MainList list, int choose = -1) {
     world.view.OnListMenu = [choose](MainList, const std::vector<MenuEntry>&) { return choose; };
@@ -153,7 +159,7 @@ TEST_F(UserControlTest, ALogRewrittenElsewhereShowsNoWrongRule) {
 
 TEST_F(UserControlTest, NeverBlockThisProgramSparesItsNextPopupFromPublicRulesOnly) {
   ASSERT_TRUE(Blocked(ShowAd("广告一")));
-  world.frm->TrustProgramOfRecord(0);
+  OnFirstRecord(&TFrmQuellox::TrustProgramsOfSelectedRecords);
   EXPECT_TRUE(world.frm->Choices().IsTrusted("adpop.exe"));
   EXPECT_FALSE(Blocked(ShowAd("广告二")));
   EXPECT_TRUE(Blocked(ShowAd("弹窗")));  // the user's own rule still acts
@@ -164,7 +170,7 @@ TEST_F(UserControlTest, NeverBlockThisProgramSparesItsNextPopupFromPublicRulesOn
 TEST_F(UserControlTest, SwitchOffTheRuleThatDidItAndFindItInTheRuleList) {
   ASSERT_TRUE(Blocked(ShowAd("头条新闻")));
   EXPECT_EQ(world.frm->RuleRowOfRecord(0), RowOf("头条"));
-  world.frm->SwitchOffRuleOfRecord(0);
+  OnFirstRecord(&TFrmQuellox::SwitchOffRulesOfSelectedRecords);
   EXPECT_EQ(State("头条"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("头条新闻")));
 }
@@ -172,8 +178,8 @@ TEST_F(UserControlTest, SwitchOffTheRuleThatDidItAndFindItInTheRuleList) {
 TEST_F(UserControlTest, ARecordWithoutARuleOrProgramSaysSo) {
   world.files.Put("拦截记录.txt", "旧||2016/7/6\r\n");
   Restart();
-  world.frm->SwitchOffRuleOfRecord(0);
-  world.frm->TrustProgramOfRecord(0);
+  OnFirstRecord(&TFrmQuellox::SwitchOffRulesOfSelectedRecords);
+  OnFirstRecord(&TFrmQuellox::TrustProgramsOfSelectedRecords);
   ASSERT_EQ(world.dialogs.Shown.size(), 2u);
   EXPECT_EQ(world.dialogs.Shown[0].Text, "这条记录没有保存拦截它的规则。");
   EXPECT_EQ(world.dialogs.Shown[1].Text, "无法识别该窗口所属的程序。");
