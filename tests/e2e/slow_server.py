@@ -47,24 +47,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"x")
             self.wfile.flush()
 
-    def late(self):
-        if stopping.wait(LATE_S):
-            return
-        body = "已收到".encode()
+    def reply(self, body, content_type):
         self.send_response(200)
-        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
 
+    def late(self):
+        if stopping.wait(LATE_S):
+            return
+        self.reply("已收到".encode(), "text/plain; charset=utf-8")
+
     def newer_database(self, kind):
         host, port = self.server.server_address[:2]
-        body = f"shouldupdate=1;addatabase=http://{host}:{port}/{kind}/PublicData.txt;".encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.reply(f"shouldupdate=1;addatabase=http://{host}:{port}/{kind}/PublicData.txt;".encode(), "text/plain")
 
     def do_GET(self):
         try:

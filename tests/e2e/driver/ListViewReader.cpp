@@ -63,27 +63,7 @@ ListRow ReadListRow(HWND list, int row) {
 int ListRowCount(HWND list) { return static_cast<int>(SendBounded(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 std::vector<std::string> ReadListColumns(HWND list) {
-  std::vector<std::string> captions;
-  constexpr size_t textOffset = sizeof(LVCOLUMNW);
-  RemoteMemory buffer(list, textOffset + kTextChars * sizeof(wchar_t));
-  if (!buffer.Ok()) return captions;
-  const int columns = ListColumnCount(list);
-  for (int column = 0; column < columns; ++column) {
-    LVCOLUMNW info{};
-    info.mask = LVCF_TEXT;
-    info.pszText = reinterpret_cast<LPWSTR>(buffer.Address(textOffset));
-    info.cchTextMax = static_cast<int>(kTextChars);
-    std::wstring text(kTextChars, L'\0');
-    if (!buffer.Write(0, &info, sizeof(info)) ||
-        SendBounded(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(buffer.Address())) <= 0 ||
-        !buffer.Read(textOffset, text.data(), text.size() * sizeof(wchar_t))) {
-      captions.emplace_back();
-      continue;
-    }
-    text.resize(text.find(L'\0'));
-    captions.push_back(Utf8(text));
-  }
-  return captions;
+  return ReadItemTexts<LVCOLUMNW>(list, LVM_GETCOLUMNW, LVCF_TEXT, ListColumnCount(list), kTextChars);
 }
 
 int SelectedListRow(HWND list) {

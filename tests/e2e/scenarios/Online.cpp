@@ -103,6 +103,16 @@ class OnlineTest : public ScenarioTest {
     EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); }));
   }
 
+  // After a refused database: the public rules byte for byte as they were, the window
+  // taking input again, and the same copy running on with the old database's date.
+  void ExpectOldDatabaseKept() {
+    EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
+    EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
+        << "the main window stayed disabled";
+    EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
+    EXPECT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+  }
+
   // The copy that a database update started (no child of ours), found by its main window
   // once its about page shows aboutDate.
   HWND RestartedShowing(const std::string& aboutDate) {
@@ -205,11 +215,7 @@ TEST_F(OnlineTest, TamperedDatabaseIsRefusedAndTheOldRulesStillBlock) {
   Click(mainid::btnProtect);
   ExpectBoxAndOk(kNewDatabaseNotice);
   ExpectBoxAndOk(kSignatureInvalid);
-  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
-  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
-      << "the main window stayed disabled";
-  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
-  EXPECT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+  ExpectOldDatabaseKept();
 
   // The old rule still closes its pop-up; the rule the tampering server put in closes nothing.
   const Popup popup =
@@ -283,11 +289,7 @@ TEST_P(FailedDownloadTest, ShowsDownloadFailedAndKeepsThePublicRulesByteForByte)
   Click(mainid::btnProtect);
   ExpectBoxAndOk(kNewDatabaseNotice);
   ExpectBoxAndOk(kDownloadFailed);
-  EXPECT_EQ(ReadBytes(folder_->PathOf(kPublicDataFile)), publicBefore_);
-  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return ::IsWindowEnabled(main_) != FALSE; }))
-      << "the main window stayed disabled";
-  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return quellox_->IsRunning(); })) << "the program restarted anyway";
-  EXPECT_EQ(WindowText(Control(mainid::lblAboutLibUpdate)), "20160706");
+  ExpectOldDatabaseKept();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, FailedDownloadTest,
