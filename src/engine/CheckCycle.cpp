@@ -16,6 +16,9 @@ constexpr int kClickWaitMs = 65;
 constexpr int kWaitStepMs = 5;
 constexpr int kClickHoldMs = 10;
 constexpr int kWizardConfirmDelayMs = 500;
+// How long after a close request that timed out a window that goes still counts as closed
+// by it: a program busy for a few seconds, as on a loaded machine.
+constexpr int kLateCloseMs = 5000;
 const char* const kRecordFailedText = "无法写入拦截记录文件";
 
 CycleResult RecordFailure(CycleResult result) {
@@ -73,6 +76,7 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   const std::vector<TWinCls>* classes = &snapshot_.ClsList();
   MatchScope scope = MatchScope::Desktop;
   CycleResult result;
+  if (!closing_.empty() && !RecordLateCloses()) return RecordFailure(std::move(result));
   if (!failed_.Empty()) failed_.ForgetIf([this](WindowHandle window) { return !desktop_.IsWindow(window); });
   if (context.EventWindowsOnly) {
     // Only the windows that events brought or renamed: the others were matched by an
@@ -174,6 +178,8 @@ CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, 
   const std::int64_t now = loop_.TickMs();
   const FailedActions::Allowed allowed = failed_.Check(window, look, now);
   if (allowed == FailedActions::Allowed::Nothing) return Outcome::HeldBack;
+  // This action's own outcome says what becomes of the window now.
+  std::erase_if(closing_, [window](const Closing& entry) { return entry.Window.Window == window; });
 
   // The click comes on the cycle after a close request to the same window changed nothing.
   Outcome outcome = Outcome::Unchanged;
@@ -188,6 +194,9 @@ CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, 
     failed_.Forget(window);
     return outcome;
   }
+  // A request that timed out still waits in the program's queue, and the window goes when
+  // the program gets to it. One that was answered and left the window has done all it will.
+  if (answer == ActionResult::TimedOut) AwaitClosing(target, rule, actingIndex_);
   if (answer == ActionResult::Denied || answer == ActionResult::TimedOut) {
     failed_.Failed(window, look, FailedActions::Failure::Refused, now);
     Notice(target, answer, result);
@@ -248,6 +257,31 @@ void CheckCycle::Notice(const Target& target, ActionResult why, CycleResult& res
   } else {
     result.Notices.push_back(program + " 没有响应，它的窗口暂时无法关闭。");
   }
+}
+
+void CheckCycle::AwaitClosing(const Target& target, const TRuleInfo& rule, std::size_t index) {
+  closing_.push_back({target, rule, index, loop_.TickMs() + kLateCloseMs});
+}
+
+bool CheckCycle::RecordLateCloses() {
+  const std::int64_t now = loop_.TickMs();
+  // Taken out first: recording writes the log, and a pump there may run another cycle.
+  std::vector<Closing> waiting;
+  waiting.swap(closing_);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    const Closing& entry = waiting[i];
+    if (Changed(entry.Window.Window, entry.Window.Before)) {
+      if (!recorder_.RecordBlock(entry.Window.Caption, entry.Window.ProcessName, entry.Rule, entry.Index)) {
+        // What is not recorded yet stays for the next cycle.
+        closing_.insert(closing_.end(), waiting.begin() + static_cast<std::ptrdiff_t>(i) + 1, waiting.end());
+        return false;
+      }
+      snapshot_.Forget(entry.Window.Window);
+    } else if (now < entry.UntilMs) {
+      closing_.push_back(entry);
+    }
+  }
+  return true;
 }
 
 CheckCycle::WindowState CheckCycle::StateOf(WindowHandle window) {

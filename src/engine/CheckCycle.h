@@ -76,6 +76,17 @@ class CheckCycle {
   Outcome ClickCloseButton(const Target& target, int offsetX, int offsetY, bool& clicked);
   // Records the window when the action made it go or hid it.
   Outcome Finish(const Target& target);
+  // A window whose program was too busy to answer the close request goes when it gets to
+  // it, after the cycle: still ours to record, so the next cycles look whether it went.
+  struct Closing {
+    Target Window;
+    TRuleInfo Rule;
+    std::size_t Index = 0;
+    std::int64_t UntilMs = 0;
+  };
+  void AwaitClosing(const Target& target, const TRuleInfo& rule, std::size_t index);
+  // Records the windows that went since; false when the log could not be written.
+  bool RecordLateCloses();
   WindowState StateOf(WindowHandle window);
   bool Changed(WindowHandle window, const WindowState& before);
   // Pumps until the window changes or the deadline on the tick clock passes, however long
@@ -106,6 +117,7 @@ class CheckCycle {
   std::shared_ptr<const ProgramChoices> choices_;
   std::vector<bool> ruleOff_;
   std::vector<RuleReach> ruleReach_;
+  std::vector<Closing> closing_;
   // The rule whose action runs, for the record it makes.
   const TRuleInfo* actingRule_ = nullptr;
   std::size_t actingIndex_ = 0;

@@ -11,6 +11,7 @@
 //     --behaviour B       normal        closes on WM_CLOSE
 //                         ignore-close  WM_CLOSE does nothing
 //                         hang          sleeps --hang-ms (default 3000) inside WM_CLOSE, then stays
+//                         slow-close    sleeps --hang-ms inside WM_CLOSE, then closes (a busy program)
 //                         hide-on-close WM_CLOSE hides the window
 //                         click-close   WM_CLOSE does nothing; a left press within 6 px of
 //                                       (right - 12, top + 12) destroys the window
@@ -51,7 +52,7 @@
 
 namespace {
 
-enum class Behaviour { Normal, IgnoreClose, Hang, HideOnClose, ClickClose };
+enum class Behaviour { Normal, IgnoreClose, Hang, SlowClose, HideOnClose, ClickClose };
 
 struct WindowSpec {
   std::wstring Caption;
@@ -114,6 +115,9 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case Behaviour::Hang:
           Sleep(gHangMs);
           return 0;
+        case Behaviour::SlowClose:
+          Sleep(gHangMs);
+          break;
         case Behaviour::HideOnClose:
           ShowWindow(window, SW_HIDE);
           return 0;
@@ -161,6 +165,7 @@ bool ParseBehaviour(const std::wstring& text, Behaviour& reaction) {
   } kNames[] = {{L"normal", Behaviour::Normal},
                 {L"ignore-close", Behaviour::IgnoreClose},
                 {L"hang", Behaviour::Hang},
+                {L"slow-close", Behaviour::SlowClose},
                 {L"hide-on-close", Behaviour::HideOnClose},
                 {L"click-close", Behaviour::ClickClose}};
   for (const auto& entry : kNames) {

@@ -223,6 +223,13 @@ std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned messa
     loop_.Sleep(1000);
     return 0;
   }
+  if (found->Options.OnClose == CloseReaction::Busy && message == kWmClose) {
+    ++closeSends_;
+    // The request waits in the program's queue after the send gave up on it.
+    DeliverClose(window);
+    loop_.Sleep(1000);
+    return 0;
+  }
   if (message == kWmClose) {
     ++closeSends_;
     DeliverClose(window);
@@ -261,6 +268,7 @@ void SimDesktop::DeliverClose(WindowHandle window) {
   Window* found = Find(window);
   switch (found->Options.OnClose) {
     case CloseReaction::Close:
+    case CloseReaction::Busy:
       if (found->Options.CloseDelayMs <= 0) {
         Destroy(window);
       } else {

@@ -19,6 +19,8 @@ enum class CloseReaction {
   Ignore,        // stays as it is
   Hang,          // a hung window: a close send times out after 1000 ms, a text send after
                  // kTextMessageTimeoutMs; the window stays
+  Busy,          // a busy program: a close send times out after 1000 ms, and the request is
+                 // handled CloseDelayMs after it came: the window is destroyed then
   Hide,          // becomes invisible but goes on existing
   CloseOnClick,  // ignores WM_CLOSE; a click inside ClickArea destroys it
 };

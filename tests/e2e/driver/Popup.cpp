@@ -30,6 +30,8 @@ Popup StartPopup(ProcessGroup& group, const std::vector<PopupWindow>& windows, c
                                        Wide(window.Behaviour)});
     if (!window.ClassName.empty()) arguments.insert(arguments.end(), {L"--class", Wide(window.ClassName)});
     if (window.Hidden) arguments.push_back(L"--hidden");
+    // One time for the whole helper.
+    if (window.HangMs > 0) arguments.insert(arguments.begin(), {L"--hang-ms", std::to_wstring(window.HangMs)});
   }
   Popup popup;
   Process* process = group.Start(exe, arguments);

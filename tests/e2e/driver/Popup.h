@@ -17,8 +17,9 @@ struct PopupWindow {
   int Height = 300;
   int X = 100;
   int Y = 100;
-  std::string Behaviour = "normal";  // normal, ignore-close, hang, hide-on-close, click-close
+  std::string Behaviour = "normal";  // normal, ignore-close, hang, slow-close, hide-on-close, click-close
   bool Hidden = false;
+  int HangMs = 0;  // hang and slow-close: how long the helper takes over WM_CLOSE (0: its 3000)
 };
 
 struct Popup {

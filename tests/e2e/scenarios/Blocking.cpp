@@ -150,6 +150,22 @@ TEST_F(BlockingTest, ForceTerminateRuleEndsTheOwningProcess) {
   EXPECT_TRUE(record.has_value()) << "not in the block log";
 }
 
+// A program too busy to take the close request at once (1.5 s inside it) lets its pop-up
+// go after the request timed out, while the cycles leave the unanswering window alone for
+// a while: the block is still recorded, once.
+TEST_F(BlockingTest, APopupThatItsBusyProgramClosesLateIsRecordedOnce) {
+  const Popup popup = Session().StartPopup({At({.Caption = "广告 忙", .Behaviour = "slow-close", .HangMs = 1500})});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(Millis{8000}, [&] { return !::IsWindow(popup.Windows[0]); })) << "still open";
+  const auto records = [&] {
+    const std::vector<std::string> lines = NewLogLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("广告 忙|quellox_popup.exe|"); });
+  };
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return records() > 0; })) << "not in the block log";
+  EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return records() == 1; })) << records() << " records";
+}
+
 // A drive attached while the program runs (a USB stick, a new volume) is a device the
 // program has not seen at start. Wine's mount manager adds one as winecfg does: a new
 // volume with a letter. The layout is the request Wine 8 reads; other Wines may refuse it.

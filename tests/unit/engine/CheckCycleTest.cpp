@@ -249,10 +249,17 @@ struct RecordCase {
 };
 
 const RecordCase kRecordCases[] = {
-    {"VisibleClosed", true, CloseReaction::Close, 0, 1},   {"VisibleClosedLater", true, CloseReaction::Close, 40, 1},
-    {"VisibleHidden", true, CloseReaction::Hide, 0, 1},    {"VisibleIgnores", true, CloseReaction::Ignore, 0, 0},
-    {"HiddenClosed", false, CloseReaction::Close, 0, 1},   {"HiddenClosedLater", false, CloseReaction::Close, 40, 1},
-    {"HiddenIgnores", false, CloseReaction::Ignore, 0, 0}, {"HiddenHides", false, CloseReaction::Hide, 0, 0},
+    {"VisibleClosed", true, CloseReaction::Close, 0, 1},
+    {"VisibleClosedLater", true, CloseReaction::Close, 40, 1},
+    {"VisibleHidden", true, CloseReaction::Hide, 0, 1},
+    {"VisibleIgnores", true, CloseReaction::Ignore, 0, 0},
+    {"HiddenClosed", false, CloseReaction::Close, 0, 1},
+    {"HiddenClosedLater", false, CloseReaction::Close, 40, 1},
+    {"HiddenIgnores", false, CloseReaction::Ignore, 0, 0},
+    {"HiddenHides", false, CloseReaction::Hide, 0, 0},
+    // Its program gets to the timed-out request after the cycle: recorded by a later one, once.
+    {"BusyClosesLater", true, CloseReaction::Busy, 1500, 1},
+    {"Hung", true, CloseReaction::Hang, 0, 0},
 };
 
 class RecordTable : public EngineFixture, public ::testing::WithParamInterface<RecordCase> {};
