@@ -94,6 +94,8 @@ DWORD WindowPid(HWND window) {
 
 bool IsShown(HWND window) { return window != nullptr && ::IsWindowVisible(window) && !::IsIconic(window); }
 
+bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
+
 RECT ScreenRect(HWND window) {
   RECT rect{};
   ::GetWindowRect(window, &rect);

@@ -36,6 +36,8 @@ std::string WindowText(HWND window);
 std::wstring WindowClass(HWND window);
 DWORD WindowPid(HWND window);
 bool IsShown(HWND window);
+// Destroyed or hidden: how a closed pop-up or message box looks from outside.
+bool Gone(HWND window);
 
 // A window's rectangle relative to the client area of reference.
 RECT RectInClient(HWND reference, HWND window);

@@ -37,8 +37,6 @@ const std::vector<std::string> kEarlierLog = {
     "旧|d.exe|2016/7/8 1:00:00",       "旧五|e.exe|2016/7/9 1:00:00",     "旧六||2016/7/9 2:00:00",
     "旧七|g.exe|2016/7/9 3:00:00"};
 
-bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
-
 class BlockingTest : public ScenarioTest {
  protected:
   void SetUp() override {

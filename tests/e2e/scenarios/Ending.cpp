@@ -61,7 +61,7 @@ TEST_F(EndingTest, CloseFromAnotherProgramWaitsForTheEditorAndKeepsTheRuleConfir
   const POINT ok = Centre(ScreenRect(FindDescendantById(editor, editorid::btn1)));
   for (int attempt = 0; attempt < 3 && ::IsWindowVisible(editor); ++attempt) {
     ClickAt(ok);
-    PollUntil(Millis{3000}, [&] { return !::IsWindow(editor) || !::IsWindowVisible(editor); });
+    PollUntil(Millis{3000}, [&] { return Gone(editor); });
   }
   EXPECT_EQ(quellox_->WaitForExit(Millis{10000}), 0u);
   EXPECT_EQ(Session().ReadFile(kPrivateDataFile),

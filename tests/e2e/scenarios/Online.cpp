@@ -38,8 +38,6 @@ constexpr const char* kSignatureInvalid = "数据库签名无效, 已保留原�
 constexpr const char* kRestartFailed =
     "弹窗数据库下载成功, 但软件未能自动重启, 将继续运行; 新数据库将在软件下次启动时生效!";
 
-bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
-
 struct ScopeEnd {
   std::function<void()> Run;
   ~ScopeEnd() { Run(); }
@@ -100,7 +98,7 @@ class OnlineTest : public ScenarioTest {
     ASSERT_TRUE(box) << "no message box; expected " << text;
     EXPECT_EQ(box.Text, text);
     EXPECT_TRUE(PressButtonId(box, IDOK));
-    EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); }));
+    EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(box.Window); }));
   }
 
   // After a refused database: the public rules byte for byte as they were, the window

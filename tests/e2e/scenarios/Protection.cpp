@@ -21,8 +21,6 @@ namespace {
 const char* const kHot = "今日热点";
 const std::vector<std::string> kRules = {"今日热点||||0|0|12|12"};
 
-bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
-
 class ProtectionTest : public ScenarioTest {
  protected:
   void SetUp() override {

@@ -88,9 +88,7 @@ TEST_F(ReadOnlyFolderTest, StartsBlocksAndKeepsARuleInTheLocalDataFolderWithoutA
 
   const Popup popup = Session().StartPopup({{.Caption = std::string("xx") + kAdCaption, .X = 850, .Y = 480}});
   ASSERT_TRUE(popup);
-  EXPECT_TRUE(PollUntil(Millis{3000}, [&] {
-    return !::IsWindow(popup.Windows[0]) || !::IsWindowVisible(popup.Windows[0]);
-  })) << "the pop-up was not closed";
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "the pop-up was not closed";
   const std::string recordStart = std::string("xx") + kAdCaption + "|quellox_popup.exe|";
   EXPECT_TRUE(
       PollUntil(Millis{3000}, [&] { return LogText(DataPath(kBlockLogFile)).find(recordStart) != std::string::npos; }))

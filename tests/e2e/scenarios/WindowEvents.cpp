@@ -7,14 +7,13 @@
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Text.h"
+#include "driver/WindowFinder.h"
 
 namespace quellox::e2e {
 namespace {
 
 constexpr DWORD kHourMs = 60 * 60 * 1000;
 constexpr Millis kBlockDeadline{5000};
-
-bool Gone(HWND window) { return !::IsWindow(window) || !::IsWindowVisible(window); }
 
 class WindowEventsTest : public ScenarioTest {
  protected:
