@@ -53,12 +53,14 @@ std::vector<const RuleField*> ShownFields() {
 
 }  // namespace
 
+// Together 392 pixels: the list's width inside its border, beside its vertical scroll bar
+// (a database has more rules than the list has room for), so no column lies out of sight.
 std::vector<RuleListColumn> RuleListColumns() {
-  std::vector<RuleListColumn> columns{{"序号", 40}};
+  std::vector<RuleListColumn> columns{{"序号", 36}};
   for (const RuleField* field : ShownFields()) columns.push_back({field->ColumnTitle, field->ColumnWidth});
-  columns.push_back({"公共", 40});
-  columns.push_back({"状态", 50});
-  columns.push_back({"拦截次数", 60});
+  columns.push_back({"公共", 36});
+  columns.push_back({"状态", 46});
+  columns.push_back({"拦截次数", 58});
   return columns;
 }
 

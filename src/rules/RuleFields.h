@@ -32,9 +32,9 @@ struct RuleField {
 
 // In the editor's order on screen, which is also the order of the upload text.
 inline constexpr std::array<RuleField, 8> kRuleFields{{
-    {"Caption", RuleFieldKind::Text, 0, EditorControl::edtCaption, "窗口标题:", "窗口标题", 110, &TRuleInfo::Caption},
-    {"ClassName", RuleFieldKind::Text, 1, EditorControl::edtClass, "类名:", "类名", 110, &TRuleInfo::ClassName},
-    {"SizeText", RuleFieldKind::Text, 2, EditorControl::edtSize, "宽高:", "窗口大小", 85, &TRuleInfo::SizeText},
+    {"Caption", RuleFieldKind::Text, 0, EditorControl::edtCaption, "窗口标题:", "窗口标题", 84, &TRuleInfo::Caption},
+    {"ClassName", RuleFieldKind::Text, 1, EditorControl::edtClass, "类名:", "类名", 72, &TRuleInfo::ClassName},
+    {"SizeText", RuleFieldKind::Text, 2, EditorControl::edtSize, "宽高:", "窗口大小", 60, &TRuleInfo::SizeText},
     {"ForceTerminate", RuleFieldKind::Flag, 4, EditorControl::chkForceTerminate, "是否强制关闭进程:", "", 0, nullptr,
      &TRuleInfo::ForceTerminate},
     {"ProcName", RuleFieldKind::Text, 3, EditorControl::edtProcName, "进程名:", "", 0, &TRuleInfo::ProcName},

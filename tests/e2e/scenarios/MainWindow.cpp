@@ -1,12 +1,17 @@
 // The main window as the user sees it: controls in place with their texts, the pages,
-// the switches, and hiding to the tray.
+// the switches, moving it, the rule list's columns, and hiding to the tray.
 #include <gtest/gtest.h>
+#include <windows.h>
+// commctrl.h needs windows.h first.
+#include <commctrl.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "driver/Balloon.h"
 #include "driver/Input.h"
+#include "driver/ListViewReader.h"
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
@@ -335,6 +340,77 @@ TEST_F(MainWindowTest, MinimizeHidesQuietlyAndCloseHidesWithTheBalloonOnce) {
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !::IsWindowVisible(main_); })) << "close did not hide";
   EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return !balloonShown(); })) << "the balloon came a second time";
 }
+
+// The rule list with few rules and with more than it has room for, then beside its
+// vertical scroll bar, also one wider than the system's own (a user may ask for larger
+// scroll bars): all its columns are in view, with no horizontal scroll bar.
+struct RuleListCase {
+  const char* Name;
+  int Rules;
+  int ScrollBarWidth;  // 0: the system's
+};
+
+class RuleListWidthTest : public ScenarioTest, public testing::WithParamInterface<RuleListCase> {
+ protected:
+  static constexpr const wchar_t* kMetricsKey = L"Control Panel\\Desktop\\WindowMetrics";
+
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    if (GetParam().ScrollBarWidth > 0) {
+      // In twips when negative, as Windows keeps it.
+      ASSERT_TRUE(WriteString(kMetricsKey, L"ScrollWidth", std::to_wstring(-15 * GetParam().ScrollBarWidth)));
+    }
+    std::vector<std::string> rules;
+    for (int i = 1; i <= GetParam().Rules; ++i) rules.push_back("广告" + std::to_string(i) + "||||0|0|12|12");
+    Session().WritePublicRules(rules, "160815");
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
+  }
+
+  void TearDown() override {
+    ScenarioTest::TearDown();
+    // The Wine prefix serves the scenarios that run after this one.
+    if (GetParam().ScrollBarWidth > 0) DeleteValue(kMetricsKey, L"ScrollWidth");
+  }
+};
+
+TEST_P(RuleListWidthTest, AllSevenColumnsFitTheListsClientWidth) {
+  HWND list = FindDescendantById(main_, mainid::lvData);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(ListColumnCount(list), 7);
+  ASSERT_TRUE(PollUntil(Millis{3000}, [&] { return ListRowCount(list) == GetParam().Rules; }));
+  const LONG style = ::GetWindowLongW(list, GWL_STYLE);
+  EXPECT_EQ((style & WS_VSCROLL) != 0, GetParam().Rules > 20) << "the vertical scroll bar";
+  RECT client{};
+  ::GetClientRect(list, &client);
+  const RECT window = ScreenRect(list);
+  if (GetParam().ScrollBarWidth > 0) {
+    // The list's frame: the client edge on both sides and the scroll bar.
+    EXPECT_EQ((window.right - window.left) - client.right, 4 + GetParam().ScrollBarWidth) << "not the asked width";
+  }
+  int total = 0;
+  std::vector<int> widths;
+  for (int column = 0; column < 7; ++column) {
+    widths.push_back(static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)));
+    total += widths.back();
+  }
+  EXPECT_LE(total, client.right) << testing::PrintToString(widths);
+  EXPECT_EQ(style & WS_HSCROLL, 0) << "a horizontal scroll bar";
+  // Once its rows are drawn: dark text on the white.
+  PollUntil(Millis{2000}, [&] {
+    int dark = 0;
+    for (uint32_t pixel : CaptureScreen(window).Bgra) {
+      dark += int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF) < 200 ? 1 : 0;
+    }
+    return dark > 20;
+  });
+  SaveScreenshot(std::string("rule-list-") + GetParam().Name, list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RuleListWidthTest,
+                         testing::Values(RuleListCase{"FewRules", 1, 0}, RuleListCase{"ManyRules", 40, 0},
+                                         RuleListCase{"ManyRulesWideScrollBar", 40, 26}),
+                         [](const testing::TestParamInfo<RuleListCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quellox::e2e

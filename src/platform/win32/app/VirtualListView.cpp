@@ -5,6 +5,7 @@
 
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/app/Window.h"
+#include "ui/ColumnFit.h"
 
 namespace quellox {
 
@@ -16,12 +17,19 @@ void VirtualListView::Create(HWND parent, int id, const wchar_t* name, RECT r, H
                         r, parent, id);
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessageW(hwnd_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  // The columns fit beside the vertical scroll bar however wide the system makes it (a
+  // user may ask for larger scroll bars), so there is never a horizontal one.
+  std::vector<int> widths;
+  for (const ListColumn& column : columns) widths.push_back(column.Width);
+  RECT client{};
+  ::GetClientRect(hwnd_, &client);
+  widths = FitColumnWidths(std::move(widths), client.right - ::GetSystemMetrics(SM_CXVSCROLL));
   int index = 0;
   for (const ListColumn& column : columns) {
     LVCOLUMNW info{};
     info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     info.pszText = const_cast<wchar_t*>(column.Caption);
-    info.cx = column.Width;
+    info.cx = widths[static_cast<std::size_t>(index)];
     info.iSubItem = index;
     ::SendMessageW(hwnd_, LVM_INSERTCOLUMNW, index++, reinterpret_cast<LPARAM>(&info));
   }
