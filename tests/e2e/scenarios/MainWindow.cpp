@@ -278,36 +278,21 @@ TEST_F(MainWindowTest, BlockingSwitchedOffSparesPopupsUntilSwitchedOn) {
   EXPECT_TRUE(IsShown(Control(mainid::btnAutoBlockOn)));
 }
 
-// The window has no caption: a left drag on its pictures and labels moves it, as a caption
-// would; a right one moves nothing. Each grip drags the other way, so the window ends where
-// it began.
-TEST_F(MainWindowTest, OnlyTheLeftButtonMovesTheWindowByItsPicturesAndLabels) {
-  const auto rightDrag = [](POINT from, POINT to) {
-    MoveCursor(from);
-    Press(Button::Right);
-    for (int step = 1; step <= 12; ++step) {
-      MoveCursor(POINT{from.x + (to.x - from.x) * step / 12, from.y + (to.y - from.y) * step / 12});
-    }
-    Release(Button::Right);
-  };
+// The window has no caption: a drag on its pictures and labels moves it with the pointer,
+// as a caption would. Each grip drags the other way, so the window ends where it began.
+TEST_F(MainWindowTest, ADragOnItsPicturesAndLabelsMovesTheWindow) {
   int sign = 1;
   for (const int id : {mainid::imgBigTitle, mainid::lbl1}) {
     SCOPED_TRACE("grip control id " + std::to_string(id));
     const RECT before = ScreenRect(main_);
     const POINT from = Centre(ScreenRect(Control(id)));
-    const POINT to{from.x + sign * 60, from.y + sign * 40};
-    rightDrag(from, to);
-    EXPECT_TRUE(HoldsFor(Millis{600}, [&] {
-      const RECT now = ScreenRect(main_);
-      return ::EqualRect(&now, &before) != FALSE;
-    })) << "the right button moved the window";
-    Drag(from, to);
+    Drag(from, POINT{from.x + sign * 60, from.y + sign * 40});
     RECT moved = before;
     ::OffsetRect(&moved, sign * 60, sign * 40);
     EXPECT_TRUE(PollUntil(Millis{3000}, [&] {
       const RECT now = ScreenRect(main_);
       return ::EqualRect(&now, &moved) != FALSE;
-    })) << "a left drag did not move the window with the pointer";
+    })) << "the drag did not move the window with the pointer";
     sign = -sign;
   }
 }

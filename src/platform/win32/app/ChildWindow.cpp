@@ -129,15 +129,15 @@ LRESULT ChildWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN:
-      // A form that drags by its controls takes the left press, click handler or not. Only
-      // the left button moves a window, as a caption does; a right press is left to
-      // open what a right click opens.
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      // A form that drags by its controls takes the press, click handler or not.
       if (movesForm_) {
         ::ReleaseCapture();
         ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_SYSCOMMAND, kScDragMove, 0);
         return 0;
       }
-      if (TakesClicks()) {
+      if (message == WM_LBUTTONDOWN && TakesClicks()) {
         pressed_ = true;
         ::SetCapture(Hwnd());
         return 0;

@@ -255,7 +255,8 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintBackground(reinterpret_cast<HDC>(wParam));
       return 0;
     case WM_LBUTTONDOWN:
-      // Only the left button moves the window, as a caption does.
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
       if (moveClient_) {
         ::ReleaseCapture();
         ::SendMessageW(Hwnd(), WM_SYSCOMMAND, kScDragMove, 0);
