@@ -1,5 +1,7 @@
 #include "driver/Processes.h"
 
+#include <cstdio>
+
 namespace quellox::e2e {
 
 Process::~Process() {
@@ -55,9 +57,17 @@ Process* ProcessGroup::Launch(const wchar_t* exe, std::wstring commandLine, cons
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
-    return nullptr;
+  // A start that Wine refuses now and then is tried again, and said on the test's output;
+  // what the started program then does is the test's business.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    std::fprintf(stderr, "could not start %ls (error %lu, attempt %d)\n", commandLine.c_str(), error, attempt);
+    if (attempt == 3) return nullptr;
+    ::Sleep(200);
   }
   ::CloseHandle(info.hThread);
   processes_.push_back(std::make_unique<Process>(info.hProcess, info.dwProcessId));

@@ -68,9 +68,14 @@ HWND ShowThroughSecondStart(QuelloxSession& session, DWORD firstPid) {
     ::CloseHandle(first);
   }
   Process* second = session.Start();
-  const auto exitCode = second ? second->WaitForExit(Millis{10000}) : std::nullopt;
+  if (!second) {
+    ADD_FAILURE() << "the second start did not start";
+    return nullptr;
+  }
+  const auto exitCode = second->WaitForExit(Millis{10000});
   if (exitCode != 0u) {
-    ADD_FAILURE() << "the second start did not end with 0";
+    ADD_FAILURE() << "the second start did not end with 0: "
+                  << (exitCode ? "it ended with " + std::to_string(*exitCode) : std::string("it still ran after 10 s"));
     return nullptr;
   }
   if (!PollUntil(Millis{5000}, [&] { return IsShown(main); })) {
