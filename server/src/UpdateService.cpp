@@ -254,6 +254,9 @@ class Handlers {
     response.set_header("Last-Modified", served->LastModified);
     if (IsNotModified(request, *served)) {
       response.status = 304;
+      // The library would announce an empty body, and a cache that refreshes its copy
+      // with this answer's fields then serves that: the length is the 200's.
+      response.set_header("Content-Length", std::to_string(served->Bytes.size()));
       return;
     }
     response.set_content(served->Bytes, kTextType);

@@ -1,8 +1,13 @@
 // An update server on a free port of 127.0.0.1 with its own data directory.
 #pragma once
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -94,6 +99,67 @@ inline std::string ReadAll(const std::string& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+// A reply as it came over the wire: what follows the head is in Rest, whatever the
+// status (a client library may read a 304 wrongly; caches do not).
+struct RawReply {
+  int Status = 0;
+  httplib::Headers Headers;  // names compared without case
+  std::string Rest;
+  std::string Header(const std::string& name) const {
+    const auto found = Headers.find(name);
+    return found == Headers.end() ? std::string() : found->second;
+  }
+};
+
+// Sends request (its whole text, "Connection: close" included) to 127.0.0.1:port and
+// reads until the server closes, 5 s at most.
+inline RawReply Exchange(int port, const std::string& request) {
+  RawReply reply;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return reply;
+  }
+  const timeval timeout{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string bytes;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  const std::size_t headEnd = bytes.find("\r\n\r\n");
+  if (headEnd == std::string::npos || bytes.size() < 12) {
+    return reply;
+  }
+  reply.Status = std::atoi(bytes.substr(9, 3).c_str());
+  std::size_t line = bytes.find("\r\n") + 2;
+  while (line < headEnd) {
+    const std::size_t end = bytes.find("\r\n", line);
+    const std::string field = bytes.substr(line, end - line);
+    const std::size_t colon = field.find(':');
+    if (colon != std::string::npos) {
+      const std::size_t value = field.find_first_not_of(' ', colon + 1);
+      reply.Headers.emplace(field.substr(0, colon), value == std::string::npos ? "" : field.substr(value));
+    }
+    line = end + 2;
+  }
+  reply.Rest = bytes.substr(headEnd + 4);
+  return reply;
+}
+
+// A GET of target with extra header lines (each ending in CR LF) on a connection of its own.
+inline RawReply RawGet(int port, const std::string& target, const std::string& headers = "") {
+  return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
 }
 
 // The database a test's data folder holds before anything is published.

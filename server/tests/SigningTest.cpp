@@ -90,9 +90,10 @@ TEST_F(SigningTest, PublishSignsTheDatabaseAsTheProgramReadsItAndServesTheSignat
   EXPECT_EQ(served->status, 200);
   EXPECT_EQ(served->body, signature);
   EXPECT_EQ(served->get_header_value("Cache-Control"), "public, no-cache");
-  const auto again = client.Get("/PublicData.txt.sig", {{"If-None-Match", served->get_header_value("ETag")}});
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->status, 304);
+  const RawReply again =
+      RawGet(server.Port(), "/PublicData.txt.sig", "If-None-Match: " + served->get_header_value("ETag") + "\r\n");
+  EXPECT_EQ(again.Status, 304);
+  EXPECT_EQ(again.Header("Content-Length"), std::to_string(signature.size()));
 
   // Rotation: the next database is signed by the new key; a client that trusts both takes it.
   const std::string next = "161001\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";

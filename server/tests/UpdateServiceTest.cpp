@@ -147,14 +147,16 @@ TEST_F(UpdateServiceTest, ConditionalGetOfTheDatabaseAnswers304UntilItChanges) {
   ASSERT_FALSE(lastModified.empty());
   EXPECT_EQ(first->get_header_value("Cache-Control"), "public, no-cache");
 
-  for (const httplib::Headers& condition :
-       {httplib::Headers{{"If-None-Match", etag}}, httplib::Headers{{"If-None-Match", "\"other\", " + etag}},
-        httplib::Headers{{"If-Modified-Since", lastModified}}}) {
-    const auto again = client.Get("/PublicData.txt", condition);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 304);
-    EXPECT_TRUE(again->body.empty());
-    EXPECT_EQ(again->get_header_value("ETag"), etag);
+  for (const std::string& condition : {"If-None-Match: " + etag + "\r\n", "If-None-Match: \"other\", " + etag + "\r\n",
+                                       "If-Modified-Since: " + lastModified + "\r\n"}) {
+    const RawReply again = RawGet(server_.Port(), "/PublicData.txt", condition);
+    EXPECT_EQ(again.Status, 304) << condition;
+    EXPECT_EQ(again.Rest, "") << condition;
+    EXPECT_EQ(again.Header("ETag"), etag);
+    // A shared cache refreshes its copy's fields from a 304: a length there must be the
+    // copy's, or the cache serves that many bytes of it.
+    const std::string length = again.Header("Content-Length");
+    EXPECT_TRUE(length.empty() || length == std::to_string(first->body.size())) << condition << length;
   }
   const auto other = client.Get("/PublicData.txt", {{"If-None-Match", "\"other\""}});
   ASSERT_TRUE(other);
