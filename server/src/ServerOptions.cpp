@@ -27,12 +27,18 @@ std::string ServerUsage() {
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
          "                      [--uploads-per-hour N] [--max-rules N] [--max-rule-bytes N]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
-         "       quellox-server --publish FILE [--signing-key KEY] [--data-dir DIR]\n"
+         "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
+         "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
+         "       quellox-server --prune [--keep-days N] [--data-dir DIR]\n"
          "       quellox-server --make-key DIR\n"
          "--make-key writes a new key pair into DIR: signing-key.pem, the private key (for\n"
          "--signing-key; readable by its owner only), and signing-key.pub, the public key\n"
          "that clients are built or set up to trust. A publish with --signing-key serves the\n"
-         "database's signature beside it (PublicData.txt.sig).\n"
+         "database's signature beside it.\n"
+         "A publish writes PublicData-YYMMDD.txt (and its .sig), never changed afterwards,\n"
+         "then serves it; with --stage it only writes them, and --activate YYMMDD serves\n"
+         "them later (stage on every host first, then activate each). --prune removes the\n"
+         "versions replaced more than --keep-days days ago (30).\n"
          "--public-url is required unless --address is a loopback address. The texts of\n"
          "--latest-version, --whatsnew, --downpage and --public-url cannot hold \";\", \"=\"\n"
          "or a line break.\n";
@@ -57,8 +63,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
   ServerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--list-uploads") {
-      options.ListUploads = true;
+    if (name == "--list-uploads" || name == "--stage" || name == "--prune") {
+      (name == "--list-uploads" ? options.ListUploads : name == "--stage" ? options.Stage : options.Prune) = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -125,6 +131,16 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.Publish = value;
     } else if (name == "--signing-key") {
       options.SigningKey = value;
+    } else if (name == "--activate") {
+      if (!ParseNumber(value, options.Activate) || options.Activate <= 0) {
+        error = "bad database date: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--keep-days") {
+      if (!ParseNumber(value, options.KeepDays) || options.KeepDays < 0) {
+        error = "bad number of days: " + value;
+        return std::nullopt;
+      }
     } else if (name == "--make-key") {
       options.MakeKey = value;
     } else {
@@ -136,8 +152,12 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     error = "--signing-key signs what --publish puts in place; give both";
     return std::nullopt;
   }
-  if (!options.ListUploads && options.Publish.empty() && options.MakeKey.empty() &&
-      BaseUrlOf(options, options.Port).empty()) {
+  if (options.Stage && options.Publish.empty()) {
+    error = "--stage writes what --publish names without serving it yet; give both";
+    return std::nullopt;
+  }
+  if (!options.ListUploads && options.Publish.empty() && options.MakeKey.empty() && options.Activate == 0 &&
+      !options.Prune && BaseUrlOf(options, options.Port).empty()) {
     error = "--address " + options.Address +
             " is not a loopback address: give --public-url, the address clients use to reach this server";
     return std::nullopt;

@@ -38,6 +38,13 @@ struct ServerOptions {
   std::string Publish;
   // The private key that signs what is published (a file of --make-key); empty: unsigned.
   std::string SigningKey;
+  // With Publish: write the version only; a later Activate switches to it.
+  bool Stage = false;
+  // Switch to the staged version of this date, then exit; 0: none.
+  std::int64_t Activate = 0;
+  // Remove the versions replaced more than KeepDays ago, then exit.
+  bool Prune = false;
+  int KeepDays = 30;
   // Make a new signing key pair in this folder, then exit.
   std::string MakeKey;
 };

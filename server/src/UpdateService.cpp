@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "ClientAddress.h"
+#include "Publish.h"
 #include "QueryText.h"
 #include "online/DatabaseSignature.h"
 #include "rules/DatabaseDate.h"
@@ -120,6 +123,54 @@ class DatabaseCache {
   std::shared_ptr<const ServedFile> current_;
 };
 
+// The files of the data folder that are served, each read once per version on disk.
+class ServedFiles {
+ public:
+  explicit ServedFiles(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+
+  // name is a plain file name of the folder; nullptr when it cannot be read.
+  std::shared_ptr<const ServedFile> Get(const std::string& name) {
+    std::shared_ptr<DatabaseCache> cache;
+    {
+      const std::lock_guard lock(mutex_);
+      auto found = caches_.find(name);
+      if (found == caches_.end()) {
+        // Names come from requests: only files that are there get a place, and few.
+        if (access((dataDir_ + "/" + name).c_str(), F_OK) != 0) {
+          return nullptr;
+        }
+        if (caches_.size() >= kMaxFiles) {
+          caches_.clear();
+        }
+        found = caches_.emplace(name, std::make_shared<DatabaseCache>(dataDir_ + "/" + name)).first;
+      }
+      cache = found->second;
+    }
+    return cache->Current();
+  }
+
+  // The database /PublicData.txt stands for now.
+  std::string ActiveName() const { return ActiveDatabaseName(dataDir_); }
+
+ private:
+  static constexpr std::size_t kMaxFiles = 16;
+  std::string dataDir_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<DatabaseCache>> caches_;
+};
+
+// The file a request's path names when it is a version ("/PublicData-170101.txt") or
+// its signature; empty for any other path.
+std::string VersionOfPath(const std::string& path) {
+  if (!path.starts_with("/")) {
+    return std::string();
+  }
+  const std::string name = path.substr(1);
+  const std::string database =
+      name.ends_with(kSignatureSuffix) ? name.substr(0, name.size() - std::strlen(kSignatureSuffix)) : name;
+  return VersionDateOf(database) ? name : std::string();
+}
+
 // Whether a Range may apply to this version: without If-Range always; with it only when
 // it names this version, by its entity tag compared strongly or by its exact date, so
 // that a resumed download never joins a part of another version to what it holds.
@@ -200,17 +251,16 @@ std::optional<std::string> ReplyFields(const std::vector<std::pair<std::string, 
 class Handlers {
  public:
   Handlers(const ServerOptions& options, UploadStore& uploads)
-      : options_(options),
-        uploads_(uploads),
-        database_(options.DataDir + "/" + kPublicDataFile),
-        signature_(options.DataDir + "/" + kPublicDataFile + kSignatureSuffix) {}
+      : options_(options), uploads_(uploads), files_(options.DataDir) {}
 
   void CheckNew(const httplib::Request& request, httplib::Response& response) {
     // Answers depend on the served database and the settings; a cache must ask again.
-    response.set_header("Cache-Control", "no-store");
     // Read here rather than by the library, which keeps "+" instead of a space.
     const Query query = ParseQuery(request.target);
     const std::string act = Field(query, "act");
+    if (act != "chklib") {
+      response.set_header("Cache-Control", "no-store");
+    }
     if (act == "chknew") {
       SoftwareCheck(query, response);
     } else if (act == "chklib") {
@@ -229,27 +279,29 @@ class Handlers {
     }
   }
 
-  void PublicData(const httplib::Request& request, httplib::Response& response) {
-    ServeFile(database_, "no database", request, response);
+  // The served database and its signature under their old names: the pair the link
+  // names now, which a cache must ask for again each time.
+  void PublicData(const httplib::Request& request, httplib::Response& response, bool signature) {
+    const std::string name = files_.ActiveName() + (signature ? kSignatureSuffix : "");
+    ServeFile(name, "public, no-cache", request, response);
   }
 
-  // Beside the database and cached as it is: a cache that keeps one must ask for the other.
-  void Signature(const httplib::Request& request, httplib::Response& response) {
-    ServeFile(signature_, "no signature", request, response);
+  // A version is never changed under its name: caches keep it for good.
+  void Version(const std::string& name, const httplib::Request& request, httplib::Response& response) {
+    ServeFile(name, "public, max-age=31536000, immutable", request, response);
   }
 
-  void ServeFile(DatabaseCache& file, const char* missing, const httplib::Request& request,
+  void ServeFile(const std::string& name, const char* caching, const httplib::Request& request,
                  httplib::Response& response) {
-    const auto served = file.Current();
+    const auto served = files_.Get(name);
     if (!served) {
-      Fail(response, 404, missing);
+      Fail(response, 404, name.ends_with(kSignatureSuffix) ? "no signature" : "no database");
       return;
     }
     if (!IfRangeHolds(request, *served)) {
       IgnoreRanges(request);
     }
-    // Caches may keep it but ask each time; the answer is usually a bodiless 304.
-    response.set_header("Cache-Control", "public, no-cache");
+    response.set_header("Cache-Control", caching);
     response.set_header("ETag", served->ETag);
     response.set_header("Last-Modified", served->LastModified);
     if (IsNotModified(request, *served)) {
@@ -339,13 +391,17 @@ class Handlers {
     if (!date) {
       return;
     }
-    const auto served = database_.Current();
+    // The link is read once: the date and the name below are of one version.
+    const std::string active = files_.ActiveName();
+    const auto served = files_.Get(active);
     if (!served || !served->Date) {
       Fail(response, 503, "no usable database");
       return;
     }
+    // The answer changes with each publish; a cache may keep it only to ask again.
+    response.set_header("Cache-Control", "no-cache");
     if (*served->Date > *date) {
-      Reply(response, {{"shouldupdate", "1"}, {"addatabase", BaseUrlOf(options_, options_.Port) + kPublicDataFile}});
+      Reply(response, {{"shouldupdate", "1"}, {"addatabase", BaseUrlOf(options_, options_.Port) + active}});
     } else {
       Reply(response, {{"shouldupdate", "0"}});
     }
@@ -431,11 +487,10 @@ class Handlers {
 
   const ServerOptions& options_;
   UploadStore& uploads_;
-  DatabaseCache database_;
+  ServedFiles files_;
   std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};
   std::mutex clientsMutex_;
   std::set<std::string> clientsUploading_;
-  DatabaseCache signature_;
 };
 
 // Requests that no route takes are refused before anything more is read.
@@ -452,7 +507,9 @@ httplib::Server::HandlerResponse RefuseUnwanted(const httplib::Request& request,
   // Only the database is served in parts, and of one range at most: each range would
   // be a copy of the body, so a request of many is served whole, as a server may answer
   // any range request.
-  if (request.ranges.size() > 1 || request.path != "/PublicData.txt" || request.method != "GET") {
+  const bool database = request.path == "/PublicData.txt" ||
+                        (!request.path.ends_with(kSignatureSuffix) && !VersionOfPath(request.path).empty());
+  if (request.ranges.size() > 1 || !database || request.method != "GET") {
     IgnoreRanges(request);
   }
   return httplib::Server::HandlerResponse::Unhandled;
@@ -499,10 +556,10 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
   const auto route = [handlers](const httplib::Request& request, httplib::Response& response) {
     if (request.path == "/checknew.php") {
       handlers->CheckNew(request, response);
-    } else if (request.path == "/PublicData.txt") {
-      handlers->PublicData(request, response);
-    } else if (request.path == signaturePath) {
-      handlers->Signature(request, response);
+    } else if (request.path == "/PublicData.txt" || request.path == signaturePath) {
+      handlers->PublicData(request, response, request.path == signaturePath);
+    } else if (const std::string version = VersionOfPath(request.path); !version.empty()) {
+      handlers->Version(version, request, response);
     } else if (request.path == "/") {
       handlers->Root(request, response);
     } else if (request.path == "/author") {
@@ -511,7 +568,8 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
       response.status = 404;
     }
   };
-  for (const char* path : {"/checknew.php", "/PublicData.txt", signaturePath.c_str(), "/", "/author"}) {
+  for (const char* path : {"/checknew.php", "/PublicData.txt", signaturePath.c_str(), "/", "/author",
+                           R"(/PublicData-\d{1,10}\.txt(\.sig)?)"}) {
     server.Get(path, route);
   }
   server.set_error_handler(

@@ -37,12 +37,38 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->Publish.empty()) {
-    if (const auto refusal = PublishDatabase(options->DataDir, options->Publish, options->SigningKey)) {
+    if (const auto refusal = PublishDatabase(options->DataDir, options->Publish, options->SigningKey, options->Stage)) {
       std::fprintf(stderr, "quellox-server: %s refused: %s\n", options->Publish.c_str(), refusal->c_str());
       return 1;
     }
-    std::printf("quellox-server: %s is now the served %s%s\n", options->Publish.c_str(), kPublicDataFile,
-                options->SigningKey.empty() ? "" : ", signed");
+    if (options->Stage) {
+      std::printf("quellox-server: %s is staged%s; --activate with its date serves it\n", options->Publish.c_str(),
+                  options->SigningKey.empty() ? "" : ", signed");
+    } else {
+      std::printf("quellox-server: %s is served as %s%s\n", options->Publish.c_str(),
+                  ActiveDatabaseName(options->DataDir).c_str(), options->SigningKey.empty() ? "" : ", signed");
+    }
+    return 0;
+  }
+  if (options->Activate != 0) {
+    if (const auto refusal = ActivateDatabase(options->DataDir, options->Activate)) {
+      std::fprintf(stderr, "quellox-server: %s\n", refusal->c_str());
+      return 1;
+    }
+    std::printf("quellox-server: %s is served\n", VersionFileName(options->Activate).c_str());
+    return 0;
+  }
+  if (options->Prune) {
+    std::vector<std::string> removed;
+    const auto failed =
+        PruneVersions(options->DataDir, std::chrono::hours(24) * options->KeepDays, std::time(nullptr), removed);
+    for (const std::string& name : removed) {
+      std::printf("quellox-server: removed %s\n", name.c_str());
+    }
+    if (failed) {
+      std::fprintf(stderr, "quellox-server: %s\n", failed->c_str());
+      return 1;
+    }
     return 0;
   }
   if (options->ListUploads) {

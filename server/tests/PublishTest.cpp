@@ -40,7 +40,7 @@ TEST_F(PublishTest, ANewerValidDatabaseReplacesTheServedOneAndIsServed) {
   EXPECT_EQ(served->status, 200);
   EXPECT_EQ(served->body, newer);
   EXPECT_EQ(client.Get("/checknew.php?act=chklib&builddate=160801")->body,
-            "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData.txt;");
+            "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData-160901.txt;");
   // No part-written copy is left beside it.
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".PublicData")) << entry.path();
@@ -100,7 +100,7 @@ TEST_F(PublishTest, ADatabaseBehindSeveralByteOrderMarksIsServedWithTheDateItWas
   const auto check = client.Get("/checknew.php?act=chklib&builddate=160801");
   ASSERT_TRUE(check);
   EXPECT_EQ(check->status, 200);
-  EXPECT_EQ(check->body, "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData.txt;");
+  EXPECT_EQ(check->body, "shouldupdate=1;addatabase=" + server.BaseUrl() + "PublicData-160901.txt;");
   EXPECT_EQ(client.Get("/checknew.php?act=chklib&builddate=160901")->body, "shouldupdate=0;");
   // And a later publish compares with that date.
   const auto refusal = PublishDatabase(dir_.Path(), Candidate("160815\r\n"));
@@ -110,16 +110,17 @@ TEST_F(PublishTest, ADatabaseBehindSeveralByteOrderMarksIsServedWithTheDateItWas
 
 TEST_F(PublishTest, OfTwoPublishesAtOnceTheNewerDatabaseIsServed) {
   for (int trial = 0; trial < 20; ++trial) {
-    WriteFile(Served(), "160801\r\n");
-    const std::string older = dir_.Path() + "/older.txt";
-    const std::string newer = dir_.Path() + "/newer.txt";
+    const TempDir dir;
+    WriteFile(dir.Path() + "/PublicData.txt", "160801\r\n");
+    const std::string older = dir.Path() + "/older.txt";
+    const std::string newer = dir.Path() + "/newer.txt";
     WriteFile(older, "160901\r\n");
     WriteFile(newer, "161001\r\n");
-    auto first = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), older); });
-    auto second = std::async(std::launch::async, [&] { return PublishDatabase(dir_.Path(), newer); });
+    auto first = std::async(std::launch::async, [&] { return PublishDatabase(dir.Path(), older); });
+    auto second = std::async(std::launch::async, [&] { return PublishDatabase(dir.Path(), newer); });
     const auto olderRefusal = first.get();
     EXPECT_EQ(second.get(), std::nullopt) << "trial " << trial;
-    ASSERT_EQ(ReadAll(Served()), "161001\r\n")
+    ASSERT_EQ(ReadAll(dir.Path() + "/PublicData.txt"), "161001\r\n")
         << "trial " << trial << "; the older one " << (olderRefusal ? "was refused" : "reported success");
   }
 }

@@ -72,7 +72,8 @@ TEST_F(SigningTest, PublishSignsTheDatabaseAsTheProgramReadsItAndServesTheSignat
   ASSERT_EQ(PublishDatabase(data_.Path(), Candidate(newer), key_.PrivateKeyPath), std::nullopt);
   EXPECT_EQ(ReadAll(Served()), newer);
   const std::string signature = ReadAll(SignatureFile());
-  EXPECT_EQ(ModeOf(SignatureFile()), 0644u);
+  // Readable by the server, and by nobody written: a version never changes.
+  EXPECT_EQ(ModeOf(SignatureFile()), 0444u);
   // The mark in front is no part of what a client checks.
   EXPECT_TRUE(Verifies({key_.PublicKeyText}, kNewerText, signature));
   EXPECT_FALSE(Verifies({key_.PublicKeyText}, newer, signature));
