@@ -6,10 +6,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -63,10 +66,61 @@ std::optional<std::time_t> ParseHttpDate(const std::string& text) {
   return timegm(&utc);
 }
 
+// bytes in the gzip format, or empty when zlib fails.
+std::string GzipOf(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::string();
+  }
+  std::string packed(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return done ? packed : std::string();
+}
+
+// Whether Accept-Encoding takes gzip: named (or as x-gzip) with a weight above 0.
+bool AcceptsGzip(const std::string& accepted) {
+  std::size_t start = 0;
+  while (start <= accepted.size()) {
+    std::size_t end = accepted.find(',', start);
+    if (end == std::string::npos) {
+      end = accepted.size();
+    }
+    std::string item = accepted.substr(start, end - start);
+    start = end + 1;
+    const std::size_t semicolon = item.find(';');
+    std::string coding = item.substr(0, semicolon);
+    std::erase_if(coding, [](char ch) { return ch == ' ' || ch == '\t'; });
+    std::transform(coding.begin(), coding.end(), coding.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (coding != "gzip" && coding != "x-gzip") {
+      continue;
+    }
+    if (semicolon == std::string::npos) {
+      return true;
+    }
+    std::string parameters = item.substr(semicolon + 1);
+    std::erase_if(parameters, [](char ch) { return ch == ' ' || ch == '\t'; });
+    if (!parameters.starts_with("q=") && !parameters.starts_with("Q=")) {
+      return true;
+    }
+    return std::strtod(parameters.c_str() + 2, nullptr) > 0;
+  }
+  return false;
+}
+
 // The served database, read once per version of the file rather than once per request.
 struct ServedFile {
   std::string Bytes;
   std::string ETag;
+  // The gzip form, made once with the file, with a validator of its own; empty when
+  // compressing does not make it smaller.
+  std::string Gzip;
+  std::string GzipETag;
   std::string LastModified;
   std::time_t Modified = 0;
   std::optional<std::int64_t> Date;
@@ -107,6 +161,12 @@ class DatabaseCache {
     char tag[48];
     std::snprintf(tag, sizeof tag, "\"%016llx-%zx\"", static_cast<unsigned long long>(hash), served->Bytes.size());
     served->ETag = tag;
+    served->Gzip = GzipOf(served->Bytes);
+    if (!served->Gzip.empty() && served->Gzip.size() < served->Bytes.size()) {
+      served->GzipETag = served->ETag.substr(0, served->ETag.size() - 1) + "-gzip\"";
+    } else {
+      served->Gzip.clear();
+    }
     served->Modified = info.st_mtim.tv_sec;
     served->LastModified = HttpDate(served->Modified);
     served->Date = DatabaseDateOf(served->Bytes);
@@ -194,10 +254,10 @@ void IgnoreRanges(const httplib::Request& request) {
 }
 
 // Whether a conditional GET already holds this version.
-bool IsNotModified(const httplib::Request& request, const ServedFile& served) {
+bool IsNotModified(const httplib::Request& request, const ServedFile& served, const std::string& etag) {
   if (request.has_header("If-None-Match")) {
     const std::string tags = request.get_header_value("If-None-Match");
-    return tags == "*" || tags.find(served.ETag) != std::string::npos;
+    return tags == "*" || tags.find(etag) != std::string::npos;
   }
   if (request.has_header("If-Modified-Since")) {
     const auto since = ParseHttpDate(request.get_header_value("If-Modified-Since"));
@@ -281,18 +341,19 @@ class Handlers {
 
   // The served database and its signature under their old names: the pair the link
   // names now, which a cache must ask for again each time.
-  void PublicData(const httplib::Request& request, httplib::Response& response, bool signature) {
+  void PublicData(const httplib::Request& request, httplib::Response& response, bool signature, bool acceptsGzip) {
     const std::string name = files_.ActiveName() + (signature ? kSignatureSuffix : "");
-    ServeFile(name, "public, no-cache", request, response);
+    ServeFile(name, "public, no-cache", request, response, acceptsGzip);
   }
 
   // A version is never changed under its name: caches keep it for good.
-  void Version(const std::string& name, const httplib::Request& request, httplib::Response& response) {
-    ServeFile(name, "public, max-age=31536000, immutable", request, response);
+  void Version(const std::string& name, const httplib::Request& request, httplib::Response& response,
+               bool acceptsGzip) {
+    ServeFile(name, "public, max-age=31536000, immutable", request, response, acceptsGzip);
   }
 
   void ServeFile(const std::string& name, const char* caching, const httplib::Request& request,
-                 httplib::Response& response) {
+                 httplib::Response& response, bool acceptsGzip) {
     const auto served = files_.Get(name);
     if (!served) {
       Fail(response, 404, name.ends_with(kSignatureSuffix) ? "no signature" : "no database");
@@ -301,17 +362,26 @@ class Handlers {
     if (!IfRangeHolds(request, *served)) {
       IgnoreRanges(request);
     }
+    // Parts are of the identity form only: a gzip stream cut anywhere is no use, and
+    // its length says nothing of the file's.
+    const bool gzip = acceptsGzip && !served->Gzip.empty() && request.ranges.empty();
+    const std::string& bytes = gzip ? served->Gzip : served->Bytes;
+    const std::string& etag = gzip ? served->GzipETag : served->ETag;
     response.set_header("Cache-Control", caching);
-    response.set_header("ETag", served->ETag);
+    response.set_header("Vary", "Accept-Encoding");
+    response.set_header("ETag", etag);
     response.set_header("Last-Modified", served->LastModified);
-    if (IsNotModified(request, *served)) {
+    if (gzip) {
+      response.set_header("Content-Encoding", "gzip");
+    }
+    if (IsNotModified(request, *served, etag)) {
       response.status = 304;
       // The library would announce an empty body, and a cache that refreshes its copy
       // with this answer's fields then serves that: the length is the 200's.
-      response.set_header("Content-Length", std::to_string(served->Bytes.size()));
+      response.set_header("Content-Length", std::to_string(bytes.size()));
       return;
     }
-    response.set_content(served->Bytes, kTextType);
+    response.set_content(bytes, kTextType);
   }
 
   void Root(const httplib::Request& /*request*/, httplib::Response& response) const {
@@ -554,12 +624,17 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
   const auto handlers = std::make_shared<Handlers>(options, uploads);
   static const std::string signaturePath = std::string("/") + kPublicDataFile + kSignatureSuffix;
   const auto route = [handlers](const httplib::Request& request, httplib::Response& response) {
+    // The library would compress every answer again for each request (and the database's
+    // under its plain validator): the files carry a gzip form of their own, and nothing
+    // else is worth it.
+    const bool acceptsGzip = AcceptsGzip(request.get_header_value("Accept-Encoding"));
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
     if (request.path == "/checknew.php") {
       handlers->CheckNew(request, response);
     } else if (request.path == "/PublicData.txt" || request.path == signaturePath) {
-      handlers->PublicData(request, response, request.path == signaturePath);
+      handlers->PublicData(request, response, request.path == signaturePath, acceptsGzip);
     } else if (const std::string version = VersionOfPath(request.path); !version.empty()) {
-      handlers->Version(version, request, response);
+      handlers->Version(version, request, response, acceptsGzip);
     } else if (request.path == "/") {
       handlers->Root(request, response);
     } else if (request.path == "/author") {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <set>
@@ -449,6 +450,92 @@ TEST_F(UploadRulesTest, BurstOfUploadsFromManyClientsIsAllStored) {
     stored.insert(report.RuleInfo);
   }
   EXPECT_EQ(stored, expected);
+}
+
+}  // namespace
+}  // namespace quellox::server
+
+namespace quellox::server {
+namespace {
+
+std::string Gunzip(const std::string& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+    return "not inflatable";
+  }
+  std::string out;
+  char buffer[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  int code = Z_OK;
+  while (code == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    code = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return code == Z_STREAM_END ? out : "not gzip";
+}
+
+// A database big enough to be worth compressing.
+class GzipTest : public UpdateServiceTest {
+ protected:
+  GzipTest() {
+    for (int i = 0; i < 200; ++i) {
+      database_ += "ad " + std::to_string(i) + "|AdWindow|300*250|ad.exe|0|0|12|12\r\n";
+    }
+    WriteFile(dataDir_.Path() + "/PublicData.txt", database_);
+  }
+  std::string database_ = "160801\r\n";
+};
+
+TEST_F(GzipTest, TheGzipFormIsAVariantOfItsOwnAndRangesAreOfTheIdentityForm) {
+  const RawReply plain = RawGet(server_.Port(), "/PublicData.txt");
+  const RawReply packed = RawGet(server_.Port(), "/PublicData.txt", "Accept-Encoding: gzip, deflate\r\n");
+  ASSERT_EQ(plain.Status, 200);
+  ASSERT_EQ(packed.Status, 200);
+  EXPECT_EQ(plain.Rest, database_);
+  EXPECT_EQ(plain.Header("Content-Encoding"), "");
+  EXPECT_EQ(packed.Header("Content-Encoding"), "gzip");
+  EXPECT_LT(packed.Rest.size(), database_.size());
+  EXPECT_EQ(Gunzip(packed.Rest), database_);
+  EXPECT_EQ(packed.Header("Content-Length"), std::to_string(packed.Rest.size()));
+  // A cache must keep the two apart: by Vary, and by their validators.
+  EXPECT_EQ(plain.Header("Vary"), "Accept-Encoding");
+  EXPECT_EQ(packed.Header("Vary"), "Accept-Encoding");
+  EXPECT_NE(packed.Header("ETag"), plain.Header("ETag"));
+  EXPECT_FALSE(packed.Header("ETag").empty());
+
+  struct Case {
+    const char* Name;
+    std::string Headers;
+    int Status;
+    std::string Encoding;
+    std::string Length;  // of the body a 200 or 206 carries; a 304's is the 200's
+  };
+  const std::string gzipLength = std::to_string(packed.Rest.size());
+  const std::string plainLength = std::to_string(database_.size());
+  for (const Case& test : {
+           Case{"GzipTagGzipAsked", "Accept-Encoding: gzip\r\nIf-None-Match: " + packed.Header("ETag") + "\r\n", 304,
+                "gzip", gzipLength},
+           Case{"PlainTagGzipAsked", "Accept-Encoding: gzip\r\nIf-None-Match: " + plain.Header("ETag") + "\r\n", 200,
+                "gzip", gzipLength},
+           Case{"GzipTagPlainAsked", "If-None-Match: " + packed.Header("ETag") + "\r\n", 200, "", plainLength},
+           Case{"PlainTagPlainAsked", "If-None-Match: " + plain.Header("ETag") + "\r\n", 304, "", plainLength},
+           Case{"GzipRefused", "Accept-Encoding: gzip;q=0, identity\r\n", 200, "", plainLength},
+           Case{"RangeWithGzip", "Accept-Encoding: gzip\r\nRange: bytes=0-5\r\n", 206, "", "6"},
+       }) {
+    const RawReply reply = RawGet(server_.Port(), "/PublicData.txt", test.Headers);
+    EXPECT_EQ(reply.Status, test.Status) << test.Name;
+    EXPECT_EQ(reply.Header("Content-Encoding"), test.Encoding) << test.Name;
+    EXPECT_EQ(reply.Header("Content-Length"), test.Length) << test.Name;
+    EXPECT_EQ(reply.Header("Vary"), "Accept-Encoding") << test.Name;
+    if (test.Status == 206) {
+      EXPECT_EQ(reply.Rest, database_.substr(0, 6)) << test.Name;
+      EXPECT_EQ(reply.Header("Content-Range"), "bytes 0-5/" + plainLength) << test.Name;
+    }
+  }
 }
 
 }  // namespace
