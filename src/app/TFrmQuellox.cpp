@@ -150,7 +150,7 @@ void TFrmQuellox::CreateSteps() {
   choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settings_));
   ShowPrograms();
   view_.SelectPage(MainPage::tsMain);
-  view_.SetControlText(MainControl::lblAboutSoftVer, kSoftVersion);
+  view_.SetControlText(MainControl::lblAboutSoftVer, AboutVersionText());
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
   tray_.Want();
   if (const auto notice = LowRightsNotice(platform_.shell.OwnIntegrityLevel())) {
