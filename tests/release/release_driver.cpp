@@ -6,11 +6,18 @@
 //   add-rule CAPTION   the caption in the rule editor (opened first unless it shows), 确定;
 //                      done when the editor has closed
 //   autostart-on       in the shown main window: the 开机运行 switch from off to on
+//   about-version      the version text of the 关于 page of the running Quellox, UTF-8
 //   page-texts TITLE   the texts of the visible controls of the topmost visible top-level
 //                      window whose caption starts with TITLE (an installer page), one per
 //                      line, UTF-8 (an installer's pages add a space or a step to its caption)
 //   press TITLE ID     clicks the button of control id ID in that window (1 next/install/
 //                      close, 2 cancel, 6 yes, 7 no)
+//   run-limited PROGRAM ARGS...
+//                      runs PROGRAM (a Windows path) with the limited half of this process's
+//                      split token, as a user whom UAC has not elevated, waits for it (2 min)
+//                      and exits with its exit code; 99 when it could not be run. Wine
+//                      starts every program from the command line elevated.
+//   elevation          prints this process's token elevation type: default, full or limited
 #include <windows.h>
 
 #include <cstdio>
@@ -99,6 +106,102 @@ int AutoStartOn() {
   return ::IsWindowVisible(on) ? 0 : Fail("the switch did not turn on");
 }
 
+int AboutVersion() {
+  // The page need not be shown: its controls hold their texts from the start.
+  HWND main = WaitForTopWindow(WindowQuery{.ClassName = kMainClass}, kWait);
+  if (!main) return Fail("no main window");
+  HWND label = FindDescendantById(main, quellox::mainid::lblAboutSoftVer);
+  if (!label) return Fail("no version label on the about page");
+  std::printf("%s\n", WindowText(label).c_str());
+  return 0;
+}
+
+const char* ElevationName(HANDLE token) {
+  TOKEN_ELEVATION_TYPE type{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size)) return "unknown";
+  return type == TokenElevationTypeFull ? "full" : type == TokenElevationTypeLimited ? "limited" : "default";
+}
+
+int Elevation() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return Fail("OpenProcessToken failed");
+  std::printf("%s\n", ElevationName(token));
+  ::CloseHandle(token);
+  return 0;
+}
+
+std::wstring Quoted(const wchar_t* argument) {
+  std::wstring quoted = L"\"";
+  for (const wchar_t* c = argument; *c; ++c) {
+    if (*c == L'"') quoted += L'\\';
+    quoted += *c;
+  }
+  return quoted + L"\"";
+}
+
+int RunLimited(int argc, wchar_t** argv) {
+  constexpr int kNotRun = 99;
+  HANDLE own = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own)) {
+    Fail("OpenProcessToken failed");
+    return kNotRun;
+  }
+  TOKEN_LINKED_TOKEN linked{};
+  DWORD size = 0;
+  const bool haveLinked = ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size) != FALSE;
+  ::CloseHandle(own);
+  if (!haveLinked) {
+    Fail("this process has no linked token");
+    return kNotRun;
+  }
+  HANDLE primary = nullptr;
+  const bool duplicated = ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
+                                             TokenPrimary, &primary) != FALSE;
+  ::CloseHandle(linked.LinkedToken);
+  if (!duplicated) {
+    Fail("DuplicateTokenEx failed");
+    return kNotRun;
+  }
+  if (std::string_view(ElevationName(primary)) != "limited") {
+    ::CloseHandle(primary);
+    Fail("the linked token is not a limited one");
+    return kNotRun;
+  }
+  // Arguments as given; NSIS reads "/D=" and "_?=" only unquoted, so those stay bare.
+  std::wstring commandLine = Quoted(argv[2]);
+  for (int i = 3; i < argc; ++i) {
+    const std::wstring_view argument(argv[i]);
+    const bool bare =
+        argument.find(L' ') == std::wstring_view::npos || argument.starts_with(L"/D=") || argument.starts_with(L"_?=");
+    commandLine += L' ';
+    commandLine += bare ? std::wstring(argument) : Quoted(argv[i]);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  BOOL started = ::CreateProcessAsUserW(primary, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &process);
+  if (!started) {
+    started =
+        ::CreateProcessWithTokenW(primary, 0, nullptr, commandLine.data(), 0, nullptr, nullptr, &startup, &process);
+  }
+  ::CloseHandle(primary);
+  if (!started) {
+    Fail("the program did not start with the limited token");
+    return kNotRun;
+  }
+  ::CloseHandle(process.hThread);
+  DWORD code = kNotRun;
+  if (::WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    Fail("the program did not end within 2 minutes");
+  }
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
 int PageTexts(const std::string& title) {
   HWND page = TitledWindow(title);
   if (!page) return Fail("no window of that caption");
@@ -130,7 +233,12 @@ int wmain(int argc, wchar_t** argv) {
   if (command == "open-editor" && argc == 2) return OpenEditor() ? 0 : Fail("the editor did not open");
   if (command == "add-rule" && argc == 3) return AddRule(argument);
   if (command == "autostart-on" && argc == 2) return AutoStartOn();
+  if (command == "about-version" && argc == 2) return AboutVersion();
+  if (command == "elevation" && argc == 2) return Elevation();
+  if (command == "run-limited" && argc >= 3) return RunLimited(argc, argv);
   if (command == "page-texts" && argc == 3) return PageTexts(argument);
   if (command == "press" && argc == 4) return Press(argument, _wtoi(argv[3]));
-  return Fail("usage: open-editor | add-rule CAPTION | autostart-on | page-texts TITLE | press TITLE ID");
+  return Fail(
+      "usage: open-editor | add-rule CAPTION | autostart-on | about-version | elevation | page-texts TITLE | press "
+      "TITLE ID | run-limited PROGRAM ARGS...");
 }
