@@ -58,10 +58,14 @@ class PostgresConnection final : public SqlConnection {
         "CREATE OR REPLACE FUNCTION quellox_count_rules() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
         "IF TG_OP = 'INSERT' THEN "
         "UPDATE store_totals SET rules = rules + 1, bytes = bytes + octet_length(NEW.ruleinfo); "
-        "ELSE UPDATE store_totals SET rules = rules - 1, bytes = bytes - octet_length(OLD.ruleinfo); END IF; "
+        "ELSE UPDATE store_totals SET rules = rules - 1, bytes = bytes - octet_length(OLD.ruleinfo); "
+        // A rule's clients go with it, also through an operator's DELETE.
+        "DELETE FROM rule_clients WHERE rule_id = OLD.id; END IF; "
         "RETURN NULL; END $body$",
         "CREATE OR REPLACE TRIGGER rules_counted AFTER INSERT OR DELETE ON rules FOR EACH ROW "
         "EXECUTE FUNCTION quellox_count_rules()",
+        // Rows that earlier versions left behind.
+        "DELETE FROM rule_clients c WHERE NOT EXISTS (SELECT 1 FROM rules r WHERE r.id = c.rule_id)",
         "SELECT pg_advisory_unlock(7391)",
     };
     for (const char* statement : statements) {

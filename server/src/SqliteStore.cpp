@@ -57,26 +57,50 @@ class SqliteConnection final : public SqlConnection {
         status != Status::Ok) {
       return status;
     }
-    std::vector<std::string> statements = {
-        "BEGIN IMMEDIATE",
-        "CREATE TABLE IF NOT EXISTS rules (id INTEGER PRIMARY KEY, ruleinfo TEXT NOT NULL UNIQUE, "
-        "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
-        "PRIMARY KEY (rule_id, client))",
-        "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "
-        "uploads INTEGER NOT NULL)",
-        // How many rules and bytes of rule text the store holds, kept by triggers (also
-        // through an operator's DELETE), so that the cap needs no count over the table.
-        "CREATE TABLE IF NOT EXISTS store_totals (id INTEGER PRIMARY KEY CHECK (id = 1), rules INTEGER NOT NULL, "
-        "bytes INTEGER NOT NULL)",
-        "INSERT INTO store_totals (id, rules, bytes) "
-        "SELECT 1, count(*), coalesce(sum(length(CAST(ruleinfo AS BLOB))), 0) FROM rules WHERE true "
-        "ON CONFLICT (id) DO NOTHING",
-        "CREATE TRIGGER IF NOT EXISTS rules_added AFTER INSERT ON rules BEGIN "
-        "UPDATE store_totals SET rules = rules + 1, bytes = bytes + length(CAST(NEW.ruleinfo AS BLOB)); END",
-        "CREATE TRIGGER IF NOT EXISTS rules_removed AFTER DELETE ON rules BEGIN "
-        "UPDATE store_totals SET rules = rules - 1, bytes = bytes - length(CAST(OLD.ruleinfo AS BLOB)); END",
-    };
+    Rows rulesTable;
+    if (const Status status =
+            Run("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'rules'", {}, &rulesTable);
+        status != Status::Ok) {
+      return status;
+    }
+    std::vector<std::string> statements = {"BEGIN IMMEDIATE"};
+    if (!rulesTable.empty() && rulesTable[0][0].find("AUTOINCREMENT") == std::string::npos) {
+      // Earlier versions let SQLite hand a deleted rule's id to the next new rule, which
+      // then counted the deleted one's clients as its own. DROP fires no trigger, so the
+      // totals stay; the triggers are made again below.
+      statements.insert(statements.end(),
+                        {"CREATE TABLE rules_renumbered (id INTEGER PRIMARY KEY AUTOINCREMENT, ruleinfo TEXT NOT NULL "
+                         "UNIQUE, reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
+                         "INSERT INTO rules_renumbered (id, ruleinfo, reports, first_seen, last_seen) "
+                         "SELECT id, ruleinfo, reports, first_seen, last_seen FROM rules",
+                         "DROP TABLE rules", "ALTER TABLE rules_renumbered RENAME TO rules"});
+    }
+    statements.insert(
+        statements.end(),
+        {
+            "CREATE TABLE IF NOT EXISTS rules (id INTEGER PRIMARY KEY AUTOINCREMENT, ruleinfo TEXT NOT NULL UNIQUE, "
+            "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
+            "CREATE TABLE IF NOT EXISTS rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
+            "PRIMARY KEY (rule_id, client))",
+            "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "
+            "uploads INTEGER NOT NULL)",
+            // How many rules and bytes of rule text the store holds, kept by triggers (also
+            // through an operator's DELETE), so that the cap needs no count over the table.
+            "CREATE TABLE IF NOT EXISTS store_totals (id INTEGER PRIMARY KEY CHECK (id = 1), rules INTEGER NOT NULL, "
+            "bytes INTEGER NOT NULL)",
+            "INSERT INTO store_totals (id, rules, bytes) "
+            "SELECT 1, count(*), coalesce(sum(length(CAST(ruleinfo AS BLOB))), 0) FROM rules WHERE true "
+            "ON CONFLICT (id) DO NOTHING",
+            "CREATE TRIGGER IF NOT EXISTS rules_added AFTER INSERT ON rules BEGIN "
+            "UPDATE store_totals SET rules = rules + 1, bytes = bytes + length(CAST(NEW.ruleinfo AS BLOB)); END",
+            "CREATE TRIGGER IF NOT EXISTS rules_removed AFTER DELETE ON rules BEGIN "
+            "UPDATE store_totals SET rules = rules - 1, bytes = bytes - length(CAST(OLD.ruleinfo AS BLOB)); END",
+            // A rule's clients go with it (an operator's DELETE too); rows that earlier
+            // versions left behind go once.
+            "CREATE TRIGGER IF NOT EXISTS rules_clients_removed AFTER DELETE ON rules BEGIN "
+            "DELETE FROM rule_clients WHERE rule_id = OLD.id; END",
+            "DELETE FROM rule_clients WHERE rule_id NOT IN (SELECT id FROM rules)",
+        });
     if (!earlier.empty()) {
       // Earlier versions kept every upload as a row of its own; fold them in once.
       statements.insert(statements.end(),

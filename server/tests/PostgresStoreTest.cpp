@@ -209,5 +209,22 @@ TEST_F(PostgresStoreTest, TheFirstUploadAfterTheDatabaseServerDroppedTheConnecti
   EXPECT_EQ(stored[1].Reports, 2);
 }
 
+TEST_F(PostgresStoreTest, ADeletedRulesClientsGoWithItAndNoNewRuleInheritsThem) {
+  RunningServer server(Options(first_));
+  for (const char* client : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+    ASSERT_EQ(Upload(server, "deleted+later", client), 200);
+  }
+  const Connection operatorDb = Connect(connInfo_.c_str());
+  ASSERT_TRUE(Exec(operatorDb.get(), "DELETE FROM rules WHERE ruleinfo = 'deleted later'"));
+  const std::unique_ptr<PGresult, void (*)(PGresult*)> left(
+      PQexec(operatorDb.get(), "SELECT count(*) FROM rule_clients"), PQclear);
+  ASSERT_EQ(PQresultStatus(left.get()), PGRES_TUPLES_OK);
+  EXPECT_STREQ(PQgetvalue(left.get(), 0, 0), "0");
+  ASSERT_EQ(Upload(server, "new+rule", "10.0.0.4"), 200);
+  const auto stored = ListOf(server.Uploads());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Clients, 1);
+}
+
 }  // namespace
 }  // namespace quellox::server

@@ -379,3 +379,73 @@ TEST(UploadStoreTest, AListingWritesNothingAndWaitsForNoWriter) {
 
 }  // namespace
 }  // namespace quellox::server
+
+namespace quellox::server {
+namespace {
+
+std::int64_t CountOf(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* statement = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
+
+bool Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_busy_timeout(db, 5000);
+  const bool done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
+// A store as an earlier version set it up: ids that SQLite hands out again, and a client
+// row left behind by an operator's DELETE.
+void MakeEarlierStore(const std::string& path) {
+  ASSERT_TRUE(Exec(path,
+                   "CREATE TABLE rules (id INTEGER PRIMARY KEY, ruleinfo TEXT NOT NULL UNIQUE, "
+                   "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL);"
+                   "CREATE TABLE rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
+                   "PRIMARY KEY (rule_id, client));"
+                   "INSERT INTO rules VALUES (1, 'kept', 2, '2016-07-06T00:00:00.000Z', '2016-07-06T00:00:00.000Z');"
+                   "INSERT INTO rule_clients VALUES (1, 'x'), (1, 'y'), (7, 'orphan');"));
+}
+
+class DeletedRuleTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DeletedRuleTest, ARuleAddedAfterADeleteInheritsNoneOfTheDeletedRulesClients) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/uploads.sqlite3";
+  if (GetParam()) {
+    MakeEarlierStore(path);
+  }
+  std::string error;
+  const auto store = UploadStore::OpenSqlite(path, error);
+  ASSERT_TRUE(store) << error;
+  store->SetLimits({.UploadsPerHour = 1000});
+  for (const char* client : {"a", "b", "c", "d", "e", "f"}) {
+    ASSERT_EQ(store->Add("deleted later", client), UploadStore::Outcome::Stored);
+  }
+  const std::int64_t deletedId = CountOf(path, "SELECT id FROM rules WHERE ruleinfo = 'deleted later'");
+  // The operator's DELETE of the newest rule: SQLite would give its id to the next one.
+  ASSERT_TRUE(Exec(path, "DELETE FROM rules WHERE ruleinfo = 'deleted later'"));
+  EXPECT_EQ(CountOf(path, "SELECT count(*) FROM rule_clients WHERE rule_id NOT IN (SELECT id FROM rules)"), 0);
+  ASSERT_EQ(store->Add("new rule", "g"), UploadStore::Outcome::Stored);
+  EXPECT_GT(CountOf(path, "SELECT id FROM rules WHERE ruleinfo = 'new rule'"), deletedId);
+  for (const RuleReport& report : ListOf(*store)) {
+    EXPECT_EQ(report.Clients, report.RuleInfo == "kept" ? 2 : 1) << report.RuleInfo;
+  }
+  EXPECT_EQ(CountOf(path, "SELECT count(*) FROM rules"), GetParam() ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FreshAndEarlierStores, DeletedRuleTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StoreOfAnEarlierVersion" : "NewStore"; });
+
+}  // namespace
+}  // namespace quellox::server
