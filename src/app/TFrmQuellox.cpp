@@ -38,6 +38,10 @@ constexpr const char* kMsgPublicMissing = "找不到公共弹窗数据库文件:
 constexpr const char* kMsgLookedIn = "查找的文件夹: ";
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
 constexpr const char* kMsgFirstRun = "软件运行后将会自动最小化到 系统托盘 区域!";
+// Windows 11 puts a new program's tray icon in the overflow, where a user never looks.
+constexpr const char* kMsgFindTrayIcon =
+    "找不到图标时，请点任务栏右端的“^”(显示隐藏的图标)：Windows 11 "
+    "会把新程序的图标放在那里，把它拖到任务栏上即可一直显示。";
 constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自行添加的才能修改。";
 // The tray icon's tooltip says where the window is.
 constexpr const char* kTipShown = "Quellox";
@@ -192,7 +196,7 @@ void TFrmQuellox::CreateSteps() {
   if (settings_->ReadBool("FirstTimeRun", true)) {
     btnStartOffClick();
     settings_->WriteBool("FirstTimeRun", false);
-    platform_.dialogs.Message(DialogOwner::Main, kMsgFirstRun);
+    platform_.dialogs.Message(DialogOwner::Main, std::string(kMsgFirstRun) + "\r\n\r\n" + kMsgFindTrayIcon);
     if (Ending()) return;
     showOnStart_ = true;
   }

@@ -13,7 +13,11 @@
 namespace quellox::e2e {
 namespace {
 
-constexpr const char* kFirstRunNotice = "软件运行后将会自动最小化到 系统托盘 区域!";
+// It also says where Windows 11 hides a new tray icon and how to keep it shown.
+constexpr const char* kFirstRunNotice =
+    "软件运行后将会自动最小化到 系统托盘 区域!\r\n\r\n"
+    "找不到图标时，请点任务栏右端的“^”(显示隐藏的图标)：Windows 11 "
+    "会把新程序的图标放在那里，把它拖到任务栏上即可一直显示。";
 constexpr const char* kPublicMissing = "找不到公共弹窗数据库文件:PublicData.txt";
 constexpr Millis kExitTimeout{10000};
 

@@ -12,6 +12,11 @@ constexpr const char* kPublicRules =
     "160706\r\n"
     "xx广告||||0|0|12|12\r\n"
     "*|AdClass|400*300||0|0|12|12\r\n";
+// The first start's notice, with where Windows 11 hides a new tray icon.
+constexpr const char* kFirstRunNotice =
+    "软件运行后将会自动最小化到 系统托盘 区域!\r\n\r\n"
+    "找不到图标时，请点任务栏右端的“^”(显示隐藏的图标)：Windows 11 "
+    "会把新程序的图标放在那里，把它拖到任务栏上即可一直显示。";
 
 RegValue Dword(std::uint32_t v) {
   return {RegType::Dword,
@@ -28,7 +33,7 @@ TEST(StartupTest, FirstStartSwitchesAutostartOnShowsNoticeAndWindow) {
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->Type, RegType::Sz);
   EXPECT_EQ(world.registry.GetRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", "FirstTimeRun"), Dword(0));
-  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"软件运行后将会自动最小化到 系统托盘 区域!"});
+  EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{kFirstRunNotice});
   EXPECT_TRUE(world.frm->ShowOnStart());
   EXPECT_TRUE(world.view.Shown);
   EXPECT_TRUE(world.view.Visible[MainControl::ImgBtn1]);
@@ -133,7 +138,7 @@ TEST(StartupTest, HeaderThatIsNotANumberStillRunsTheFirstStart) {
   AppWorld world;
   world.PutPublic("abc\r\nxx广告||||0|0|12|12\r\n");
   world.Start();
-  EXPECT_TRUE(world.dialogs.Saw("软件运行后将会自动最小化到 系统托盘 区域!"));
+  EXPECT_TRUE(world.dialogs.Saw(kFirstRunNotice));
   EXPECT_TRUE(world.view.Shown);
   EXPECT_TRUE(world.view.IsCheckTimerEnabled());
 }
