@@ -38,11 +38,14 @@ BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleLis
 
 void BlockingEngine::SetOn(bool on) {
   on_ = on;
-  view_.EnableCheckTimer(on);
+  // A window our close request was sent to may still go: the ticks watch it while blocking
+  // is off, until it goes or its time is up, so the block is neither lost nor recorded late.
+  view_.EnableCheckTimer(on || Cycle.Watching());
 }
 
 void BlockingEngine::Stop() {
-  SetOn(false);
+  on_ = false;
+  view_.EnableCheckTimer(false);
   view_.WatchWindowEvents(false);
   Apply(scheduler_.Stop());
 }
@@ -57,9 +60,14 @@ bool BlockingEngine::EarlyTimerFired() { return Apply(scheduler_.TimerFired(plat
 
 BlockingEngine::Outcome BlockingEngine::RunCycle(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,
                                                  WindowHandle editorWindow, bool byEvent) {
+  Outcome outcome;
+  if (!on_) {
+    outcome.Result = Cycle.WatchLateCloses();
+    if (!Cycle.Watching()) view_.EnableCheckTimer(false);
+    return outcome;
+  }
   if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
   const CheckContext context{view_.Handle(), editorWindow, ownProcessId_, byEvent, choices_};
-  Outcome outcome;
   scheduler_.CycleStarting();
   try {
     outcome.Result = Cycle.CheckPopups(rules, context);

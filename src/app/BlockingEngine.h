@@ -29,7 +29,8 @@ class BlockingEngine {
   BlockingEngine(const BlockingEngine&) = delete;
   BlockingEngine& operator=(const BlockingEngine&) = delete;
 
-  // The check timer runs exactly while blocking is on.
+  // The check timer runs while blocking is on, and after it went off while a window that
+  // a close request was sent to is still watched.
   bool On() const { return on_; }
   void SetOn(bool on);
   // For good: blocking off, no window events, nothing waiting for an early cycle.
@@ -44,7 +45,8 @@ class BlockingEngine {
     CycleResult Result;
     bool RunAgainNow = false;  // events came meanwhile and the budget has a cycle for them
   };
-  // One check cycle over rules; the caller has made sure none is running.
+  // One check cycle over rules; the caller has made sure none is running. With blocking
+  // off, only the watch over windows that a close request was sent to.
   Outcome RunCycle(const std::shared_ptr<const std::vector<TRuleInfo>>& rules, WindowHandle editorWindow, bool byEvent);
 
   // The state and count columns of the rule list.

@@ -159,6 +159,7 @@ BlockLog::~BlockLog() { view_.SetRowSource(MainList::lvBlockList, nullptr); }
 
 bool BlockLog::LoadBlockLog(std::string* error) {
   lines_ = LineBuffer();
+  unrecordedRules_.clear();
   linesOnDisk_ = 0;
   stamp_.reset();
   fileKnown_ = true;
@@ -198,7 +199,12 @@ bool BlockLog::LoadBlockLog(std::string* error) {
 
 bool BlockLog::RecordBlock(const std::string& caption, const std::string& processFileName, const BlockRule* rule) {
   const std::string timeText = BlockTimeText(locale_, loop_.Now());
-  std::string line = caption + "|" + processFileName + "|" + timeText;
+  // A caption's line breaks would split the record in two, and put every later entry of
+  // the side file against the wrong line.
+  std::string shown = caption;
+  std::replace_if(
+      shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::string line = shown + "|" + processFileName + "|" + timeText;
   if (encoding_ == Encoding::Ansi && locale_.FromAnsi(locale_.ToAnsi(line)) != line) {
     // The whole file changes form: the ANSI lines before are rewritten once, with a copy.
     encoding_ = Encoding::Utf8;
@@ -206,11 +212,14 @@ bool BlockLog::RecordBlock(const std::string& caption, const std::string& proces
     backupDue_ = true;
   }
   lines_.Append(line);
+  if (rule) unrecordedRules_.push_back({lines_.Count() - 1, *rule});
   if (!WriteFile()) return false;
-  const auto first = static_cast<std::uint32_t>(caption.size() + 1);
+  const auto first = static_cast<std::uint32_t>(shown.size() + 1);
   rows_.push_back({static_cast<std::uint32_t>(lines_.Count() - 1), first,
                    first + static_cast<std::uint32_t>(processFileName.size() + 1)});
-  if (rule) rules_.Record(lines_.Count() - 1, line, *rule);
+  // A block whose line an earlier write could not take reached the file with this one.
+  for (const auto& [index, by] : unrecordedRules_) rules_.Record(index, lines_.Line(index), by);
+  unrecordedRules_.clear();
   view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
   return true;
 }
@@ -308,6 +317,7 @@ bool BlockLog::ReadBackUnloadedFile() {
     lines.AppendFrom(lines_, 0);
     lines_ = std::move(lines);
     for (Row& row : rows_) row.Line += static_cast<std::uint32_t>(earlier);
+    for (auto& entry : unrecordedRules_) entry.first += earlier;
   }
   fileKnown_ = true;
   stamp_.reset();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "blocklog/BlockRules.h"
@@ -132,6 +133,8 @@ class BlockLog : public RowSource {
   LineBuffer lines_;
   std::deque<Row> rows_;  // a line whose write failed has no row
   BlockRules rules_;
+  // Blocks whose line the file has not taken yet, by line index, with the rule that made each.
+  std::vector<std::pair<std::size_t, BlockRule>> unrecordedRules_;
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then

@@ -69,9 +69,28 @@ bool BlockRules::Parse(std::string_view text, Parsed& parsed) {
 void BlockRules::Record(std::size_t index, std::string_view line, const BlockRule& rule) {
   byLine_[index] = rule;
   ++counts_[rule.Key];
-  const std::string entry = std::to_string(index) + (rule.IsPublic ? " P " : " O ") + std::to_string(rule.Number) +
-                            " " + rule.Key + " " + LineCheck(line) + "\r\n";
-  if (!files_.Append(fileName_, entry) && !files_.Exists(fileName_)) files_.Replace(fileName_, entry);
+  unwritten_ += std::to_string(index) + (rule.IsPublic ? " P " : " O ") + std::to_string(rule.Number) + " " + rule.Key +
+                " " + LineCheck(line) + "\r\n";
+  WriteUnwritten();
+}
+
+bool BlockRules::WriteUnwritten() {
+  const std::optional<FileStamp> now = files_.Stamp(fileName_);
+  if (now != stamp_) {
+    // Changed behind our back (or made or cut by another copy): look at how it ends now.
+    const std::optional<std::string> bytes = now ? files_.ReadAll(fileName_) : std::string();
+    if (!bytes) return false;
+    cutLast_ = !bytes->empty() && bytes->back() != '\n';
+  }
+  // After a cut last line the entry starts a line of its own, or both would read as one
+  // damaged entry; the cut one is lost either way.
+  const std::string bytes = (cutLast_ ? "\r\n" : "") + unwritten_;
+  const bool written = now ? files_.Append(fileName_, bytes) : files_.Replace(fileName_, bytes);
+  if (!written) return false;
+  unwritten_.clear();
+  cutLast_ = false;
+  stamp_ = files_.Stamp(fileName_);
+  return true;
 }
 
 const BlockRule* BlockRules::RuleOf(std::size_t index) const {

@@ -34,7 +34,10 @@ class BlockRules {
   void Load(std::size_t lineCount, LineAt&& line) {
     byLine_.clear();
     counts_.clear();
+    unwritten_.clear();
+    stamp_ = files_.Stamp(fileName_);
     const std::optional<std::string> bytes = files_.ReadAll(fileName_);
+    cutLast_ = bytes && !bytes->empty() && bytes->back() != '\n';
     if (!bytes) return;
     std::size_t start = 0;
     while (start < bytes->size()) {
@@ -50,8 +53,9 @@ class BlockRules {
       start = end + 1;
     }
   }
-  // The block of log line index, whose text is line, was made by rule. A side file that
-  // cannot be written loses the entry, not the block.
+  // The block of log line index, whose text is line, was made by rule. An entry the side
+  // file could not take goes with the next one; the file is only ever appended to, so a
+  // moment's lock costs no earlier entry.
   void Record(std::size_t index, std::string_view line, const BlockRule& rule);
   // The rule of log line index; nullptr for a line recorded before rules were kept.
   const BlockRule* RuleOf(std::size_t index) const;
@@ -66,9 +70,14 @@ class BlockRules {
   };
   static bool Parse(std::string_view text, Parsed& parsed);
   static std::string LineCheck(std::string_view line);
+  // Appends what is unwritten; false when the file did not take it.
+  bool WriteUnwritten();
 
   FileSystem& files_;
   std::string fileName_;
+  std::string unwritten_;           // entries the file has not taken yet, in order
+  std::optional<FileStamp> stamp_;  // the file as we last saw it
+  bool cutLast_ = false;            // its last line has no break: a write that did not finish
   std::unordered_map<std::size_t, BlockRule> byLine_;
   std::unordered_map<std::string, std::uint32_t> counts_;
 };

@@ -76,7 +76,11 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
   const std::vector<TWinCls>* classes = &snapshot_.ClsList();
   MatchScope scope = MatchScope::Desktop;
   CycleResult result;
-  if (!closing_.empty() && !RecordLateCloses()) return RecordFailure(std::move(result));
+  // The full look of a tick watches the windows that may still go; a cycle over the windows
+  // that events named costs no more than their captions.
+  if (!context.EventWindowsOnly && !closing_.empty() && !RecordLateCloses()) {
+    return RecordFailure(std::move(result));
+  }
   if (!failed_.Empty()) failed_.ForgetIf([this](WindowHandle window) { return !desktop_.IsWindow(window); });
   if (context.EventWindowsOnly) {
     // Only the windows that events brought or renamed: the others were matched by an
@@ -101,31 +105,21 @@ CycleResult CheckCycle::CheckPopups(const std::shared_ptr<const std::vector<TRul
       const TRuleInfo& rule = (*ownRules)[i];
       MatchResult match = matches[i];
       if (rule.Caption.empty() || !match.Found) continue;
-      if (choices) {
-        if (ruleOff_[i]) continue;
-        // The first window the rule names may be one it must leave alone, a protected
-        // program's document above an advertisement of the same caption: the rule goes on
-        // to the next window it names.
-        const RuleReach reach = ruleReach_[i];
-        if (reach != RuleReach::AnyWindow && LeftAloneBy(match.Handle, reach, result) != LeftAlone::No) {
-          match = ReferenceMatchRule(rule, *caps, *classes, [&](WindowHandle candidate) {
-            return LeftAloneBy(candidate, reach, result) != LeftAlone::No;
-          });
-          if (!match.Found) continue;
-        }
+      if (choices && ruleOff_[i]) continue;
+      const RuleReach reach = choices ? ruleReach_[i] : RuleReach::AnyWindow;
+      // The first window the rule names may be one it must pass over: one of ours, a
+      // protected program's document above an advertisement of the same caption, or a
+      // window that refused us a moment ago. The rule goes on to the next window it names.
+      const auto passOver = [&](WindowHandle candidate) { return PassesOver(candidate, reach, context, result); };
+      if (passOver(match.Handle)) {
+        match = ReferenceMatchRule(rule, *caps, *classes, passOver);
+        if (!match.Found) continue;
       }
       const WindowHandle window = match.Handle;
-      if (rule.Caption != "*") {
-        if (window == 0 || window == context.MainWindow || window == context.EditorWindow) continue;
-        if (!WindowFitsRule(facts_, rule, window)) continue;
-      }
-      // A rule naming our own image must not make us end ourselves, nor one naming a
-      // process the system needs end that; such a window is left alone.
-      if (match.Terminate &&
-          (IsSystemProcessName(rule.ProcName) ||
-           (context.OwnProcessId != 0 && desktop_.WindowProcessId(window) == context.OwnProcessId))) {
-        continue;
-      }
+      if (window == 0) continue;
+      if (rule.Caption != "*" && !WindowFitsRule(facts_, rule, window)) continue;
+      // Nor may a rule naming a process the system needs end that; such a window is left alone.
+      if (match.Terminate && IsSystemProcessName(rule.ProcName)) continue;
       actingRule_ = &rule;
       actingIndex_ = i;
       const Outcome outcome = Act(window, rule, match.Terminate, result);
@@ -162,6 +156,18 @@ void CheckCycle::ApplyChoices(const std::shared_ptr<const std::vector<TRuleInfo>
   }
 }
 
+bool CheckCycle::PassesOver(WindowHandle window, RuleReach reach, const CheckContext& context, CycleResult& result) {
+  // Our own windows, message boxes included (captioned "Quellox" like any program's might
+  // be): a rule closing one would end the loop that waits on it.
+  if (window == context.MainWindow || window == context.EditorWindow ||
+      (context.OwnProcessId != 0 && snapshot_.ProcessIdOf(window) == context.OwnProcessId)) {
+    return true;
+  }
+  if (reach != RuleReach::AnyWindow && LeftAloneBy(window, reach, result) != LeftAlone::No) return true;
+  return !failed_.Empty() &&
+         failed_.Check(window, snapshot_.ProcessIdOf(window), loop_.TickMs()) == FailedActions::Allowed::Nothing;
+}
+
 LeftAlone CheckCycle::LeftAloneBy(WindowHandle window, RuleReach reach, CycleResult& result) {
   const LeftAlone why = choices_->Check(reach, snapshot_.ProcessName(window),
                                         [&] { return IsMainWindowShape(desktop_.ShapeOf(window)); });
@@ -174,9 +180,9 @@ LeftAlone CheckCycle::LeftAloneBy(WindowHandle window, RuleReach reach, CycleRes
 
 CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, bool terminate, CycleResult& result) {
   const Target target{window, facts_.GetWindowCaption(window), snapshot_.ProcessName(window), StateOf(window)};
-  const FailedActions::Look look{target.Caption, target.Before.Visible};
+  const ProcessId process = snapshot_.ProcessIdOf(window);
   const std::int64_t now = loop_.TickMs();
-  const FailedActions::Allowed allowed = failed_.Check(window, look, now);
+  const FailedActions::Allowed allowed = failed_.Check(window, process, now);
   if (allowed == FailedActions::Allowed::Nothing) return Outcome::HeldBack;
   // This action's own outcome says what becomes of the window now.
   std::erase_if(closing_, [window](const Closing& entry) { return entry.Window.Window == window; });
@@ -190,18 +196,24 @@ CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, 
   // A window the click got rid of is recorded once, and its handle gets nothing more.
   ActionResult answer = ActionResult::Done;
   if (outcome == Outcome::Unchanged) outcome = CloseMatchedWindow(target, terminate, answer);
+  if (answer == ActionResult::Done) failed_.Answered(process);
   if (outcome != Outcome::Unchanged) {
     failed_.Forget(window);
     return outcome;
   }
   // A request that timed out still waits in the program's queue, and the window goes when
-  // the program gets to it. One that was answered and left the window has done all it will.
-  if (answer == ActionResult::TimedOut) AwaitClosing(target, rule, actingIndex_);
+  // the program gets to it; one that was answered may have started a close that takes its
+  // time (an animation, a question to save). Either is ours to record if the window goes.
+  if (answer == ActionResult::TimedOut || (answer == ActionResult::Done && desktop_.IsWindow(window))) {
+    AwaitClosing(target, rule, actingIndex_);
+  }
   if (answer == ActionResult::Denied || answer == ActionResult::TimedOut) {
-    failed_.Failed(window, look, FailedActions::Failure::Refused, now);
+    failed_.Failed(window, process,
+                   answer == ActionResult::Denied ? FailedActions::Failure::Denied : FailedActions::Failure::TimedOut,
+                   now);
     Notice(target, answer, result);
   } else if (clicked) {
-    failed_.Failed(window, look, FailedActions::Failure::Click, now);
+    failed_.Failed(window, process, FailedActions::Failure::Click, now);
   }
   return Outcome::Unchanged;
 }
@@ -210,8 +222,9 @@ CheckCycle::Outcome CheckCycle::CloseMatchedWindow(const Target& target, bool te
   if (terminate && !IsSystemProcessName(target.ProcessName)) {
     result = Worse(result, facts_.KillWindowProcess(target.Window));
   }
-  const std::int64_t deadline = loop_.TickMs() + kCloseWaitMs;
   const ActionResult closed = desktop_.RequestClose(target.Window);
+  // From the answer on: a program that took its time to answer closes after it.
+  const std::int64_t deadline = loop_.TickMs() + kCloseWaitMs;
   // A terminated process's window is gone before the request: that is no failure.
   if (closed != ActionResult::Failed || desktop_.IsWindow(target.Window)) result = Worse(result, closed);
   if (closed == ActionResult::Done) {
@@ -261,6 +274,18 @@ void CheckCycle::Notice(const Target& target, ActionResult why, CycleResult& res
 
 void CheckCycle::AwaitClosing(const Target& target, const TRuleInfo& rule, std::size_t index) {
   closing_.push_back({target, rule, index, loop_.TickMs() + kLateCloseMs});
+}
+
+CycleResult CheckCycle::WatchLateCloses() {
+  CycleResult result;
+  if (running_) {
+    result.Skipped = true;
+    return result;
+  }
+  running_ = true;
+  const ScopeExit notRunning([this] { running_ = false; });
+  if (!RecordLateCloses()) return RecordFailure(std::move(result));
+  return result;
 }
 
 bool CheckCycle::RecordLateCloses() {

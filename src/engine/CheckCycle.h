@@ -48,6 +48,11 @@ class CheckCycle {
 
   // A call made from a pump inside a running cycle returns at once with Skipped.
   CycleResult CheckPopups(const std::shared_ptr<const std::vector<TRuleInfo>>& rules, const CheckContext& context);
+  // Only the watch over windows a close request was sent to: records those that went.
+  // For the check timer while blocking is off and a window is still watched.
+  CycleResult WatchLateCloses();
+  // A window a close request was sent to is still watched (for five seconds at most).
+  bool Watching() const { return !closing_.empty(); }
   WindowHandle LastClosedWnd() const { return lastClosedWnd_; }
   bool Running() const { return running_; }
   // Cycles that ran (not the skipped ones), for counting them from outside.
@@ -77,7 +82,8 @@ class CheckCycle {
   // Records the window when the action made it go or hid it.
   Outcome Finish(const Target& target);
   // A window whose program was too busy to answer the close request goes when it gets to
-  // it, after the cycle: still ours to record, so the next cycles look whether it went.
+  // it, after the cycle, and one whose program answered may take a while to go: still ours
+  // to record, so the next cycles look whether it went, for five seconds and no longer.
   struct Closing {
     Target Window;
     TRuleInfo Rule;
@@ -93,6 +99,9 @@ class CheckCycle {
   // the system's sleeps last.
   void WaitForChange(WindowHandle window, const WindowState& before, std::int64_t deadlineMs);
   void Notice(const Target& target, ActionResult why, CycleResult& result);
+  // Whether the rule passes over the window to the next it names: ours, left alone by the
+  // user's choices, or held back after a failure.
+  bool PassesOver(WindowHandle window, RuleReach reach, const CheckContext& context, CycleResult& result);
   // Why the rule, reaching only so far, leaves the window alone; noted in result.
   LeftAlone LeftAloneBy(WindowHandle window, RuleReach reach, CycleResult& result);
   // Per rule of the walked rules: switched off, and how far it reaches; kept while the

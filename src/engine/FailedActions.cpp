@@ -4,34 +4,48 @@
 
 namespace quellox {
 
-FailedActions::Allowed FailedActions::Check(WindowHandle window, const Look& look, std::int64_t nowMs) {
-  const auto found = entries_.find(window);
-  if (found == entries_.end()) return Allowed::Everything;
-  if (found->second.Seen != look) {
-    entries_.erase(found);
-    return Allowed::Everything;
-  }
-  if (nowMs >= found->second.RetryAtMs) return Allowed::Everything;
-  return found->second.Kind == Failure::Click ? Allowed::NoClick : Allowed::Nothing;
+void FailedActions::BackOff::Failed(std::int64_t nowMs) {
+  if (Waiting(nowMs)) return;
+  if (Started) Ms = std::min(Ms * 2, kLongestBackOffMs);
+  Started = true;
+  RetryAtMs = nowMs + Ms;
 }
 
-void FailedActions::Failed(WindowHandle window, const Look& look, Failure failure, std::int64_t nowMs) {
-  const auto found = entries_.find(window);
-  if (found == entries_.end() || found->second.Seen != look) {
-    entries_[window] = Entry{look, nowMs + kFirstBackOffMs, kFirstBackOffMs, failure};
+FailedActions::Allowed FailedActions::Check(WindowHandle window, ProcessId process, std::int64_t nowMs) const {
+  Allowed allowed = Allowed::Everything;
+  if (const auto found = processes_.find(process); process != 0 && found != processes_.end()) {
+    if (found->second.Wait.Waiting(nowMs)) return Allowed::Nothing;
+    // Its input is dropped as its close requests are refused: a click would only move
+    // the pointer onto it.
+    allowed = Allowed::NoClick;
+  }
+  if (const auto found = windows_.find(window); found != windows_.end() && found->second.Wait.Waiting(nowMs)) {
+    return found->second.Kind == Failure::Click ? Allowed::NoClick : Allowed::Nothing;
+  }
+  return allowed;
+}
+
+void FailedActions::Failed(WindowHandle window, ProcessId process, Failure failure, std::int64_t nowMs) {
+  if (failure == Failure::Denied && process != 0) {
+    ProcessEntry& entry = processes_[process];
+    entry.Wait.Failed(nowMs);
+    entry.Windows.insert(window);
     return;
   }
-  Entry& entry = found->second;
+  WindowEntry& entry = windows_[window];
+  entry.Wait.Failed(nowMs);
   // A refusal while only clicks were held back keeps the back-off that runs.
-  if (nowMs >= entry.RetryAtMs) {
-    entry.BackOffMs = std::min(entry.BackOffMs * 2, kLongestBackOffMs);
-    entry.RetryAtMs = nowMs + entry.BackOffMs;
-  }
   entry.Kind = failure;
 }
 
+void FailedActions::Answered(ProcessId process) { processes_.erase(process); }
+
 void FailedActions::ForgetIf(const std::function<bool(WindowHandle)>& gone) {
-  std::erase_if(entries_, [&](const auto& entry) { return gone(entry.first); });
+  std::erase_if(windows_, [&](const auto& entry) { return gone(entry.first); });
+  for (auto it = processes_.begin(); it != processes_.end();) {
+    std::erase_if(it->second.Windows, [&](WindowHandle window) { return gone(window); });
+    it = it->second.Windows.empty() ? processes_.erase(it) : std::next(it);
+  }
 }
 
 }  // namespace quellox

@@ -3,12 +3,16 @@
 // refuses the close request, the click and the end of its process, a hung one costs a
 // second per request, and a click that changed nothing would make the pointer jump about
 // three times a second.
+//
+// A failure stays with the window whatever it does meanwhile: a pop-up that counts down in
+// its caption ("广告 30" … "广告 1") is the same stubborn window every second. A refusal
+// stays with the window's process, which refuses every window of it alike.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
+#include <set>
 
 #include "ports/Types.h"
 
@@ -16,41 +20,51 @@ namespace quellox {
 
 class FailedActions {
  public:
-  // What a failure is tied to: a window that changes either may well close now.
-  struct Look {
-    std::string Caption;
-    bool Visible = false;
-    friend bool operator==(const Look&, const Look&) = default;
-  };
   enum class Allowed {
-    Everything,  // never failed in this look, or its back-off ran out
-    NoClick,     // a click changed nothing: close requests only
+    Everything,  // never failed, or its back-off ran out
+    NoClick,     // a click changed nothing, or the process refused us: close requests only
     Nothing,     // the system refused or the window did not answer: held back
   };
   enum class Failure {
-    Click,   // the click left the window as it was
-    Refused  // the close request or the end of the process was refused or timed out
+    Click,     // the click left the window as it was
+    TimedOut,  // the close request was not answered in time
+    Denied,    // the system refused the close request or the end of the process
   };
 
   static constexpr int kFirstBackOffMs = 2000;
   static constexpr int kLongestBackOffMs = 60000;
 
-  // A failure remembered for another look is forgotten.
-  Allowed Check(WindowHandle window, const Look& look, std::int64_t nowMs);
-  // A retry after the back-off ran out that fails again doubles it.
-  void Failed(WindowHandle window, const Look& look, Failure failure, std::int64_t nowMs);
-  void Forget(WindowHandle window) { entries_.erase(window); }
+  // process: the window's; 0 when it is not known.
+  Allowed Check(WindowHandle window, ProcessId process, std::int64_t nowMs) const;
+  // A failure when the back-off has run out doubles it; one inside it keeps the one that runs.
+  void Failed(WindowHandle window, ProcessId process, Failure failure, std::int64_t nowMs);
+  // The process answered a close request: whatever refused us before is over.
+  void Answered(ProcessId process);
+  // The window's own failures; what its process refused stays with the process.
+  void Forget(WindowHandle window) { windows_.erase(window); }
+  // Drops the windows that are gone, and a refusing process once none of its refused
+  // windows is left (its id may go to another program).
   void ForgetIf(const std::function<bool(WindowHandle)>& gone);
-  bool Empty() const { return entries_.empty(); }
+  bool Empty() const { return windows_.empty() && processes_.empty(); }
 
  private:
-  struct Entry {
-    Look Seen;
+  struct BackOff {
     std::int64_t RetryAtMs = 0;
-    int BackOffMs = kFirstBackOffMs;
+    int Ms = kFirstBackOffMs;
+    bool Started = false;  // one ran before: the next is twice as long
+    bool Waiting(std::int64_t nowMs) const { return nowMs < RetryAtMs; }
+    void Failed(std::int64_t nowMs);
+  };
+  struct WindowEntry {
+    BackOff Wait;
     Failure Kind = Failure::Click;
   };
-  std::map<WindowHandle, Entry> entries_;
+  struct ProcessEntry {
+    BackOff Wait;
+    std::set<WindowHandle> Windows;  // those it refused
+  };
+  std::map<WindowHandle, WindowEntry> windows_;
+  std::map<ProcessId, ProcessEntry> processes_;
 };
 
 }  // namespace quellox

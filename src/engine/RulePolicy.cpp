@@ -65,10 +65,11 @@ RuleReach ReachOf(const TRuleInfo& rule) {
 }
 
 bool IsMainWindowShape(const WindowShape& shape) {
-  // The taskbar shows a button for an unowned window that is no tool window, and for any
-  // window that asks for one.
-  const bool taskbarButton = shape.AppWindow || (!shape.Owned && !shape.ToolWindow);
-  return shape.Resizable && taskbarButton;
+  // The taskbar shows a button for an unowned window that is no tool window: that is a
+  // program's own window whatever its border, as a browser in full screen drops its sizing
+  // border and caption. An owned window that asks for a button counts when it can be sized.
+  if (!shape.Owned && !shape.ToolWindow) return true;
+  return shape.Resizable && shape.AppWindow;
 }
 
 bool IsProgramName(std::string_view name) {

@@ -33,8 +33,9 @@ enum class LeftAlone {
   ProtectedMainWindow,  // a protected program's main window, and the rule names only a caption part
 };
 
-// A main window: resizable, with a taskbar button. Tool windows, owned windows and
-// fixed-size pop-ups are not.
+// A main window: unowned and no tool window (it has a taskbar button), whatever its
+// border; or owned, resizable and asking for a taskbar button. Tool windows and other
+// owned windows are not.
 bool IsMainWindowShape(const WindowShape& shape);
 
 // An image file name as the user may give it: no folder, no character Windows keeps out of

@@ -106,6 +106,11 @@ std::string WindowSnapshot::ProcessName(WindowHandle window) {
   return known->second.ProcName;
 }
 
+ProcessId WindowSnapshot::ProcessIdOf(WindowHandle window) {
+  const auto known = known_.find(window);
+  return known == known_.end() ? desktop_.WindowProcessId(window) : known->second.Pid;
+}
+
 void WindowSnapshot::ReadProcessName(Known& known) {
   if (known.ProcNameRead) return;
   known.ProcName = facts_.ProcessNameOf(known.Pid);

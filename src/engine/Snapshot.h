@@ -66,6 +66,8 @@ class WindowSnapshot {
   void Forget(WindowHandle window);
   // The name of the window's process: as a snapshot read it, else read now (and kept).
   std::string ProcessName(WindowHandle window);
+  // The window's process, as a snapshot read it, else asked now.
+  ProcessId ProcessIdOf(WindowHandle window);
   const std::vector<TWinCap>& CapList() const { return capList_; }
   const std::vector<TWinCls>& ClsList() const { return clsList_; }
   // After RefreshEventWindows: the entries of the windows it found new or renamed, in the

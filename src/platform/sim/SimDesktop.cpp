@@ -232,6 +232,7 @@ std::intptr_t SimDesktop::SendMessageTimeout(WindowHandle window, unsigned messa
   }
   if (message == kWmClose) {
     ++closeSends_;
+    if (found->Options.AnswerDelayMs > 0) loop_.Sleep(found->Options.AnswerDelayMs);
     DeliverClose(window);
   }
   return 1;

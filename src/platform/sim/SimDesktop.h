@@ -38,6 +38,9 @@ struct SimWindowOptions {
   bool AtBottom = false;    // top-level: below every other window instead of on top
   CloseReaction OnClose = CloseReaction::Close;
   int CloseDelayMs = 0;
+  // A program that takes this long to answer a close send (under 1000 ms): the send
+  // returns handled then, and CloseDelayMs counts from there.
+  int AnswerDelayMs = 0;
   Rect ClickArea;  // screen coordinates, for CloseReaction::CloseOnClick
 };
 

@@ -159,6 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
             kNone}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The promise in numbers, written out rather than read from the constants: six pop-ups in a
+// row each get their cycle 10 ms after they appear; from the seventh on, one cycle per
+// 100 ms. Each pop-up appears as the cycle before it ends, and a cycle takes 1 ms.
+TEST(CycleSchedulerTest, SixPopUpsInARowGetTheirCyclesAtOnceThenOneEveryHundredMs) {
+  CycleScheduler scheduler;
+  std::vector<std::int64_t> cycles;
+  std::int64_t now = 1000;
+  for (int popUp = 0; popUp < 9; ++popUp) {
+    CycleAction action = scheduler.EventSeen(now);
+    while (action.What == CycleAction::Kind::Arm) {
+      now += action.DelayMs;
+      action = scheduler.TimerFired(now, true);
+    }
+    ASSERT_EQ(action.What, CycleAction::Kind::RunNow) << "pop-up " << popUp;
+    cycles.push_back(now);
+    scheduler.CycleStarting();
+    now += 1;
+    ASSERT_EQ(scheduler.CycleEnded(now, true), CycleAction{});
+  }
+  EXPECT_EQ(cycles, (std::vector<std::int64_t>{1010, 1021, 1032, 1043, 1054, 1065, 1110, 1210, 1310}));
+}
+
 // Driving the scheduler as the program does, with a timer that fires when asked: a flood
 // of events for a second gives the burst and one cycle per refill, not one per event, and
 // the flood never holds the cycles off.
@@ -186,11 +208,12 @@ TEST(CycleSchedulerTest, AFloodOfAThousandEventsInASecondGivesABoundedNumberOfCy
       }
       if (now < endMs && (now - 1000) % stepMs == 0) apply(scheduler.EventSeen(now), now);
     }
+    // A burst of 6, then one per 100 ms.
     const auto floodMs = static_cast<std::size_t>(endMs - 1000);
-    EXPECT_LE(cycles.size(), kEventBurstCycles + floodMs / kEventRefillMs + 1);
-    EXPECT_GE(cycles.size(), floodMs / kEventRefillMs) << "the flood held the cycles off";
-    for (std::size_t i = kEventBurstCycles; i < cycles.size(); ++i) {
-      EXPECT_GE(cycles[i] - cycles[i - kEventBurstCycles], kEventRefillMs) << "cycle " << i;
+    EXPECT_LE(cycles.size(), 6 + floodMs / 100 + 1);
+    EXPECT_GE(cycles.size(), floodMs / 100) << "the flood held the cycles off";
+    for (std::size_t i = 6; i < cycles.size(); ++i) {
+      EXPECT_GE(cycles[i] - cycles[i - 6], 100) << "cycle " << i;
     }
     EXPECT_EQ(dueMs, -1) << "something still waits after the flood";
   }

@@ -109,6 +109,26 @@ TEST_F(RulePreviewTest, ListsTheFirstFewWindowsWithTheirProgramsAndWhyTheyMatter
             "新闻 6 — adpop.exe\r\n头条新闻 5 — adpop.exe\r\n头条新闻 4 — adpop.exe");
 }
 
+// The shell is a concern of its own: taken off the protected programs, a rule reaching the
+// taskbar or a folder window still asks.
+TEST_F(RulePreviewTest, TheShellStillAsksWhenItIsNoLongerProtected) {
+  world.frm->ChangeChoices([](ProgramChoices& choices) { choices.RemoveProtected("explorer.exe"); });
+  world.desktop.AddWindow({.Caption = "任务栏",
+                           .ClassName = "Shell_TrayWnd",
+                           .Bounds = {0, 760, 1280, 800},
+                           .Process = kShellPid,
+                           .Shape = {.ToolWindow = true}});
+  const TRuleInfo rules[] = {{.Caption = "资料"},
+                             {.Caption = "*", .ClassName = "Shell_TrayWnd", .SizeText = "1280*40"}};
+  for (const TRuleInfo& rule : rules) {
+    editor().PrepareEditor(-1, &rule);
+    const RulePreviewResult preview = editor().UpdatePreview();
+    ASSERT_EQ(preview.Windows.size(), 1u) << rule.Caption;
+    EXPECT_EQ(preview.Windows[0].Why, Concern::Shell) << rule.Caption;
+    EXPECT_TRUE(preview.Asks()) << rule.Caption;
+  }
+}
+
 TEST_F(RulePreviewTest, TheQuestionNamesWhatTheRuleWouldCloseConcernsFirst) {
   const TRuleInfo rule{.Caption = "热点"};
   editor().PrepareEditor(-1, &rule);

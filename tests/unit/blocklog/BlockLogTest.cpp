@@ -233,16 +233,18 @@ TEST_F(BlockLogTest, ALogThatDidNotDecodeCleanlyIsRewrittenOnlyWithACopy) {
   EXPECT_EQ(files.Get(kLogFile), chinese);
 }
 
-TEST_F(BlockLogTest, CaptionsWithBarsAndBreaksReadBackDifferently) {
+// A bar stays in the caption and splits it after a restart; a line break would split the
+// record, so it is written as a space.
+TEST_F(BlockLogTest, CaptionsWithBarsReadBackDifferentlyAndBreaksAsSpaces) {
   Load();
   ASSERT_TRUE(log.RecordBlock("a|b", "p.exe"));
-  ASSERT_TRUE(log.RecordBlock("two\r\nlines", ""));
+  ASSERT_TRUE(log.RecordBlock("two\r\nlines\nand\rmore", ""));
   EXPECT_EQ(view.BlockRows[0].Caption, "a|b");
+  EXPECT_EQ(view.BlockRows[1].Caption, "two  lines and more");
   Load();
-  ASSERT_EQ(view.BlockRows.size(), 3u);
+  ASSERT_EQ(view.BlockRows.size(), 2u);
   EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "a", "b", "p.exe|2016/7/6 9:05:05"}));
-  EXPECT_EQ(view.BlockRows[1], (SimBlockRow{"2", "", "", "two"}));
-  EXPECT_EQ(view.BlockRows[2], (SimBlockRow{"3", "lines", "", "2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.BlockRows[1], (SimBlockRow{"2", "two  lines and more", "", "2016/7/6 9:05:05"}));
 }
 
 TEST_F(BlockLogTest, FileWeWroteLastIsAppendedTo) {
@@ -283,13 +285,13 @@ TEST_P(RewriteTable, WritesTheWholeLogInOneStep) {
   EXPECT_EQ(log.BlockLogLines().size(), SplitLines(GetParam().AtLoad.value_or("")).size() + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RewriteTable,
-    ::testing::Values(RewriteCase{"ChangedBySomebodyElse", "old\r\n", "changed\r\n"},
-                      RewriteCase{"Deleted", "old\r\n", std::nullopt},
-                      RewriteCase{"NoFinalLineBreak", "old", "old"}, RewriteCase{"LfLineEnds", "a\nb\n", "a\nb\n"},
-                      RewriteCase{"NoFileAtLoad", std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, RewriteTable,
+                         ::testing::Values(RewriteCase{"ChangedBySomebodyElse", "old\r\n", "changed\r\n"},
+                                           RewriteCase{"Deleted", "old\r\n", std::nullopt},
+                                           RewriteCase{"NoFinalLineBreak", "old", "old"},
+                                           RewriteCase{"LfLineEnds", "a\nb\n", "a\nb\n"},
+                                           RewriteCase{"NoFileAtLoad", std::nullopt, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BlockLogTest, FullDiskKeepsTheFileAndTheLineForTheNextWrite) {
   files.Put(kLogFile, "old\r\n");
@@ -344,6 +346,72 @@ TEST_F(BlockLogTest, RowsOutsideTheLogHaveEmptyTexts) {
     log.CellText(row, column, text);
     EXPECT_EQ(text, "") << row << "," << column;
   }
+}
+
+// The side file beside the log, through a moment when one of the two files is held: each
+// block gets its rule and its count once both files took it, the side file is only ever
+// appended to, and a restart reads every entry against its line.
+const std::string kSideFile = "拦截记录规则.txt";
+const BlockRule kByRule{true, 3, "0123456789abcdef"};
+
+struct SideFileCase {
+  const char* Name;
+  std::string HeldFile;   // held for the first of two records
+  bool LogLoaded = true;  // false: the log was held at start as well
+  std::size_t Rows;       // rows after a restart
+};
+
+class SideFileTable : public BlockLogTest, public ::testing::WithParamInterface<SideFileCase> {};
+
+TEST_P(SideFileTable, EveryBlockGetsItsRuleOnceTheFilesTakeIt) {
+  const SideFileCase& c = GetParam();
+  files.Put(kLogFile, "old|o.exe|t\r\n");
+  files.Put(kSideFile, "");
+  if (!c.LogLoaded) files.Lock(kLogFile);
+  std::string error;
+  ASSERT_EQ(log.LoadBlockLog(&error), c.LogLoaded);
+  if (c.LogLoaded) {
+    ASSERT_TRUE(log.RecordBlock("first", "a.exe", &kByRule));
+  }
+  const std::string sideBefore = files.Get(kSideFile).value_or("");
+  files.Lock(c.HeldFile);
+  const bool written = log.RecordBlock("second", "b.exe", &kByRule);
+  EXPECT_EQ(written, c.HeldFile != kLogFile);
+  files.Unlock(c.HeldFile);
+  files.Unlock(kLogFile);
+  ASSERT_TRUE(log.RecordBlock("third", "c.exe", &kByRule));
+  EXPECT_EQ(files.ReplaceAttempts(kSideFile), 0) << "the side file was written whole";
+  EXPECT_EQ(files.Get(kSideFile).value_or("").substr(0, sideBefore.size()), sideBefore);
+
+  BlockLog again{files, locale, loop, view};
+  ASSERT_TRUE(again.LoadBlockLog(nullptr));
+  ASSERT_EQ(again.RowCount(), static_cast<int>(c.Rows));
+  EXPECT_EQ(again.RuleOfRow(0), nullptr);
+  for (int row = 1; row < again.RowCount(); ++row) {
+    ASSERT_NE(again.RuleOfRow(row), nullptr) << row;
+    EXPECT_EQ(*again.RuleOfRow(row), kByRule);
+  }
+  EXPECT_EQ(again.BlocksBy(kByRule.Key), c.Rows - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SideFileTable,
+                         ::testing::Values(SideFileCase{"SideFileHeld", kSideFile, true, 4},
+                                           SideFileCase{"LogHeld", kLogFile, true, 4},
+                                           SideFileCase{"LogHeldSinceStart", kLogFile, false, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A rule entry is kept only for the line it was made for: a log changed behind our back
+// (an editor, another copy) shows no rule against the lines it now holds.
+TEST_F(BlockLogTest, ALineChangedBehindOurBackShowsNoRule) {
+  Load();
+  ASSERT_TRUE(log.RecordBlock("mine", "a.exe", &kByRule));
+  ASSERT_TRUE(log.RecordBlock("kept", "a.exe", &kByRule));
+  const std::string kept = log.BlockLogLines()[1];
+  files.Put(kLogFile, "theirs|x.exe|t\r\n" + kept + "\r\n");
+  Load();
+  EXPECT_EQ(log.RuleOfRow(0), nullptr);
+  ASSERT_NE(log.RuleOfRow(1), nullptr);
+  EXPECT_EQ(*log.RuleOfRow(1), kByRule);
 }
 
 }  // namespace

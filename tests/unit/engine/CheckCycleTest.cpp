@@ -108,17 +108,15 @@ TEST_F(CheckCycleTest, ABlockOpensTheProcessOnlyWhereItsNameIsNeededAndOnce) {
   EXPECT_EQ(desktop.ProcessOpens(), opensBefore + 2);
 }
 
-TEST_F(CheckCycleTest, MainWindowIsNeverClosedAndEditorOnlyByClassRule) {
-  Run({CaptionRule("Quellox"), CaptionRule("添加规则")});
-  EXPECT_TRUE(desktop.Exists(context.MainWindow));
-  EXPECT_TRUE(desktop.Exists(context.EditorWindow));
-  EXPECT_EQ(desktop.CloseSends(), 0);
-
-  // The editor is hidden, so a "*" rule fitting it counts as closing it at once.
-  Run({ClassRule("TFrmNewItem", "400*300")});
-  EXPECT_EQ(desktop.Messages().size(), 1u);
-  EXPECT_EQ(desktop.Messages()[0].Window, context.EditorWindow);
-  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"添加规则", "Quellox.exe"}}));
+// No rule acts on a window of ours: the main window, the editor, a message box (captioned
+// "Quellox" as any program's may be), whatever the rule names them by.
+TEST_F(CheckCycleTest, NoRuleActsOnAnyOfOurOwnWindows) {
+  desktop.AddWindow({.Caption = "Quellox", .ClassName = "#32770", .Process = kOwnPid, .Shape = {.Owned = true}});
+  Run({CaptionRule("Quellox"), CaptionRule("添加规则"), ClassRule("TFrmNewItem", "400*300"),
+       ClassRule("#32770", "400*300")});
+  EXPECT_TRUE(desktop.Messages().empty());
+  EXPECT_TRUE(recorder.Records.empty());
+  EXPECT_EQ(cycle.LastClosedWnd(), 0u);
 }
 
 TEST_F(CheckCycleTest, OwnProcessIsNeverTerminatedNorSentAnything) {
@@ -325,6 +323,77 @@ TEST_P(CloseWaitTable, CloseRequestIsWaitedForSixtyMillisecondsOnTheClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sleeps, CloseWaitTable, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A program that takes 200 ms to answer the close request and goes 30 ms after: the wait
+// counts from the answer, so the same cycle records it.
+TEST_F(CheckCycleTest, CloseWaitStartsWhenTheAnswerComes) {
+  loop.SetTimerTickMicroseconds(15625);
+  const WindowHandle slow = AddAd("slow answer", {.CloseDelayMs = 30, .AnswerDelayMs = 200});
+  const std::int64_t start = loop.NowMs();
+  Run({CaptionRule("slow")});
+  EXPECT_FALSE(desktop.Exists(slow));
+  EXPECT_EQ(recorder.Records, (std::vector<Record>{{"slow answer", "adpop.exe"}}));
+  EXPECT_LE(loop.NowMs() - start, 200 + 60 + 16);
+}
+
+// What the watch records after the cycle that sent the close request: a window that goes
+// within five seconds of it, once, credited to the rule that acted on it; nothing later.
+// The first cycle's second rule closes another pop-up after it, and the later cycles walk
+// no rule (RuleStays: the same rules), so only the watch can record.
+struct LateCloseCase {
+  const char* Name;
+  SimWindowOptions Window;
+  bool RuleStays;
+  std::size_t Records;
+  friend void PrintTo(const LateCloseCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+const LateCloseCase kLateCloseCases[] = {
+    {"AnsweredGoes200MsLater", {.CloseDelayMs = 200}, false, 1},
+    {"AnsweredGoesTwoSecondsLater", {.CloseDelayMs = 2000}, false, 1},
+    {"AnsweredNeverGoes", {.OnClose = CloseReaction::Ignore}, false, 0},
+    {"TimedOutGoesThreeAndAHalfSecondsLater", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 3500}, false, 1},
+    {"TimedOutGoesFourAndAHalfSecondsLater", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 4500}, false, 1},
+    {"TimedOutGoesSevenSecondsLater", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 7000}, false, 0},
+    {"TimedOutGoesAMinuteLater", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 60000}, false, 0},
+    // Tried again after its back-off, it goes during the retry: that records it, the watch
+    // of the first request does not record it again.
+    {"TimedOutGoesDuringTheRetry", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 2500}, true, 1},
+};
+
+class LateCloseTable : public EngineFixture, public ::testing::WithParamInterface<LateCloseCase> {};
+
+TEST_P(LateCloseTable, RecordsWhatGoesWithinFiveSecondsOnceWithItsRule) {
+  const LateCloseCase& c = GetParam();
+  AddAd("other pop-up");
+  SimWindowOptions window = c.Window;
+  window.Caption = "广告 late";
+  const WindowHandle ad = AddAd(window.Caption, window);
+  const auto acting =
+      std::make_shared<const std::vector<TRuleInfo>>(std::vector<TRuleInfo>{CaptionRule("广告"), CaptionRule("other")});
+  const auto none = std::make_shared<const std::vector<TRuleInfo>>();
+  ASSERT_FALSE(cycle.CheckPopups(acting, context).RecordFailed);
+  loop.StartTimer(360, [&] { cycle.CheckPopups(c.RuleStays ? acting : none, context); });
+  loop.RunFor(65000);
+  if (desktop.Exists(ad)) desktop.Destroy(ad);  // the user ends it
+  loop.RunFor(1000);
+
+  std::vector<Record> expected{{"other pop-up", "adpop.exe"}};
+  std::vector<std::size_t> indexes{1};
+  std::vector<std::string> rules{"other"};
+  if (c.Records == 1) {
+    expected.push_back({"广告 late", "adpop.exe"});
+    indexes.push_back(0);
+    rules.push_back("广告");
+  }
+  EXPECT_EQ(recorder.Records, expected);
+  EXPECT_EQ(recorder.RuleIndexes, indexes);
+  EXPECT_EQ(recorder.RuleCaptions, rules);
+  EXPECT_FALSE(cycle.Watching());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LateCloseTable, ::testing::ValuesIn(kLateCloseCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CheckCycleTest, ClickIsWaitedForSixtyFiveMillisecondsOnTheClock) {

@@ -26,15 +26,17 @@ struct Record {
 
 class RecordingRecorder : public BlockRecorder {
  public:
-  bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& /*rule*/,
+  bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& rule,
                    std::size_t index) override {
     if (Fail) return false;
     Records.push_back({caption, processFileName});
     RuleIndexes.push_back(index);
+    RuleCaptions.push_back(rule.Caption);
     return true;
   }
   std::vector<Record> Records;
-  std::vector<std::size_t> RuleIndexes;  // which rule made each record
+  std::vector<std::size_t> RuleIndexes;   // which rule made each record
+  std::vector<std::string> RuleCaptions;  // and that rule's caption
   bool Fail = false;
 };
 

@@ -150,12 +150,16 @@ TEST_F(EngineFixture, WithoutChoicesAPublicRuleClosesAnyWindow) {
 }
 
 // Which shapes make a main window: the taskbar's own test, and a sizing border.
-TEST(MainWindowShape, ResizableWithATaskbarButtonOnly) {
+// An unowned window that is no tool window has a taskbar button: a main window whatever
+// its border (a browser in full screen has none).
+TEST(MainWindowShape, ATaskbarButtonOfItsOwnWhateverTheBorder) {
   EXPECT_TRUE(IsMainWindowShape({.Resizable = true}));
+  EXPECT_TRUE(IsMainWindowShape({}));
   EXPECT_TRUE(IsMainWindowShape({.Resizable = true, .Owned = true, .AppWindow = true}));
-  EXPECT_FALSE(IsMainWindowShape({}));
+  EXPECT_FALSE(IsMainWindowShape({.Owned = true}));
   EXPECT_FALSE(IsMainWindowShape({.Resizable = true, .Owned = true}));
   EXPECT_FALSE(IsMainWindowShape({.Resizable = true, .ToolWindow = true}));
+  EXPECT_FALSE(IsMainWindowShape({.ToolWindow = true}));
 }
 
 // The stored choices: what reads back, and what falls back to the defaults.

@@ -56,8 +56,8 @@ class StuckWindowTable : public EngineFixture, public ::testing::WithParamInterf
   }
 };
 
-// Thirty seconds of 360 ms ticks next to the stuck window, while a closable pop-up appears
-// every three seconds and, after ten seconds, another program's window covers the close spot.
+// A minute of 360 ms ticks next to the stuck window, while a closable pop-up appears every
+// three seconds and, after ten seconds, another program's window covers the close spot.
 TEST_P(StuckWindowTable, IsLeftAloneBetweenBackOffsAndNeverCostsTheNextPopUp) {
   const StuckCase& c = GetParam();
   const bool denied = c.Kind == Stuck::Denied;
@@ -71,7 +71,7 @@ TEST_P(StuckWindowTable, IsLeftAloneBetweenBackOffsAndNeverCostsTheNextPopUp) {
       std::vector<TRuleInfo>{StuckRule(c.Rule, image), CaptionRule("新广告")});
 
   std::vector<WindowHandle> popUps;
-  for (int at = 1000; at < 30000; at += 3000) {
+  for (int at = 1000; at < 60000; at += 3000) {
     loop.PostAfter(at, [&, at] {
       popUps.push_back(desktop.AddWindow(
           {.Caption = "新广告 " + std::to_string(at), .Bounds = {600, 300, 800, 400}, .Process = kAdPid}));
@@ -95,25 +95,32 @@ TEST_P(StuckWindowTable, IsLeftAloneBetweenBackOffsAndNeverCostsTheNextPopUp) {
     notices.insert(notices.end(), result.Notices.begin(), result.Notices.end());
     for (const WindowHandle w : waiting) EXPECT_FALSE(desktop.Exists(w)) << "a pop-up outlived its cycle";
   });
-  loop.RunFor(30000);
+  loop.RunFor(60000);
 
-  EXPECT_EQ(popUps.size(), 10u);
+  EXPECT_EQ(popUps.size(), 20u);
   std::vector<Record> expected;
   if (c.Terminated) expected.push_back({"顽固广告", image});
-  for (int at = 1000; at < 30000; at += 3000) expected.push_back({"新广告 " + std::to_string(at), "adpop.exe"});
+  for (int at = 1000; at < 60000; at += 3000) expected.push_back({"新广告 " + std::to_string(at), "adpop.exe"});
   std::vector<Record> records = recorder.Records;
   std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.Caption < b.Caption; });
   std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return a.Caption < b.Caption; });
   EXPECT_EQ(records, expected);
   EXPECT_EQ(desktop.Exists(stuck), !c.Terminated);
 
-  // Tries after 0, 2, 6, 14 and 30 seconds at most: each moves the pointer there and back.
+  // Tries after 0, 2, 6, 14 and 30 seconds at most (the next is due at 62).
   const auto toStuck = [&](const std::vector<SimMessage>& messages) {
     return std::count_if(messages.begin(), messages.end(), [&](const SimMessage& m) { return m.Window == stuck; });
   };
   EXPECT_LE(toStuck(desktop.Messages()) + toStuck(desktop.RefusedMessages()), 5);
-  EXPECT_LE(desktop.PointerMoves(), 2 * 5);
-  for (const WindowHandle target : desktop.ClickTargets()) EXPECT_EQ(target, stuck);
+  if (denied) {
+    // Its program drops our input: the pointer never goes there.
+    EXPECT_EQ(desktop.PointerMoves(), 0);
+    EXPECT_TRUE(desktop.ClickTargets().empty());
+  } else {
+    // A hung one may take a click after each back-off: there and back each time.
+    EXPECT_LE(desktop.PointerMoves(), 2 * 5);
+    for (const WindowHandle target : desktop.ClickTargets()) EXPECT_EQ(target, stuck);
+  }
   ASSERT_NE(cover, 0u);
   EXPECT_TRUE(desktop.Exists(cover));
 
@@ -152,30 +159,21 @@ TEST_F(StuckWindowTest, RefusedCloseIsRetriedAfterABackOffThatDoublesUpToAMinute
   EXPECT_TRUE(recorder.Records.empty());
 }
 
-// A failure belongs to the window as it looked: a new caption or a change of visibility
-// (the program may have changed its mind, or its rights) gets a try at once.
-TEST_F(StuckWindowTest, NewCaptionOrVisibilityIsTriedAtOnce) {
+// A failure belongs to the window whatever it shows meanwhile: a new caption or a change
+// of visibility (a countdown, a blink) does not buy it a try before its back-off is over.
+TEST_F(StuckWindowTest, NewCaptionOrVisibilityWaitsForTheBackOff) {
   desktop.AddProcess(kAdminPid,
                      {.ImageDevicePath = "\\Device\\HarddiskVolume2\\Admin\\admintool.exe", .Elevated = true});
   const WindowHandle stuck = AddAd("顽固广告", {.Process = kAdminPid});
   Run({CaptionRule("顽固")});
   ASSERT_EQ(desktop.RefusedMessages().size(), 1u);
-  loop.RunFor(360);
-  RunAgain();
+  for (int i = 0; i < 5; ++i) {
+    loop.RunFor(360);
+    desktop.SetCaption(stuck, "顽固广告 " + std::to_string(i));
+    desktop.SetVisible(stuck, i % 2 == 0);
+    RunAgain();
+  }
   EXPECT_EQ(desktop.RefusedMessages().size(), 1u);
-
-  desktop.SetCaption(stuck, "顽固广告 2");
-  loop.RunFor(360);
-  RunAgain();
-  EXPECT_EQ(desktop.RefusedMessages().size(), 2u);
-
-  desktop.SetVisible(stuck, false);
-  loop.RunFor(360);
-  RunAgain();
-  EXPECT_EQ(desktop.RefusedMessages().size(), 3u);
-  loop.RunFor(360);
-  RunAgain();
-  EXPECT_EQ(desktop.RefusedMessages().size(), 3u);
   EXPECT_TRUE(recorder.Records.empty());
 }
 

@@ -181,10 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{
             "MaximumLength", kLongCaption, kLongCaption.substr(0, 6 + 247), {kLongCaption.substr(0, 6 + 247) + kTime}},
         CaptionCase{"Bars", "广告|a|b", "广告|a|b", {std::string("广告|a|b") + kTime}},
-        CaptionCase{"LineBreaks",
-                    "广告\r\nsecond\nthird",
-                    "广告\r\nsecond\nthird",
-                    {"广告", "second", std::string("third") + kTime}},
+        // Written as spaces: one record stays one line, in the row as in the file.
+        CaptionCase{
+            "LineBreaks", "广告\r\nsecond\nthird", "广告  second third", {std::string("广告  second third") + kTime}},
         CaptionCase{"OutsideCodePage936", "广告 😀 ẞ ✓", "广告 😀 ẞ ✓", {std::string("广告 😀 ẞ ✓") + kTime}}),
     [](const auto& info) { return info.param.Name; });
 

@@ -49,11 +49,13 @@ TEST(LongRunTest, StateGrowsOnlyWithTheRecordedBlocks) {
       world.desktop.AddWindow({.Caption = "广告 " + std::to_string(cycle), .Process = kAdPid});
       ++records;
     }
-    // A window that ignores every close request and goes away by itself a while later.
+    // A window that ignores every close request and goes a while later, as the requests
+    // keep coming: recorded as it goes.
     if (cycle % 250 == 0) {
       stubborn = world.desktop.AddWindow({.Caption = "stubborn", .Process = kAdPid, .OnClose = CloseReaction::Ignore});
     } else if (cycle % 250 == 5 && stubborn) {
       world.desktop.Destroy(stubborn);
+      ++records;
     }
     world.loop.RunFor(kCheckIntervalMs);
     // The simulator's own message history is not the program's.
