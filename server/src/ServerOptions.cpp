@@ -25,7 +25,8 @@ std::string ServerUsage() {
   return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--public-url URL]\n"
          "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
-         "                      [--uploads-per-hour N] [--max-rules N] [--max-rule-bytes N]\n"
+         "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
+         "                      [--max-rule-bytes N]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
@@ -115,6 +116,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     } else if (name == "--uploads-per-hour") {
       if (!ParseNumber(value, options.UploadsPerHour) || options.UploadsPerHour < 0) {
         error = "bad upload rate: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--upload-burst") {
+      if (!ParseNumber(value, options.UploadBurst) || options.UploadBurst < 0) {
+        error = "bad upload burst: " + value;
         return std::nullopt;
       }
     } else if (name == "--max-rules") {

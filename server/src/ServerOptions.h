@@ -28,6 +28,9 @@ struct ServerOptions {
   std::string TrustedProxy;
   // Uploads one client may make per hour; beyond that it is answered 429.
   int UploadsPerHour = 30;
+  // Uploads one client may send at once, after which it gets one a second (429 between);
+  // 0: no such limit.
+  int UploadBurst = 20;
   // Distinct rules kept at most, and bytes of their text; new ones beyond either are
   // refused.
   std::int64_t MaxRules = 100000;

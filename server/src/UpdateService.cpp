@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "BurstLimit.h"
 #include "ClientAddress.h"
 #include "Publish.h"
 #include "QueryText.h"
@@ -311,7 +312,7 @@ std::optional<std::string> ReplyFields(const std::vector<std::pair<std::string, 
 class Handlers {
  public:
   Handlers(const ServerOptions& options, UploadStore& uploads)
-      : options_(options), uploads_(uploads), files_(options.DataDir) {}
+      : options_(options), uploads_(uploads), files_(options.DataDir), burst_(options.UploadBurst) {}
 
   void CheckNew(const httplib::Request& request, httplib::Response& response) {
     // Answers depend on the served database and the settings; a cache must ask again.
@@ -511,6 +512,11 @@ class Handlers {
       return;
     }
     const std::string client = ClientOf(request);
+    if (!burst_.Allow(client, BurstLimit::Clock::now())) {
+      response.set_header("Retry-After", "1");
+      Fail(response, 429, "too many uploads at once, try again later");
+      return;
+    }
     if (!EnterUpload(client)) {
       response.set_header("Retry-After", "5");
       Fail(response, 503, "busy, try again later");
@@ -558,6 +564,7 @@ class Handlers {
   const ServerOptions& options_;
   UploadStore& uploads_;
   ServedFiles files_;
+  BurstLimit burst_;
   std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};
   std::mutex clientsMutex_;
   std::set<std::string> clientsUploading_;

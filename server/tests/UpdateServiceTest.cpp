@@ -298,6 +298,8 @@ class UploadRulesTest : public ::testing::Test {
     options.TrustedProxy = "127.0.0.1";
     options.UploadsPerHour = perHour;
     options.MaxRules = maxRules;
+    // The burst limit has tests of its own; here clients send as fast as they can.
+    options.UploadBurst = 0;
     return options;
   }
   static int Upload(RunningServer& server, const std::string& rule, const std::string& client) {
@@ -537,6 +539,34 @@ TEST_F(GzipTest, TheGzipFormIsAVariantOfItsOwnAndRangesAreOfTheIdentityForm) {
     }
   }
 }
+
+// Every spelling of an upload that the server takes counts against the same burst: a
+// proxy in front matches only the spelling it knows.
+class EncodedUploadTest : public UploadRulesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EncodedUploadTest, IsRefusedAsOftenAsThePlainForm) {
+  ServerOptions options = Options(1000, 100000);
+  options.UploadBurst = 20;
+  RunningServer server(options);
+  int stored = 0;
+  int refused = 0;
+  for (int i = 0; i < 30; ++i) {
+    const std::string target = std::string(GetParam()) + "&ruleinfo=r" + std::to_string(i);
+    const auto result = server.Client().Get(("/checknew.php?" + target).c_str(), {{"X-Real-IP", "10.9.0.1"}});
+    ASSERT_TRUE(result);
+    stored += result->status == 200 ? 1 : 0;
+    refused += result->status == 429 ? 1 : 0;
+  }
+  // 21 at once, and the one a second that comes back while they are sent.
+  EXPECT_GE(stored, 21);
+  EXPECT_LE(stored, 23);
+  EXPECT_EQ(stored + refused, 30);
+  EXPECT_EQ(static_cast<int>(ListOf(server.Uploads()).size()), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, EncodedUploadTest,
+                         ::testing::Values("act=uploadrule", "act=upload%72ule", "%61ct=uploadrule",
+                                           "ACT=x&act=uploadrule", "act=%75%70%6c%6f%61%64%72%75%6c%65"));
 
 }  // namespace
 }  // namespace quellox::server

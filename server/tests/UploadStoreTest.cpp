@@ -45,6 +45,7 @@ TEST(LockedStoreTest, UploadsAreAnswered503PromptlyWhileChecksAndDownloadsGoOn) 
   WriteFile(dir.Path() + "/PublicData.txt", "160801\r\n");
   ServerOptions options;
   options.DataDir = dir.Path();
+  options.UploadBurst = 0;  // one client stands for many here
   RunningServer server(options);
   WriteLockHolder holder(dir.Path() + "/uploads.sqlite3");
   ASSERT_TRUE(holder.Locked());
