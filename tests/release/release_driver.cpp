@@ -18,6 +18,8 @@
 //                      and exits with its exit code; 99 when it could not be run. Wine
 //                      starts every program from the command line elevated.
 //   elevation          prints this process's token elevation type: default, full or limited
+//   hold FILE SECONDS  keeps FILE (a Windows path) open without sharing for that long, as a
+//                      scanner or an editor may; prints "held" once it is open
 #include <windows.h>
 
 #include <cstdio>
@@ -202,6 +204,16 @@ int RunLimited(int argc, wchar_t** argv) {
   return static_cast<int>(code);
 }
 
+int Hold(const wchar_t* path, int seconds) {
+  HANDLE file = ::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail("cannot open the file");
+  std::printf("held\n");
+  std::fflush(stdout);
+  ::Sleep(static_cast<DWORD>(seconds) * 1000);
+  ::CloseHandle(file);
+  return 0;
+}
+
 int PageTexts(const std::string& title) {
   HWND page = TitledWindow(title);
   if (!page) return Fail("no window of that caption");
@@ -236,9 +248,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == "about-version" && argc == 2) return AboutVersion();
   if (command == "elevation" && argc == 2) return Elevation();
   if (command == "run-limited" && argc >= 3) return RunLimited(argc, argv);
+  if (command == "hold" && argc == 4) return Hold(argv[2], _wtoi(argv[3]));
   if (command == "page-texts" && argc == 3) return PageTexts(argument);
   if (command == "press" && argc == 4) return Press(argument, _wtoi(argv[3]));
   return Fail(
       "usage: open-editor | add-rule CAPTION | autostart-on | about-version | elevation | page-texts TITLE | press "
-      "TITLE ID | run-limited PROGRAM ARGS...");
+      "TITLE ID | run-limited PROGRAM ARGS... | hold FILE SECONDS");
 }
