@@ -93,6 +93,30 @@ PublishLock::~PublishLock() {
   }
 }
 
+namespace {
+
+// The number (from 1) of the first empty line of text, a line break at its very end
+// making none; 0 when there is none. Lines end at CR LF, a lone LF or a lone CR, as the
+// program reads them.
+std::size_t FirstEmptyLine(std::string_view text) {
+  std::size_t number = 1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == start) {
+      return number;
+    }
+    if (end == std::string_view::npos) {
+      break;
+    }
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    ++number;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string VersionFileName(std::int64_t date) { return "PublicData-" + std::to_string(date) + ".txt"; }
 
 std::optional<std::int64_t> VersionDateOf(std::string_view name) {
@@ -296,6 +320,12 @@ std::optional<std::string> PublishDatabase(const std::string& dataDir, const std
   if (!IsValidPublicDatabase(text) || !date) {
     return "not a rule database the program accepts: the first line must be its date (digits only) and every "
            "further line a well-formed rule line";
+  }
+  // This program passes over an empty line, but earlier versions take it for a broken
+  // rule, say "数据异常!" and quit, every time they start.
+  if (const std::size_t empty = FirstEmptyLine(text); empty != 0) {
+    return "line " + std::to_string(empty) +
+           " is empty, and earlier versions of the program refuse such a database and quit: remove it";
   }
   std::string error;
   const auto lock = PublishLock::Take(dataDir, error);

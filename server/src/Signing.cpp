@@ -116,6 +116,16 @@ std::optional<std::string> SignWithKeyFile(const std::string& keyPath, std::stri
     error = "cannot read the signing key " + keyPath + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  // As ssh does: a key that others may read may be theirs already, and signing with it
+  // would only hide that.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) == 0 && (info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    error = "the signing key " + keyPath + " may be read by others (mode " + mode +
+            "): make it its owner's alone (chmod 600), and make a new key if others may have read it";
+    return std::nullopt;
+  }
   KeyPtr key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr));
   if (!key || !IsP256Key(key.get())) {
     error = keyPath + " is no P-256 private key (make one with --make-key)";

@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCandidate{"BadRuleLine", "160901\r\nnot a rule line\r\n", "rule database"},
                       BadCandidate{"HtmlPage", "<html>160901</html>\r\n", "rule database"},
                       BadCandidate{"Empty", "", "rule database"},
+                      BadCandidate{"EmptyRuleLine", "160901\r\nad|cls|1*1|x.exe|0|0|0|0\r\n\r\n", "line 3 is empty"},
+                      BadCandidate{"EmptyLineByLoneLf", "160901\nad|cls|1*1|x.exe|0|0|0|0\n\nb|||y.exe|0|0|0|0\n",
+                                   "line 3 is empty"},
+                      BadCandidate{"EmptyLineByLoneCr", "160901\r\rad|cls|1*1|x.exe|0|0|0|0\r", "line 2 is empty"},
                       BadCandidate{"SameDate", "160801\r\nb|||y.exe|0|0|0|0\r\n", "not newer"},
                       BadCandidate{"OlderDate", "160701\r\n", "not newer"}),
     [](const auto& info) { return std::string(info.param.Name); });

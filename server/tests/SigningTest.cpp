@@ -121,15 +121,27 @@ TEST_F(SigningTest, APublishThatCannotBeSignedChangesNothing) {
   const std::string served = ReadAll(Served());
   const std::string newer = "161001\r\nad|cls|1*1|x.exe|0|0|0|0\r\n";
   WriteFile(keys_.Path() + "/garbage.pem", "-----BEGIN PRIVATE KEY-----\nnot a key\n");
+  ASSERT_EQ(chmod((keys_.Path() + "/garbage.pem").c_str(), 0600), 0);
+  const std::string publicKey = keys_.Path() + "/public-as-private.pem";
+  std::filesystem::copy_file(key_.PublicKeyPath, publicKey);
+  ASSERT_EQ(chmod(publicKey.c_str(), 0600), 0);
   struct Case {
     const char* Name;
     std::string Key;
     const char* Reason;
   };
+  const std::string shared = keys_.Path() + "/shared.pem";
+  std::filesystem::copy_file(key_.PrivateKeyPath, shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0644), 0);
+  const std::string groupReadable = keys_.Path() + "/group.pem";
+  std::filesystem::copy_file(key_.PrivateKeyPath, groupReadable);
+  ASSERT_EQ(chmod(groupReadable.c_str(), 0640), 0);
   for (const Case& test : {Case{"NoKeySignedServer", "", "give --signing-key"},
+                           Case{"KeyReadableByAll", shared, "may be read by others (mode 0644)"},
+                           Case{"KeyReadableByGroup", groupReadable, "may be read by others (mode 0640)"},
                            Case{"KeyFileMissing", keys_.Path() + "/none.pem", "cannot read the signing key"},
                            Case{"NotAKey", keys_.Path() + "/garbage.pem", "no P-256 private key"},
-                           Case{"PublicKeyGiven", key_.PublicKeyPath, "no P-256 private key"}}) {
+                           Case{"PublicKeyGiven", publicKey, "no P-256 private key"}}) {
     const auto refusal = PublishDatabase(data_.Path(), Candidate(newer), test.Key);
     ASSERT_TRUE(refusal) << test.Name;
     EXPECT_NE(refusal->find(test.Reason), std::string::npos) << test.Name << ": " << *refusal;
