@@ -268,5 +268,30 @@ TEST_F(BlockingTest, MainWindowIsNeverClosed) {
   EXPECT_TRUE(NewLogLines().empty());
 }
 
+// Pop-ups already on the screen when the program starts.
+class BlockingAtStartTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules(kRules);
+  }
+};
+
+// A program too busy to answer (its thread asleep inside WM_CLOSE) owns the upper pop-up;
+// another program's pop-up of the same rule lies below it. The busy one is left alone
+// while it does not answer, and the rule goes on to the one below.
+TEST_F(BlockingAtStartTest, ABusyPopupDoesNotShieldTheOneBelowIt) {
+  const Popup lower = Session().StartPopup({{.Caption = "xx广告 two", .X = kPopupX, .Y = kPopupY}});
+  ASSERT_TRUE(lower);
+  const Popup upper = Session().StartPopup(
+      {{.Caption = "xx广告 one", .X = kPopupX - 60, .Y = kPopupY - 60, .Behaviour = "hang", .HangMs = 30000}});
+  ASSERT_TRUE(upper);
+  ASSERT_NO_FATAL_FAILURE(StartAndShow());
+  EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return Gone(lower.Windows[0]); })) << "the lower pop-up stayed";
+  EXPECT_TRUE(::IsWindow(upper.Windows[0]));
+  upper.Owner->Kill();
+}
+
 }  // namespace
 }  // namespace quellox::e2e

@@ -7,6 +7,7 @@
 #include "driver/Keyboard.h"
 #include "driver/ListViewReader.h"
 #include "driver/MessageBoxes.h"
+#include "driver/OnlineServers.h"
 #include "driver/RegistryAccess.h"
 #include "driver/ScenarioFixture.h"
 #include "driver/Screenshot.h"
@@ -207,6 +208,34 @@ TEST_F(ProtectionTest, TheProgramsPageTrustsAndRemovesAProgram) {
   EXPECT_TRUE(PollUntil(kReaction, [&] { return rowOf("adnews.exe") < 0; }));
   EXPECT_TRUE(PollUntil(kReaction, [] { return ReadString(kSettingsKey, L"TrustedPrograms").value_or("x").empty(); }));
   EXPECT_TRUE(PopupClosed("adnews.exe")) << "the program's pop-up stays after it was removed";
+}
+
+// Our own boxes are captioned "Quellox", which a public rule may name as well as any
+// program's caption: the box stays for the user to read, and the program behind it waits.
+class OwnBoxTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules({"Quellox||||0|0|12|12"});
+    // Nothing listens there: the update check fails at once.
+    ASSERT_TRUE(UseUpdateServer("http://127.0.0.1:9/"));
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
+  }
+};
+
+TEST_F(OwnBoxTest, APublicRuleNamingQuelloxLeavesItsNetworkErrorBoxOpen) {
+  ClickAt(Centre(ScreenRect(MainControl(mainid::lblCheckUpdate))));
+  const MessageBoxInfo box = WaitForMessageBox(Pid(), Millis{15000});
+  ASSERT_TRUE(box) << "no box after the failed check";
+  EXPECT_EQ(box.Caption, "Quellox");
+  EXPECT_EQ(box.Text, "网络异常!");
+  EXPECT_TRUE(HoldsFor(Millis{2000}, [&] { return !Gone(box.Window); })) << "the rule closed our box";
+  SaveScreenshot("own-box-stays");
+  EXPECT_TRUE(PressButtonId(box, IDOK));
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(box.Window); }));
+  EXPECT_TRUE(quellox_->IsRunning());
+  EXPECT_EQ(Session().ReadFile(kBlockLogFile).find("Quellox|"), std::string::npos);
 }
 
 }  // namespace
