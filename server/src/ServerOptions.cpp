@@ -26,7 +26,7 @@ std::string ServerUsage() {
          "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
          "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
-         "                      [--max-rule-bytes N]\n"
+         "                      [--max-rule-bytes N] [--no-front]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
@@ -40,7 +40,8 @@ std::string ServerUsage() {
          "then serves it; with --stage it only writes them, and --activate YYMMDD serves\n"
          "them later (stage on every host first, then activate each). --prune removes the\n"
          "versions replaced more than --keep-days days ago (30).\n"
-         "--public-url is required unless --address is a loopback address. The texts of\n"
+         "--public-url is required unless --address is a loopback address, and so is\n"
+         "--no-front: the server is meant to run behind nginx (server/deploy). The texts of\n"
          "--latest-version, --whatsnew, --downpage and --public-url cannot hold \";\", \"=\"\n"
          "or a line break.\n";
 }
@@ -60,12 +61,20 @@ std::string BaseUrlOf(const ServerOptions& options, int boundPort) {
   return "http://" + host + ":" + std::to_string(boundPort) + "/";
 }
 
+std::string ListeningUrl(const std::string& address, int port) {
+  const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+  return "http://" + host + ":" + std::to_string(port) + "/";
+}
+
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error) {
   ServerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--list-uploads" || name == "--stage" || name == "--prune") {
-      (name == "--list-uploads" ? options.ListUploads : name == "--stage" ? options.Stage : options.Prune) = true;
+    if (name == "--list-uploads" || name == "--stage" || name == "--prune" || name == "--no-front") {
+      (name == "--list-uploads" ? options.ListUploads
+       : name == "--stage"      ? options.Stage
+       : name == "--prune"      ? options.Prune
+                                : options.NoFront) = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -162,10 +171,19 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     error = "--stage writes what --publish names without serving it yet; give both";
     return std::nullopt;
   }
-  if (!options.ListUploads && options.Publish.empty() && options.MakeKey.empty() && options.Activate == 0 &&
-      !options.Prune && BaseUrlOf(options, options.Port).empty()) {
+  const bool serves = !options.ListUploads && options.Publish.empty() && options.MakeKey.empty() &&
+                      options.Activate == 0 && !options.Prune;
+  if (serves && BaseUrlOf(options, options.Port).empty()) {
     error = "--address " + options.Address +
             " is not a loopback address: give --public-url, the address clients use to reach this server";
+    return std::nullopt;
+  }
+  // nginx in front holds slow and idle connections and caps what a request may send; the
+  // server alone keeps fewer of those limits, so facing clients must be asked for.
+  if (serves && !IsLoopbackAddress(options.Address) && !options.NoFront) {
+    error = "--address " + options.Address +
+            " is not a loopback address: run the server behind nginx (server/deploy) on loopback, or give "
+            "--no-front to serve clients directly";
     return std::nullopt;
   }
   return options;

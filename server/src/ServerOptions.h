@@ -35,6 +35,8 @@ struct ServerOptions {
   // refused.
   std::int64_t MaxRules = 100000;
   std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
+  // Serve a non-loopback address with no reverse proxy in front.
+  bool NoFront = false;
   // Print the stored uploads and exit instead of serving.
   bool ListUploads = false;
   // Check this file as a new PublicData.txt and put it in place, then exit.
@@ -63,5 +65,8 @@ bool IsLoopbackAddress(const std::string& address);
 // The server's address as clients reach it: PublicUrl, or on loopback its own address.
 // Empty when neither applies (a public bind without --public-url).
 std::string BaseUrlOf(const ServerOptions& options, int boundPort);
+
+// http://address:port/ as a person reads it (an IPv6 address in brackets).
+std::string ListeningUrl(const std::string& address, int port);
 
 }  // namespace quellox::server

@@ -369,6 +369,7 @@ class Handlers {
     const std::string& bytes = gzip ? served->Gzip : served->Bytes;
     const std::string& etag = gzip ? served->GzipETag : served->ETag;
     response.set_header("Cache-Control", caching);
+    response.set_header("Accept-Ranges", "bytes");
     response.set_header("Vary", "Accept-Encoding");
     response.set_header("ETag", etag);
     response.set_header("Last-Modified", served->LastModified);
@@ -636,6 +637,8 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
     // else is worth it.
     const bool acceptsGzip = AcceptsGzip(request.get_header_value("Accept-Encoding"));
     const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+    // What a cache reckons the age of a copy from, and the origin must send.
+    response.set_header("Date", HttpDate(std::time(nullptr)));
     if (request.path == "/checknew.php") {
       handlers->CheckNew(request, response);
     } else if (request.path == "/PublicData.txt" || request.path == signaturePath) {

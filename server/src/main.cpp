@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (!WidenAcceptQueue(port)) {
     std::fprintf(stderr, "quellox-server: cannot widen the accept queue; bursts of connections may wait\n");
   }
-  std::printf("quellox-server listening on http://%s:%d/\n", options->Address.c_str(), port);
+  std::printf("quellox-server listening on %s\n", ListeningUrl(options->Address, port).c_str());
   std::fflush(stdout);
 
   std::thread stopper([&server, &stopSignals] {

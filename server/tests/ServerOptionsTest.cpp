@@ -15,10 +15,11 @@ TEST(ServerOptionsTest, DefaultsServeLocallyOnPort8765) {
 
 TEST(ServerOptionsTest, ReadsEveryOption) {
   std::string error;
-  const auto options = ParseServerOptions({"--address", "0.0.0.0", "--port", "9000", "--data-dir", "/srv/q",
-                                           "--latest-builddate", "170101", "--latest-version", "3.02", "--whatsnew",
-                                           "新功能", "--downpage", "http://d/", "--public-url", "http://q.example"},
-                                          error);
+  const auto options =
+      ParseServerOptions({"--address", "0.0.0.0", "--port", "9000", "--data-dir", "/srv/q", "--latest-builddate",
+                          "170101", "--latest-version", "3.02", "--whatsnew", "新功能", "--downpage", "http://d/",
+                          "--public-url", "http://q.example", "--no-front"},
+                         error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->Address, "0.0.0.0");
   EXPECT_EQ(options->Port, 9000);
@@ -44,8 +45,10 @@ TEST(ServerOptionsTest, APublicAddressNeedsThePublicUrlALoopbackOneNamesItself) 
   EXPECT_FALSE(ParseServerOptions({"--address", "0.0.0.0"}, error));
   EXPECT_NE(error.find("--public-url"), std::string::npos) << error;
   EXPECT_FALSE(ParseServerOptions({"--address", "192.0.2.7", "--port", "80"}, error));
-  ASSERT_TRUE(ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u"}, error));
-  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u"}, error), 80),
+  ASSERT_TRUE(ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u", "--no-front"}, error));
+  EXPECT_EQ(BaseUrlOf(*ParseServerOptions({"--address", "0.0.0.0", "--public-url", "https://q.example/u", "--no-front"},
+                                          error),
+                      80),
             "https://q.example/u/");
   // Listing or publishing serves nothing.
   EXPECT_TRUE(ParseServerOptions({"--address", "0.0.0.0", "--list-uploads"}, error));
@@ -102,6 +105,35 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--public-url", "http://q/?a=b"},
                       std::vector<std::string>{"--uploads-per-hour", "-1"},
                       std::vector<std::string>{"--max-rules", "x"}, std::vector<std::string>{"--verbose", "1"}));
+
+TEST(ServerOptionsTest, ServingClientsDirectlyMustBeAskedFor) {
+  struct Case {
+    std::vector<std::string> Args;
+    bool Taken;
+  };
+  for (const Case& test : {
+           Case{{"--address", "0.0.0.0", "--public-url", "https://q.example/"}, false},
+           Case{{"--address", "::", "--public-url", "https://q.example/"}, false},
+           Case{{"--address", "192.0.2.7", "--public-url", "https://q.example/"}, false},
+           Case{{"--address", "0.0.0.0", "--public-url", "https://q.example/", "--no-front"}, true},
+           Case{{"--address", "127.0.0.1"}, true},
+           Case{{"--address", "::1"}, true},
+           Case{{"--address", "0.0.0.0", "--list-uploads"}, true},
+       }) {
+    std::string error;
+    const auto options = ParseServerOptions(test.Args, error);
+    EXPECT_EQ(options.has_value(), test.Taken) << test.Args[1] << ": " << error;
+    if (!test.Taken) {
+      EXPECT_NE(error.find("--no-front"), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(ServerOptionsTest, TheListeningAddressIsPrintedAsAUrl) {
+  EXPECT_EQ(ListeningUrl("127.0.0.1", 8765), "http://127.0.0.1:8765/");
+  EXPECT_EQ(ListeningUrl("::", 56083), "http://[::]:56083/");
+  EXPECT_EQ(ListeningUrl("::1", 80), "http://[::1]:80/");
+}
 
 }  // namespace
 }  // namespace quellox::server

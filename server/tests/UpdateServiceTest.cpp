@@ -568,5 +568,19 @@ INSTANTIATE_TEST_SUITE_P(Spellings, EncodedUploadTest,
                          ::testing::Values("act=uploadrule", "act=upload%72ule", "%61ct=uploadrule",
                                            "ACT=x&act=uploadrule", "act=%75%70%6c%6f%61%64%72%75%6c%65"));
 
+TEST_F(UpdateServiceTest, RepliesSayWhenTheyWereSentAndTheDatabaseThatItTakesRanges) {
+  for (const char* path : {"/PublicData.txt", "/checknew.php?act=chklib&builddate=1", "/"}) {
+    const std::time_t before = std::time(nullptr);
+    const RawReply reply = RawGet(server_.Port(), path);
+    EXPECT_EQ(reply.Status, 200) << path;
+    std::tm sent{};
+    const std::string date = reply.Header("Date");
+    ASSERT_NE(strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &sent), nullptr) << path << ": " << date;
+    EXPECT_GE(timegm(&sent), before) << path;
+    EXPECT_LE(timegm(&sent), std::time(nullptr)) << path;
+  }
+  EXPECT_EQ(RawGet(server_.Port(), "/PublicData.txt").Header("Accept-Ranges"), "bytes");
+}
+
 }  // namespace
 }  // namespace quellox::server
