@@ -51,6 +51,28 @@ class UserProxyTest : public ::testing::Test {
   WinHttpTransport http_;
 };
 
+// The session says who asks, with the system's real version, and asks for TLS 1.2 (Windows
+// 7 speaks it only when asked).
+TEST(WinHttpSessionTest, SessionSaysWhoAsksAndAsksForTls12) {
+  const char* base = std::getenv("QUELLOX_TEST_HTTP");
+  ASSERT_TRUE(base) << "QUELLOX_TEST_HTTP is not set: run through tests/common/http/with-test-server";
+  WinHttpTransport http;
+  HttpRequest request;
+  request.Url = std::string(base) + "/echo";
+  const auto reply = http.Get(request);
+  ASSERT_TRUE(reply);
+  RTL_OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  using RtlGetVersionFn = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
+  const auto get = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  ASSERT_TRUE(get != nullptr && get(&version) == 0);
+  const std::string agent = "User-Agent: Quellox/3.01 (Windows NT " + std::to_string(version.dwMajorVersion) + "." +
+                            std::to_string(version.dwMinorVersion) + ")\n";
+  EXPECT_NE(reply->Body.find(agent), std::string::npos) << reply->Body;
+  EXPECT_NE(http.LastProtocols() & 0x800, 0u) << http.LastProtocols();
+}
+
 TEST_F(UserProxyTest, RequestGoesThroughTheUsersProxy) {
   HttpRequest request;
   request.Url = "http://update.quellox.test/checknew.php?act=chknew";
