@@ -59,8 +59,6 @@ TEST(ShellTest, SetCurrentDirectoryAcceptsChineseNamesAndRefusesMissingOnes) {
   test::RemoveDirectoryTree(base);
 }
 
-TEST(ProcessLaunchTest, WineReportsAVersionFromVistaOn) { EXPECT_TRUE(IsVistaOrLater()); }
-
 TEST(ProcessLaunchTest, LowIntegrityLabelCanBeSetOnADuplicatedToken) {
   UniqueHandle own;
   ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), MAXIMUM_ALLOWED, own.Put()));
@@ -272,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, RunProcessFallbackTest,
                                            FallbackCase{"NothingWhenAllFail", 3, {"WithToken", "AsUser", "Plain"}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(StartProgramFileTest, ADirectStartAlsoFallsBackAndStartsInTheProgramsFolder) {
+// At our own level nothing juggles tokens: the program is named as the file to run and
+// starts in its own folder.
+TEST(StartProgramFileTest, ADirectStartNamesTheFileAndStartsInTheProgramsFolder) {
   const std::wstring base = test::MakeTempDirectory();
   const std::wstring directory = base + L"\\50% off";
   ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
@@ -280,18 +280,21 @@ TEST(StartProgramFileTest, ADirectStartAlsoFallsBackAndStartsInTheProgramsFolder
   ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
   const ProcessCreators system = ProcessCreators::System();
   ProcessCreators creators = system;
-  creators.WithToken = [](auto...) -> BOOL { return FALSE; };
+  int tokenCalls = 0;
+  creators.WithToken = [&](auto...) -> BOOL { return ++tokenCalls, FALSE; };
+  creators.AsUser = [&](auto...) -> BOOL { return ++tokenCalls, FALSE; };
   std::wstring applicationName, currentDirectory;
-  creators.AsUser = [&](HANDLE token, LPCWSTR application, LPWSTR commandLine, auto... rest) -> BOOL {
+  creators.Plain = [&](LPCWSTR application, LPWSTR commandLine, auto... rest) -> BOOL {
     applicationName = application ? application : L"";
     const auto all = std::make_tuple(rest...);
     currentDirectory = std::get<5>(all) ? std::get<5>(all) : L"";
-    return system.AsUser(token, application, commandLine, rest...);
+    return system.Plain(application, commandLine, rest...);
   };
 
   const std::uint32_t pid = StartProgramFile(ToUtf8(program), creators);
 
   EXPECT_NE(pid, 0u);
+  EXPECT_EQ(tokenCalls, 0);
   EXPECT_EQ(applicationName, program);
   EXPECT_EQ(currentDirectory, directory);
   EXPECT_EQ(WaitForPopupFrom("50% off"), pid);
@@ -301,6 +304,65 @@ TEST(StartProgramFileTest, ADirectStartAlsoFallsBackAndStartsInTheProgramsFolder
   }
   test::RemoveDirectoryTree(base);
 }
+
+// The restart goes through the command interpreter, started without a console; where a
+// policy bars the interpreter, or it ends with an error, the program is started directly.
+struct RestartCase {
+  const char* Name;
+  DWORD CmdRefusedWith;  // 0: cmd.exe may run
+  bool CmdFails;         // cmd.exe runs but ends with an error
+  bool Direct;           // the program was started as a file
+};
+
+class RestartFallbackTest : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(RestartFallbackTest, TheProgramStartsWhateverBecomesOfTheInterpreter) {
+  const RestartCase& c = GetParam();
+  const std::wstring base = test::MakeTempDirectory();
+  const std::wstring directory = base + L"\\restart " + ToUtf16(c.Name);
+  ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
+  const std::wstring program = directory + L"\\quellox_popup.exe";
+  ASSERT_TRUE(::CopyFileW(test::PopupExePath().c_str(), program.c_str(), FALSE));
+  const ProcessCreators system = ProcessCreators::System();
+  ProcessCreators creators = system;
+  DWORD cmdFlags = 0;
+  bool direct = false;
+  creators.Plain = [&](LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                       LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
+                       LPCWSTR currentDirectory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) -> BOOL {
+    if (application != nullptr) {
+      direct = true;
+      return system.Plain(application, commandLine, processAttributes, threadAttributes, inherit, flags, environment,
+                          currentDirectory, startup, info);
+    }
+    cmdFlags = flags;
+    if (c.CmdRefusedWith != 0) {
+      ::SetLastError(c.CmdRefusedWith);
+      return FALSE;
+    }
+    std::wstring failing = L"cmd.exe /c exit 1";
+    return system.Plain(nullptr, c.CmdFails ? failing.data() : commandLine, processAttributes, threadAttributes,
+                        inherit, flags, environment, currentDirectory, startup, info);
+  };
+
+  EXPECT_TRUE(RestartProgram(ToUtf8(program), creators));
+  const ProcessId started = WaitForPopupFrom(ToUtf8(directory.substr(base.size() + 1)));
+  EXPECT_NE(started, 0u);
+  EXPECT_EQ(direct, c.Direct);
+  EXPECT_NE(cmdFlags & CREATE_NO_WINDOW, 0u) << "the interpreter was asked without CREATE_NO_WINDOW";
+  if (started != 0) {
+    Win32Desktop().TerminateProcess(started);
+    ::Sleep(200);
+  }
+  test::RemoveDirectoryTree(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreters, RestartFallbackTest,
+                         ::testing::Values(RestartCase{"CmdRuns", 0, false, false},
+                                           RestartCase{"CmdBarredByPolicy", ERROR_ACCESS_DISABLED_BY_POLICY, false,
+                                                       true},
+                                           RestartCase{"CmdEndsWithAnError", 0, true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RestartQuotedPathTest, APathWithAQuoteRunsNoCommand) {
   const std::wstring base = test::MakeTempDirectory();

@@ -9,72 +9,15 @@
 namespace quellox {
 namespace {
 
-constexpr DWORD kVistaMajorVersion = 6;
 constexpr const wchar_t* kLowIntegritySid = L"S-1-16-4096";
 // The interpreter's start hands the program over and ends at once.
 constexpr DWORD kLauncherWaitMs = 3000;
 
-// GetProcAddress answers a generic function pointer; the detour through void(*)() is
-// the documented way to convert it without a cast-function-type warning.
-template <typename Function>
-Function ProcAs(FARPROC proc) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
-}
-
-// Loads Advapi32.dll, looks up name and calls it with args; 0 when either step fails.
-template <typename Function, typename... Args>
-BOOL CallAdvapi(const char* name, Args... args) {
-  UniqueHmodule advapi(::LoadLibraryW(L"Advapi32.dll"));
-  if (!advapi) {
-    return FALSE;
-  }
-  FARPROC proc = ::GetProcAddress(advapi.Get(), name);
-  if (proc == nullptr) {
-    return FALSE;
-  }
-  return ProcAs<Function>(proc)(args...);
-}
-
 }  // namespace
-
-bool IsVistaOrLater() {
-  using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  FARPROC proc = ntdll != nullptr ? ::GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
-  if (proc == nullptr) {
-    return false;  // every system from Vista on exports it
-  }
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof(version);
-  if (ProcAs<RtlGetVersionFunction>(proc)(&version) != 0) {
-    return false;
-  }
-  return version.dwMajorVersion >= kVistaMajorVersion;
-}
-
-BOOL CallCreateProcessWithToken(HANDLE token, DWORD logonFlags, LPCWSTR applicationName, LPWSTR commandLine,
-                                DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                                LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation) {
-  if (!IsVistaOrLater()) {
-    throw NotOnThisSystemError("CreateProcessWithToken Cannot be called in XP!");
-  }
-  using Function =
-      BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
-  return CallAdvapi<Function>("CreateProcessWithTokenW", token, logonFlags, applicationName, commandLine, creationFlags,
-                              environment, currentDirectory, startupInfo, processInformation);
-}
-
-BOOL CallConvertStringSidToSid(LPCWSTR stringSid, PSID* sid) {
-  if (!IsVistaOrLater()) {
-    throw NotOnThisSystemError("ConvertStringSidToSid Cannot be called in XP!");
-  }
-  using Function = BOOL(WINAPI*)(LPCWSTR, PSID*);
-  return CallAdvapi<Function>("ConvertStringSidToSidW", stringSid, sid);
-}
 
 bool SetLowIntegrity(HANDLE token) {
   PSID sid = nullptr;
-  if (!CallConvertStringSidToSid(kLowIntegritySid, &sid)) {
+  if (!::ConvertStringSidToSidW(kLowIntegritySid, &sid)) {
     return false;
   }
   UniqueLocalMemory sidMemory(sid);
@@ -87,7 +30,7 @@ bool SetLowIntegrity(HANDLE token) {
 
 ProcessCreators ProcessCreators::System() {
   return ProcessCreators{
-      .WithToken = &CallCreateProcessWithToken, .AsUser = &::CreateProcessAsUserW, .Plain = &::CreateProcessW};
+      .WithToken = &::CreateProcessWithTokenW, .AsUser = &::CreateProcessAsUserW, .Plain = &::CreateProcessW};
 }
 
 namespace {
@@ -98,6 +41,7 @@ struct Launch {
   bool KeepIntegrity = false;
   bool ShowWindow = false;
   std::wstring CurrentDir;
+  DWORD CreationFlags = 0;
 };
 
 // A process just created: its id and both handles, which close with it.
@@ -120,34 +64,32 @@ std::optional<StartedProcess> CreateWithFallbacks(Launch launch, const ProcessCr
   // The creation functions may write into the command line: each gets a fresh copy.
   const auto commandLine = [&launch] { return launch.CommandLine; };
 
-  if (IsVistaOrLater()) {
+  if (!launch.KeepIntegrity) {
+    // A process below our own integrity level can only be made from a primary token that
+    // carries the lower label: our own token is duplicated, labelled Low, and handed to
+    // the creation. Nothing else here touches tokens.
     UniqueHandle ownToken;
-    if (!::OpenProcessToken(::GetCurrentProcess(), MAXIMUM_ALLOWED, ownToken.Put())) {
-      return std::nullopt;
-    }
     UniqueHandle primary;
-    if (!::DuplicateTokenEx(ownToken.Get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
-                            primary.Put())) {
-      return std::nullopt;
-    }
-    if (!launch.KeepIntegrity) {
+    if (::OpenProcessToken(::GetCurrentProcess(), MAXIMUM_ALLOWED, ownToken.Put()) &&
+        ::DuplicateTokenEx(ownToken.Get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                           primary.Put())) {
       SetLowIntegrity(primary.Get());  // on failure the child runs at our own level
-    }
-    std::wstring command = commandLine();
-    if (creators.WithToken(primary.Get(), 0, launch.ApplicationName, command.data(), 0, nullptr, directory, &startup,
-                           &info)) {
-      return StartedProcess(info);
-    }
-    // An ordinary user lacks the privilege the call above needs.
-    command = commandLine();
-    if (creators.AsUser(primary.Get(), launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory, &startup, &info)) {
-      return StartedProcess(info);
+      std::wstring command = commandLine();
+      if (creators.WithToken(primary.Get(), 0, launch.ApplicationName, command.data(), launch.CreationFlags, nullptr,
+                             directory, &startup, &info)) {
+        return StartedProcess(info);
+      }
+      // An ordinary user lacks the privilege the call above needs.
+      command = commandLine();
+      if (creators.AsUser(primary.Get(), launch.ApplicationName, command.data(), nullptr, nullptr, FALSE,
+                          launch.CreationFlags, nullptr, directory, &startup, &info)) {
+        return StartedProcess(info);
+      }
     }
   }
   std::wstring command = commandLine();
-  if (creators.Plain(launch.ApplicationName, command.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE,
-                     nullptr, directory, &startup, &info)) {
+  if (creators.Plain(launch.ApplicationName, command.data(), nullptr, nullptr, FALSE,
+                     CREATE_DEFAULT_ERROR_MODE | launch.CreationFlags, nullptr, directory, &startup, &info)) {
     return StartedProcess(info);
   }
   return std::nullopt;
@@ -197,10 +139,14 @@ bool RestartProgram(const std::string& programPath, const ProcessCreators& creat
   if (!commandLine) {
     return StartProgramFile(programPath, creators) != 0;
   }
-  const std::optional<StartedProcess> started =
-      CreateWithFallbacks(Launch{.CommandLine = ToUtf16(*commandLine), .KeepIntegrity = true}, creators);
+  // No console: a hidden start is not honoured by every default terminal on Windows 11.
+  const std::optional<StartedProcess> started = CreateWithFallbacks(
+      Launch{.CommandLine = ToUtf16(*commandLine), .KeepIntegrity = true, .CreationFlags = CREATE_NO_WINDOW}, creators);
+  // A policy may bar the interpreter (AppLocker, software restriction policies:
+  // ERROR_ACCESS_DISABLED_BY_POLICY), or it may say that its start failed: then the
+  // program is started directly.
   if (!started) {
-    return false;
+    return StartProgramFile(programPath, creators) != 0;
   }
   // start returns at once; its exit code tells a program it could not start. An interpreter
   // that takes longer is left to it: the caller waits for the new copy, not for cmd.
@@ -208,7 +154,10 @@ bool RestartProgram(const std::string& programPath, const ProcessCreators& creat
     return true;
   }
   DWORD exitCode = 0;
-  return ::GetExitCodeProcess(started->Process.Get(), &exitCode) && exitCode == 0;
+  if (::GetExitCodeProcess(started->Process.Get(), &exitCode) && exitCode == 0) {
+    return true;
+  }
+  return StartProgramFile(programPath, creators) != 0;
 }
 
 std::optional<std::string> RestartCommandLine(const std::string& programPath, const std::string& systemDir) {

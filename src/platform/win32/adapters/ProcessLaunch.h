@@ -5,30 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "platform/win32/adapters/WindowsApi.h"
 #include "ports/Shell.h"
 
 namespace quellox {
-
-// Raised when a function that exists only from Vista on is called on an older system.
-class NotOnThisSystemError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// From the version the kernel reports (RtlGetVersion), not the compatibility-shimmed one.
-bool IsVistaOrLater();
-
-// CreateProcessWithTokenW, resolved from Advapi32.dll at run time; FALSE when it cannot be
-// found. Throws NotOnThisSystemError before Vista, without loading anything.
-BOOL CallCreateProcessWithToken(HANDLE token, DWORD logonFlags, LPCWSTR applicationName, LPWSTR commandLine,
-                                DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
-                                LPSTARTUPINFOW startupInfo, LPPROCESS_INFORMATION processInformation);
-// ConvertStringSidToSidW, resolved the same way; the identifier is freed with LocalFree.
-BOOL CallConvertStringSidToSid(LPCWSTR stringSid, PSID* sid);
 
 // Labels token with the Low mandatory integrity level; true when it was set.
 bool SetLowIntegrity(HANDLE token);
@@ -60,12 +42,12 @@ struct ProcessCreators {
   static ProcessCreators System();
 };
 
-// Starts commandLine; CurrentDir empty inherits ours. From Vista on the process gets a
-// duplicate of our token (at Low integrity unless KeepIntegrity) through
+// Starts commandLine; CurrentDir empty inherits ours. KeepIntegrity: CreateProcessW, at our
+// own level. Otherwise the process gets a duplicate of our token at Low integrity through
 // CreateProcessWithTokenW, or, when that fails, CreateProcessAsUserW with the same
-// duplicate, or, when that fails too, CreateProcessW; older systems use CreateProcessW
-// only. Without wait: the new process id, with wait: its exit code once it has ended;
-// 0 when nothing was started. The process and thread handles are always closed.
+// duplicate, or, when that fails too, CreateProcessW at our own level. Without wait: the
+// new process id, with wait: its exit code once it has ended; 0 when nothing was started.
+// The process and thread handles are always closed.
 std::uint32_t RunProcess(const std::string& commandLine, bool KeepIntegrity, bool showWindow,
                          const std::string& CurrentDir, bool wait,
                          const ProcessCreators& creators = ProcessCreators::System());
@@ -77,9 +59,9 @@ std::uint32_t StartProgramFile(const std::string& programPath,
                                const ProcessCreators& creators = ProcessCreators::System());
 
 // Restarts the program at programPath at our own integrity level: through the command
-// interpreter (RestartCommandLine), or, for a path it would change, directly
-// (StartProgramFile). False when nothing was started, or when the interpreter said
-// that its start failed.
+// interpreter (RestartCommandLine), started without a console window; directly
+// (StartProgramFile) for a path the interpreter would change, and when the interpreter
+// cannot run (a policy bars it) or ends with an error. False when nothing was started.
 bool RestartProgram(const std::string& programPath, const ProcessCreators& creators = ProcessCreators::System());
 
 // "<systemDir>\cmd.exe" /d /v:off /s /c "start "" "<programPath>"": the interpreter by its
