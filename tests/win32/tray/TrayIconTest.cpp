@@ -25,6 +25,12 @@ BOOL WINAPI RefusingShell(DWORD message, PNOTIFYICONDATAW data) {
   return ::Shell_NotifyIconW(message, data);
 }
 
+// Explorer busy at logon: the add goes through, but the call times out and says FALSE.
+BOOL WINAPI SlowShell(DWORD message, PNOTIFYICONDATAW data) {
+  const BOOL done = ::Shell_NotifyIconW(message, data);
+  return message == NIM_ADD ? FALSE : done;
+}
+
 // Whether the real shell holds the icon (hwnd, 1): only a held icon can be modified.
 bool ShellHolds(HWND owner) {
   NOTIFYICONDATAW data{};
@@ -92,6 +98,25 @@ TEST_F(TrayIconTest, AddingAgainWhileTheShellStillHoldsTheIconSucceeds) {
   EXPECT_TRUE(tray.Add(owner_, icon_, L"Quellox已最小化"));
   EXPECT_TRUE(ShellHolds(owner_));
   tray.Remove();
+}
+
+TEST_F(TrayIconTest, AnAddThatTimedOutButTookTheIconCountsAsPresent) {
+  TrayIcon tray(&SlowShell);
+  // Until the shell's notification area is up, modify fails too, and the add is retried.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!tray.Add(owner_, icon_, L"Quellox已最小化") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(tray.Present());
+  EXPECT_TRUE(ShellHolds(owner_));
+  EXPECT_TRUE(tray.NewerCallbacks());
+  tray.SetTip(L"Quellox 正在拦截");
+  EXPECT_EQ(tray.Tip(), L"Quellox 正在拦截");
+  // Another add (TaskbarCreated) still finds the icon instead of failing for ever.
+  EXPECT_TRUE(tray.Add(owner_, icon_, L"Quellox已最小化"));
+  tray.Remove();
+  EXPECT_FALSE(tray.Present());
+  EXPECT_FALSE(ShellHolds(owner_));
 }
 
 }  // namespace

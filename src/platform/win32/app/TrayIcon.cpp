@@ -31,6 +31,10 @@ bool TrayIcon::Add(HWND owner, HICON icon, const std::wstring& tip) {
   // knows makes NIM_ADD fail: take it out first, so the add is a fresh one.
   if (added_) notify_(NIM_DELETE, &data);
   added_ = notify_(NIM_ADD, &data) != FALSE;
+  // The shell gives an add 4 s and answers FALSE when Explorer is slower, at logon above
+  // all, yet the icon may be there all the same: a modify that it takes says so. Without
+  // this every later add would fail on the icon that exists, for as long as we run.
+  if (!added_) added_ = notify_(NIM_MODIFY, &data) != FALSE;
   version4_ = false;
   if (!added_) return false;
   // Asked anew at every add: the shell forgets it with the icon. Before Vista the shell

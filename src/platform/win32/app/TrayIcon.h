@@ -30,8 +30,9 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // True once the shell holds the icon. It refuses while its notification area does
-  // not exist yet (autostart at logon); whoever wants the icon tries again later.
+  // True once the shell holds the icon, also when it said an add failed but took it. It
+  // refuses while its notification area does not exist yet (autostart at logon); whoever
+  // wants the icon tries again later.
   bool Add(HWND owner, HICON icon, const std::wstring& tip);
   bool Present() const { return added_; }
   // Whether the shell took the newer callbacks for the icon it holds.
