@@ -7,10 +7,20 @@ namespace quellox {
 namespace {
 
 int Show(WindowHandle owner, const std::wstring& caption, const std::string& text, UINT type) {
-  return ::MessageBoxW(reinterpret_cast<HWND>(owner), ToUtf16(text).c_str(), caption.c_str(), type);
+  const HWND window = reinterpret_cast<HWND>(owner);
+  const bool ownerShown = window != nullptr && ::IsWindowVisible(window) && !::IsIconic(window);
+  return ::MessageBoxW(window, ToUtf16(text).c_str(), caption.c_str(), MessageBoxStyle(type, ownerShown));
 }
 
 }  // namespace
+
+// A box raised from the tray has a hidden owner or none: without these it may open behind
+// the user's windows, with no taskbar button to find it by, and wait there unseen.
+unsigned MessageBoxStyle(unsigned type, bool ownerShown) {
+  type |= MB_SETFOREGROUND;
+  if (!ownerShown) type |= MB_TOPMOST;
+  return type;
+}
 
 void Win32Dialogs::SetOwners(WindowHandle main, WindowHandle editor) {
   main_ = main;

@@ -6,6 +6,10 @@
 
 namespace quellox {
 
+// The MB_ style of a box: always brought to the front, and kept above other windows when
+// its owner is not a window the user sees.
+unsigned MessageBoxStyle(unsigned type, bool ownerShown);
+
 class Win32Dialogs final : public Dialogs {
  public:
   // The app names the windows that own the boxes once they exist.
