@@ -56,6 +56,11 @@ bool BlockingEngine::WindowEvent(WindowHandle window) {
   return Apply(scheduler_.EventSeen(platform_.loop.TickMs()));
 }
 
+bool BlockingEngine::WindowMoved(WindowHandle window) {
+  if (!on_ || !Snapshot.ListsSizeOf(window)) return false;
+  return WindowEvent(window);
+}
+
 bool BlockingEngine::EarlyTimerFired() { return Apply(scheduler_.TimerFired(platform_.loop.TickMs(), on_)); }
 
 BlockingEngine::Outcome BlockingEngine::RunCycle(const std::shared_ptr<const std::vector<TRuleInfo>>& rules,

@@ -38,6 +38,9 @@ class BlockingEngine {
 
   // A window was created, shown or renamed; true when a cycle should run now.
   bool WindowEvent(WindowHandle window);
+  // A window moved or was resized; only one that a size rule's class lists is looked at
+  // again (its size may now fit the rule). True when a cycle should run now.
+  bool WindowMoved(WindowHandle window);
   // The early-check timer fired; true when a cycle should run now.
   bool EarlyTimerFired();
 

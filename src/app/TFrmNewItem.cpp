@@ -251,10 +251,11 @@ void TFrmNewItem::EndDrag() {
 void TFrmNewItem::PickWindowAt(Point screenPoint) {
   Desktop& desktop = platform_.desktop;
   const WindowHandle under = desktop.WindowFromPoint(screenPoint);
-  const ProcessId pid = under ? desktop.WindowProcessId(under) : 0;
-  const WindowHandle target = facts_.FindProcessWindow(pid);
-  const std::string underText = under ? facts_.GetWindowTextByMessage(under) : std::string();
-  if (target == 0 || target == view_.Handle() || target == mainView_.Handle()) return;
+  // The window the user points at, not the first window of its program: explorer.exe's
+  // first is the taskbar, and one ApplicationFrameHost.exe holds every Store app's frame.
+  const WindowHandle target = under ? desktop.RootWindow(under) : 0;
+  if (target == 0 || target == view_.Handle() || target == mainView_.Handle() || desktop.IsCloaked(target)) return;
+  const std::string underText = facts_.GetWindowTextByMessage(under);
 
   if (view_.IsChecked(EditorControl::chkMatchSize)) {
     view_.SetText(EditorControl::edtSize, facts_.GetWindowSizeText(target));

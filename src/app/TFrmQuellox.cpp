@@ -84,6 +84,12 @@ void TFrmQuellox::TrayRetryTimer() {
 void TFrmQuellox::WindowEvent(WindowHandle window) {
   errors_.Guard("OnWindowEvent", [this, window] { OnWindowEvent(window); });
 }
+
+void TFrmQuellox::WindowMoved(WindowHandle window) {
+  errors_.Guard("OnWindowMoved", [this, window] {
+    if (BlockingOn() && engine_->WindowMoved(window)) RunCheckCycle(true);
+  });
+}
 void TFrmQuellox::ShowMainMessage() {
   errors_.Guard("OnShowMainMessage", [this] { OnShowMainMessage(); });
 }
@@ -162,7 +168,7 @@ void TFrmQuellox::CreateSteps() {
   }
 
   QuoteAutoStart(platform_.registry, kAutoStartValue);
-  const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue);
+  const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue, platform_.shell.ExecutablePath());
   view_.SetControlVisible(MainControl::btnStartOn, autoStart);
   view_.SetControlVisible(MainControl::btnStartOff, !autoStart);
   if (!platform_.files.Exists(kPublicDataFile)) {

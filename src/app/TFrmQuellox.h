@@ -48,6 +48,7 @@ class TFrmQuellox final : public MainViewEvents {
   void EarlyCheckTimer() override;
   void TrayRetryTimer() override;
   void WindowEvent(WindowHandle window) override;
+  void WindowMoved(WindowHandle window) override;
   void ShowMainMessage() override;
   void Shown() override;
   void Hidden() override;

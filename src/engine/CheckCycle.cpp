@@ -219,7 +219,7 @@ CheckCycle::Outcome CheckCycle::Act(WindowHandle window, const TRuleInfo& rule, 
 }
 
 CheckCycle::Outcome CheckCycle::CloseMatchedWindow(const Target& target, bool terminate, ActionResult& result) {
-  if (terminate && !IsSystemProcessName(target.ProcessName)) {
+  if (terminate && facts_.MayEndProcessOf(target.Window)) {
     result = Worse(result, facts_.KillWindowProcess(target.Window));
   }
   const ActionResult closed = desktop_.RequestClose(target.Window);
@@ -246,11 +246,11 @@ CheckCycle::Outcome CheckCycle::ClickCloseButton(const Target& target, int offse
   if (desktop_.RootWindowFromPoint(spot) != target.Window) return Outcome::Unchanged;
   const std::int64_t deadline = loop_.TickMs() + kClickWaitMs;
   const std::optional<Point> saved = desktop_.CursorPos();
-  desktop_.SetCursorPos(spot);
-  desktop_.MouseLeftDown();
+  desktop_.MouseLeftDown(spot);
   loop_.Sleep(kClickHoldMs);
-  desktop_.MouseLeftUp();
-  if (saved) desktop_.SetCursorPos(*saved);
+  // A release not yet taken would land where the pointer is put back; one the system does
+  // not take in time leaves the pointer at the spot rather than click the user's place.
+  if (desktop_.MouseLeftUp(spot) && saved) desktop_.SetCursorPos(*saved);
   clicked = true;
   WaitForChange(target.Window, target.Before, deadline);
   return Finish(target);

@@ -43,7 +43,8 @@ RulePreviewResult RulePreview::Preview(const TRuleInfo& rule, const PreviewConte
   // The main window too: the check cycle's look leaves it out, but the user should hear of it.
   snapshot_.SnapshotWindows(0, &sizeClasses, ProcessNames::Read);
   for (const MatchResult& match : ReferenceMatchAll(rule, snapshot_.CapList(), snapshot_.ClsList())) {
-    if (!WindowFitsRule(facts_, rule, match.Handle)) continue;
+    // A window on another virtual desktop is not one the user can see among theirs.
+    if (!WindowFitsRule(facts_, rule, match.Handle) || desktop_.IsCloaked(match.Handle)) continue;
     PreviewWindow window;
     window.Handle = match.Handle;
     window.Caption = facts_.GetWindowCaption(match.Handle);

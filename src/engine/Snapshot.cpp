@@ -63,8 +63,11 @@ bool WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNam
     const auto listed = std::find_if(capList_.begin(), capList_.end(),
                                      [window](const TWinCap& entry) { return entry.Handle == window; });
     if (listed != capList_.end() && !caption.empty()) {
+      // A size read before the window was first shown lacks the frame that Windows adds
+      // then; a shown or resized window of a class that a size rule names is measured again.
+      const bool resized = RefreshSize(window, sizeClasses);
       // A window that keeps renaming itself to what it shows already costs this one read.
-      if (listed->Caption == caption) continue;
+      if (listed->Caption == caption && !resized) continue;
       listed->Caption = std::move(caption);
       changed.push_back(window);
       continue;
@@ -89,6 +92,21 @@ bool WindowSnapshot::RefreshEventWindows(WindowHandle mainWindow, const ClassNam
     if (isChanged(entry.Handle)) eventClasses_.push_back(entry);
   }
   return true;
+}
+
+bool WindowSnapshot::RefreshSize(WindowHandle window, const ClassNameSet* sizeClasses) {
+  const auto entry = std::find_if(clsList_.begin(), clsList_.end(),
+                                  [window](const TWinCls& listed) { return listed.Handle == window; });
+  if (entry == clsList_.end() || (sizeClasses != nullptr && !sizeClasses->contains(entry->ClassName))) return false;
+  std::string size = facts_.GetWindowSizeText(window);
+  if (size == entry->SizeText) return false;
+  entry->SizeText = std::move(size);
+  return true;
+}
+
+bool WindowSnapshot::ListsSizeOf(WindowHandle window) const {
+  return std::any_of(clsList_.begin(), clsList_.end(),
+                     [window](const TWinCls& entry) { return entry.Handle == window && !entry.SizeText.empty(); });
 }
 
 void WindowSnapshot::Forget(WindowHandle window) {

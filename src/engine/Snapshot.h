@@ -62,6 +62,8 @@ class WindowSnapshot {
   // (EventCapList); a window renamed to the caption it had already changes nothing.
   bool RefreshEventWindows(WindowHandle mainWindow, const ClassNameSet* sizeClasses = nullptr,
                            ProcessNames names = ProcessNames::Read);
+  // Whether the lists carry the window's size: its class is one a size rule names.
+  bool ListsSizeOf(WindowHandle window) const;
   // A window the cycle got rid of: a refresh no longer offers it.
   void Forget(WindowHandle window);
   // The name of the window's process: as a snapshot read it, else read now (and kept).
@@ -86,6 +88,8 @@ class WindowSnapshot {
   };
 
   Known& Know(WindowHandle window);
+  // Reads the size of a listed window of a size class again; true when it changed.
+  bool RefreshSize(WindowHandle window, const ClassNameSet* sizeClasses);
   void ReadProcessName(Known& known);
   // The window's entries, appended to the two lists given; its class and process read
   // once while it exists, unless the cache is off.

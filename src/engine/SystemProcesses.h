@@ -9,4 +9,8 @@ namespace quellox {
 // case does not count, as in file names on Windows.
 bool IsSystemProcessName(std::string_view fileName);
 
+// Whether imagePath (a drive-letter path) lies inside windowsDir (C:\Windows), letter case
+// aside. Everything there belongs to the system, whatever its name.
+bool IsUnderWindowsDir(std::string_view imagePath, std::string_view windowsDir);
+
 }  // namespace quellox

@@ -1,5 +1,6 @@
 #include "engine/WindowFacts.h"
 
+#include "engine/SystemProcesses.h"
 #include "system/StringFunctions.h"
 #include "system/WholeNumber.h"
 
@@ -77,18 +78,20 @@ std::string WindowFacts::DevicePathToDosPath(const std::string& devicePath) {
   return std::string(1, letter) + ":" + std::string(rest);
 }
 
-WindowHandle WindowFacts::FindProcessWindow(ProcessId pid) {
-  if (pid == 0) return 0;
-  for (const WindowHandle window : desktop_.TopLevelWindows()) {
-    if (desktop_.WindowProcessId(window) == pid && desktop_.IsVisible(window) && desktop_.IsEnabled(window)) {
-      return window;
-    }
-  }
-  return 0;
-}
-
 ActionResult WindowFacts::KillWindowProcess(WindowHandle window) {
   return desktop_.TerminateProcess(desktop_.WindowProcessId(window));
+}
+
+bool WindowFacts::MayEndProcessOf(WindowHandle window) {
+  const std::string devicePath = desktop_.ProcessImageDevicePath(desktop_.WindowProcessId(window));
+  if (devicePath.empty()) return false;
+  const std::string path = DevicePathToDosPath(devicePath);
+  const std::string& named = path.empty() ? devicePath : path;
+  const std::size_t cut = named.find_last_of("\\:");
+  if (IsSystemProcessName(cut == std::string::npos ? named : named.substr(cut + 1))) return false;
+  if (!windowsDir_) windowsDir_ = desktop_.WindowsDirectory();
+  // A share or a volume without a letter is never the system's folder.
+  return path.empty() || !IsUnderWindowsDir(path, *windowsDir_);
 }
 
 bool WindowFacts::SizeMatches(WindowHandle window, const std::string& sizeText) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,9 +34,11 @@ class WindowFacts {
   // A device that no drive names makes the table be read again, once per device, so a
   // drive attached after start-up is found.
   std::string DevicePathToDosPath(const std::string& devicePath);
-  // The first visible, enabled top-level window of the process; 0 when none or pid is 0.
-  WindowHandle FindProcessWindow(ProcessId pid);
   ActionResult KillWindowProcess(WindowHandle window);
+  // Whether a rule may end the window's process: not when ending it takes down the session,
+  // the shell or other programs' frames, and never for a program in the Windows folder.
+  // Not either when the image cannot be read, since then nobody can tell.
+  bool MayEndProcessOf(WindowHandle window);
   // Whether the window is exactly as big as "width*height" says.
   bool SizeMatches(WindowHandle window, const std::string& sizeText);
   // Nonzero when the window handled the message within the one second the send allows.
@@ -50,6 +53,7 @@ class WindowFacts {
   bool drivesRead_ = false;
   std::array<std::string, 26> drives_;
   std::set<std::string> unmappedDevices_;  // lower case
+  std::optional<std::string> windowsDir_;
 };
 
 }  // namespace quellox

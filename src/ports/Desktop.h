@@ -39,6 +39,11 @@ class Desktop {
   // IsWindowVisible: a window that no longer exists is not visible.
   virtual bool IsVisible(WindowHandle window) = 0;
   virtual bool IsEnabled(WindowHandle window) = 0;
+  // Cloaked by the window manager (DWMWA_CLOAKED): on another virtual desktop, or a
+  // suspended Store app's frame. Such a window passes IsVisible and is not on screen.
+  virtual bool IsCloaked(WindowHandle window) = 0;
+  // GetAncestor(GA_ROOT): the top-level window a window belongs to; 0 when it is gone.
+  virtual WindowHandle RootWindow(WindowHandle window) = 0;
   // Its style, extended style and owner; all false when the window is gone.
   virtual WindowShape ShapeOf(WindowHandle window) = 0;
   // GetWindowThreadProcessId; 0 when the window is gone.
@@ -49,6 +54,9 @@ class Desktop {
   virtual std::string ProcessImageDevicePath(ProcessId pid) = 0;
   // QueryDosDeviceW("X:"), first name only; empty when the query fails.
   virtual std::string DosDeviceName(char driveLetter) = 0;
+  // The system's Windows folder (GetSystemWindowsDirectoryW, %SystemRoot%), as a drive-letter
+  // path; empty when unknown.
+  virtual std::string WindowsDirectory() = 0;
   // Opens with terminate access and terminates with exit code 0.
   virtual ActionResult TerminateProcess(ProcessId pid) = 0;
 
@@ -79,10 +87,13 @@ class Desktop {
   virtual bool SetCursorPos(Point screenPoint) = 0;
   // Whether the user holds a mouse button down now.
   virtual bool MouseButtonHeld() = 0;
-  // Synthesized primary button press / release at the current pointer position (the
-  // right one when the user swapped the buttons).
-  virtual void MouseLeftDown() = 0;
-  virtual void MouseLeftUp() = 0;
+  // Synthesized primary button press / release (the right one when the user swapped the
+  // buttons) at `at`, in screen coordinates: the event carries the spot itself, so no
+  // other move of the pointer can put it elsewhere, and it moves the pointer there.
+  virtual void MouseLeftDown(Point at) = 0;
+  // True once the system has taken the release: only then may the pointer be put back, or
+  // the release would land where it was put. False when it did not in a moment.
+  virtual bool MouseLeftUp(Point at) = 0;
   // Makes the named cursor resource the system's normal pointer (SetSystemCursor OCR_NORMAL).
   virtual void SetSystemPointerFromResource(const std::string& cursorResource) = 0;
   // SystemParametersInfoW(SPI_SETCURSORS, SPIF_SENDCHANGE): the user's pointers come back.

@@ -72,6 +72,8 @@ class MainViewEvents {
   virtual void TrayRetryTimer() = 0;
   // Another program's top-level window was created, shown or renamed.
   virtual void WindowEvent(WindowHandle window) = 0;
+  // Another program's top-level window moved or changed its size.
+  virtual void WindowMoved(WindowHandle window) = 0;
   virtual void ShowMainMessage() = 0;  // UM_SHOWMAIN, from a second start
   virtual void Shown() = 0;            // WM_SHOWWINDOW, shown
   virtual void Hidden() = 0;           // WM_SHOWWINDOW, hidden (to the tray)

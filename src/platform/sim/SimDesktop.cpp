@@ -176,6 +176,17 @@ bool SimDesktop::IsEnabled(WindowHandle window) {
   return found && found->Options.Enabled;
 }
 
+bool SimDesktop::IsCloaked(WindowHandle window) {
+  ++portCalls_;
+  const Window* found = Find(window);
+  return found && found->Options.Cloaked;
+}
+
+WindowHandle SimDesktop::RootWindow(WindowHandle window) {
+  ++portCalls_;
+  return Find(window) ? RootOf(window) : 0;
+}
+
 WindowShape SimDesktop::ShapeOf(WindowHandle window) {
   ++portCalls_;
   const Window* found = Find(window);
@@ -200,6 +211,11 @@ std::string SimDesktop::DosDeviceName(char driveLetter) {
   ++portCalls_;
   const auto found = drives_.find(LowerAscii(driveLetter));
   return found == drives_.end() ? std::string() : found->second;
+}
+
+std::string SimDesktop::WindowsDirectory() {
+  ++portCalls_;
+  return windowsDir_;
 }
 
 ActionResult SimDesktop::TerminateProcess(ProcessId pid) {
@@ -372,24 +388,32 @@ bool SimDesktop::SetCursorPos(Point screenPoint) {
   return true;
 }
 
-void SimDesktop::MouseLeftDown() {
+void SimDesktop::MouseLeftDown(Point at) {
   ++portCalls_;
+  ++pointerMoves_;
+  cursor_ = at;
   pressedAt_ = cursor_;
 }
 
-void SimDesktop::MouseLeftUp() {
+bool SimDesktop::MouseLeftUp(Point at) {
   ++portCalls_;
   ++clicks_;
+  cursor_ = at;
+  if (!ReleaseTaken) {
+    pressedAt_.reset();
+    return false;
+  }
   clickPoints_.push_back(cursor_);
   const std::optional<Point> pressed = pressedAt_;
   pressedAt_.reset();
   const WindowHandle target = WindowAt(cursor_);
   clickTargets_.push_back(RootOf(target));
   // Input injected into a window of a program with higher rights is dropped without a word.
-  if (!pressed || Elevated(target)) return;
+  if (!pressed || Elevated(target)) return true;
   const Window* window = Find(target);
-  if (!window || window->Options.OnClose != CloseReaction::CloseOnClick) return;
+  if (!window || window->Options.OnClose != CloseReaction::CloseOnClick) return true;
   if (Contains(window->Options.ClickArea, *pressed) && Contains(window->Options.ClickArea, cursor_)) Destroy(target);
+  return true;
 }
 
 void SimDesktop::SetSystemPointerFromResource(const std::string& cursorResource) {

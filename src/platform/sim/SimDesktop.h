@@ -31,6 +31,7 @@ struct SimWindowOptions {
   Rect Bounds{100, 100, 500, 400};
   bool Visible = true;
   bool Enabled = true;
+  bool Cloaked = false;  // visible, yet not on the screen (another virtual desktop)
   ProcessId Process = 0;
   // A plain overlapped window unless a test says otherwise.
   WindowShape Shape{.Resizable = true};
@@ -75,6 +76,8 @@ class SimDesktop : public Desktop {
   void BringToTop(WindowHandle window);
   void AddProcess(ProcessId pid, const SimProcessOptions& options);
   void SetDrive(char letter, const std::string& deviceName);
+  // %SystemRoot%; C:\Windows unless a test moves it.
+  void SetWindowsDirectory(std::string dir) { windowsDir_ = std::move(dir); }
   // The user holds a mouse button down (or lets it go).
   void SetUserButtonHeld(bool held) { userButtonHeld_ = held; }
 
@@ -107,6 +110,9 @@ class SimDesktop : public Desktop {
   // The next this many listings of the top-level windows throw, as an adapter does when
   // the system refuses the list.
   int ListingFailures = 0;
+  // Whether the system takes an injected release at once; false plays an input queue
+  // that a slow hook holds up.
+  bool ReleaseTaken = true;
 
   // Desktop.
   std::vector<WindowHandle> TopLevelWindows() override;
@@ -118,10 +124,13 @@ class SimDesktop : public Desktop {
   bool IsWindow(WindowHandle window) override;
   bool IsVisible(WindowHandle window) override;
   bool IsEnabled(WindowHandle window) override;
+  bool IsCloaked(WindowHandle window) override;
+  WindowHandle RootWindow(WindowHandle window) override;
   WindowShape ShapeOf(WindowHandle window) override;
   ProcessId WindowProcessId(WindowHandle window) override;
   std::string ProcessImageDevicePath(ProcessId pid) override;
   std::string DosDeviceName(char driveLetter) override;
+  std::string WindowsDirectory() override;
   ActionResult TerminateProcess(ProcessId pid) override;
   std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
                                    std::intptr_t lParam) override;
@@ -136,8 +145,8 @@ class SimDesktop : public Desktop {
   std::optional<Point> CursorPos() override;
   bool MouseButtonHeld() override;
   bool SetCursorPos(Point screenPoint) override;
-  void MouseLeftDown() override;
-  void MouseLeftUp() override;
+  void MouseLeftDown(Point at) override;
+  bool MouseLeftUp(Point at) override;
   void SetSystemPointerFromResource(const std::string& cursorResource) override;
   void RestoreSystemPointers() override;
 
@@ -160,6 +169,7 @@ class SimDesktop : public Desktop {
   std::vector<WindowHandle> zOrder_;  // top-level windows, topmost first
   std::map<ProcessId, SimProcessOptions> processes_;
   std::map<char, std::string> drives_;
+  std::string windowsDir_ = "C:\\Windows";
   WindowHandle nextHandle_ = 0x10010;
   Point cursor_{640, 400};
   std::optional<Point> pressedAt_;

@@ -208,6 +208,13 @@ void SimMainView::ReportWindowEvent(int afterMs, WindowHandle window) {
   });
 }
 
+void SimMainView::ReportWindowMoved(int afterMs, WindowHandle window) {
+  if (!WatchingWindowEvents) return;
+  loop_.PostAfter(afterMs, [this, window] {
+    if (WatchingWindowEvents && events_) events_->WindowMoved(window);
+  });
+}
+
 void SimMainView::ShowMain() {
   const bool wasShown = Shown;
   Shown = true;

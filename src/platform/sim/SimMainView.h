@@ -125,6 +125,8 @@ class SimMainView : public MainView {
   // The system reports a window event: delivered to OnWindowEvent a moment later, as the
   // hook's callbacks arrive through the message loop, and only while the view watches.
   void ReportWindowEvent(int afterMs = 0, WindowHandle window = 0);
+  // The system reports that a window moved or changed its size, in the same way.
+  void ReportWindowMoved(int afterMs, WindowHandle window);
   void ShowMain() override;
   void MinimizeToTray() override;
   bool IsShown() override { return Shown; }

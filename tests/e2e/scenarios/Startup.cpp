@@ -1,6 +1,7 @@
 // Start-up: the first start, a second start, and a start without the public database.
 #include <gtest/gtest.h>
 
+#include "driver/Input.h"
 #include "driver/ListViewReader.h"
 #include "driver/MessageBoxes.h"
 #include "driver/RegistryAccess.h"
@@ -117,6 +118,29 @@ TEST_F(StartupTest, AnUnquotedAutostartPathWithASpaceIsQuotedAndItsStartEndsWith
   EXPECT_TRUE(PollUntil(Millis{5000}, [&] { return IsShown(main); })) << "the running copy was not shown";
   EXPECT_EQ(TopWindows(WindowQuery{.ClassName = kMainClass}), std::vector<HWND>{main});
   EXPECT_TRUE(first->IsRunning());
+}
+
+// Task Manager switched the autostart entry off and left the Run value: the switch shows
+// off, and switching it on takes Task Manager's switch-off away, so the next logon starts it.
+TEST_F(StartupTest, TaskManagersSwitchOffShowsOffAndSwitchingOnUndoesIt) {
+  constexpr const wchar_t* kApprovedKey =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+  MarkFirstRunDone();
+  Session().WritePublicRules({});
+  ASSERT_TRUE(WriteString(kRunKey, L"QUELLOX", L"\"" + Session().Exe() + L"\""));
+  const BYTE disabled[12] = {3, 0, 0, 0, 0x10, 0x5f, 0x2e, 0x3c, 0x8a, 0x6b, 0xd9, 0x01};
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedKey, L"QUELLOX", REG_BINARY, disabled, sizeof(disabled)),
+            ERROR_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(StartAndShow());
+
+  EXPECT_TRUE(IsShown(MainControl(mainid::btnStartOff)));
+  EXPECT_FALSE(::IsWindowVisible(MainControl(mainid::btnStartOn)));
+  ClickAt(Centre(ScreenRect(MainControl(mainid::btnStartOff))));
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return IsShown(MainControl(mainid::btnStartOn)); }));
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return !ReadValue(kApprovedKey, L"QUELLOX").has_value(); }))
+      << "Task Manager's switch-off is still there";
+  EXPECT_TRUE(ReadString(kRunKey, L"QUELLOX").has_value());
+  DeleteValue(kApprovedKey, L"QUELLOX");
 }
 
 TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {

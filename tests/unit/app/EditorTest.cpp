@@ -116,7 +116,7 @@ TEST_F(EditorTest, OkStoresAllEightValuesWhateverTheEnabledStates) {
   EXPECT_EQ(stored->Rule, (TRuleInfo{"cap", "Cls", "1*2", "p.exe", false, true, -4, 12, false}));
 }
 
-TEST_F(EditorTest, PickFillsTheWindowFactsOfTheProcesssFirstVisibleWindow) {
+TEST_F(EditorTest, PickFillsTheFactsOfTheWindowUnderThePointer) {
   world.desktop.AddWindow({.Caption = "hidden one", .ClassName = "H", .Visible = false, .Process = kAdPid});
   const WindowHandle popup = world.desktop.AddWindow(
       {.Caption = "广告|窗口\r\nmore", .ClassName = "AdWnd", .Bounds = {100, 100, 500, 400}, .Process = kAdPid});
@@ -153,6 +153,45 @@ TEST_F(EditorTest, PickOverTheDialogOrTheMainWindowChangesNothing) {
     world.desktop.SetVisible(own, false);
   }
 }
+
+// The window pointed at, not its program's first one: explorer.exe's first window is the
+// taskbar, and one ApplicationFrameHost.exe holds every Store app; a control gives its
+// top-level window. A window on another virtual desktop (cloaked) is never taken.
+struct PickCase {
+  const char* Name;
+  Point At;
+  const char* Class;  // nullptr: nothing is picked
+};
+
+class PickTable : public EditorTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickTable, PickTakesTheTopLevelWindowUnderThePointer) {
+  world.desktop.AddWindow(
+      {.Caption = "任务栏", .ClassName = "Shell_TrayWnd", .Bounds = {0, 760, 1280, 800}, .Process = kAdPid});
+  world.desktop.AddWindow({.Caption = "文档",
+                           .ClassName = "Frame",
+                           .Bounds = {600, 0, 900, 300},
+                           .Cloaked = true,
+                           .Process = kAdPid,
+                           .AtBottom = true});
+  const WindowHandle frame = world.desktop.AddWindow({.Caption = "应用商店广告",
+                                                      .ClassName = "ApplicationFrameWindow",
+                                                      .Bounds = {100, 100, 500, 400},
+                                                      .Process = kAdPid});
+  world.desktop.AddWindow(
+      {.Caption = "关闭", .ClassName = "Button", .Bounds = {400, 110, 480, 140}, .Process = kAdPid, .Parent = frame});
+  editor().PrepareEditor(-1, nullptr);
+  editor().PickWindowAt(GetParam().At);
+  EXPECT_EQ(view().Text(EditorControl::edtClass), GetParam().Class ? GetParam().Class : "");
+  EXPECT_EQ(editor().TargetWnd, GetParam().Class ? world.desktop.FindByCaption("应用商店广告") : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PickTable,
+    ::testing::Values(PickCase{"FrameOfAnAppWhoseProgramOwnsTheTaskbar", {200, 300}, "ApplicationFrameWindow"},
+                      PickCase{"ControlGivesItsRoot", {450, 120}, "ApplicationFrameWindow"},
+                      PickCase{"CloakedWindowIsNotTaken", {700, 50}, nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorTest, CaptionFallsBackToTheWindowUnderThePointerThenToStar) {
   const WindowHandle silent = world.desktop.AddWindow(

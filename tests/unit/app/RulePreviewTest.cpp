@@ -25,6 +25,8 @@ class RulePreviewTest : public EditorFixture {
 
     Show("热点弹窗 A", kAdPid);
     Show("热点弹窗 B", kAdPid);
+    // On another virtual desktop: not among the windows the user sees.
+    world.desktop.AddWindow({.Caption = "热点弹窗 C", .Cloaked = true, .Process = kAdPid, .Shape = {}});
     Show("今日热点.txt - 记事本", kNotepadPid);
     Show("工具提示", kToolPid);
     Show("资料", kShellPid);

@@ -209,6 +209,57 @@ TEST_F(WindowEventTest, EventsForAWindowWithTheCaptionItHadCostOneRead) {
   EXPECT_TRUE(CloseTimes(stubborn).empty());
 }
 
+// A window is created before Windows adds its frame, and shown 50 ms later at its full
+// size: its show brings a cycle that measures it again, so the size rule closes it then,
+// not at the next tick.
+TEST_F(WindowEventTest, ASizeRuleClosesAWindowAtItsShowNotAtTheTick) {
+  world.PutPublic("160706\r\n*|SizedAd|400*300||0|0|12|12\r\n");
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 20);
+  const WindowHandle ad = world.desktop.AddWindow({.Caption = "今日推荐",
+                                                   .ClassName = "SizedAd",
+                                                   .Bounds = {100, 100, 490, 390},
+                                                   .Visible = false,
+                                                   .Process = kAdPid});
+  world.view.ReportWindowEvent(0, ad);
+  world.loop.RunFor(50);
+  ASSERT_TRUE(world.desktop.Exists(ad));
+  world.desktop.SetBounds(ad, {100, 100, 500, 400});
+  world.desktop.SetVisible(ad, true);
+  world.view.ReportWindowEvent(0, ad);
+  world.loop.RunFor(kSettleDelayMs + 5);
+  EXPECT_LT(world.loop.NowMs(), 2 * kCheckIntervalMs);
+  EXPECT_FALSE(world.desktop.Exists(ad)) << "left for the tick";
+  ASSERT_EQ(world.view.BlockRows.size(), 1u);
+  EXPECT_EQ(world.view.BlockRows[0].Caption, "今日推荐");
+}
+
+// A listed window of a size rule's class that is resized to the rule's size is looked at
+// when the move is reported; a move of any other window costs nothing.
+TEST_F(WindowEventTest, AResizeToASizeRulesSizeClosesTheWindowAndOtherMovesCostNothing) {
+  world.PutPublic("160706\r\n*|SizedAd|400*300||0|0|12|12\r\n");
+  const WindowHandle ad = world.desktop.AddWindow(
+      {.Caption = "今日推荐", .ClassName = "SizedAd", .Bounds = {100, 100, 300, 200}, .Process = kAdPid});
+  const WindowHandle other = world.desktop.AddWindow(
+      {.Caption = "文档", .ClassName = "Editor", .Bounds = {0, 0, 300, 200}, .Process = kAdPid});
+  Start();
+  world.loop.RunFor(kCheckIntervalMs + 20);
+  ASSERT_TRUE(world.desktop.Exists(ad));
+
+  std::uint64_t before = Cycles();
+  world.desktop.SetBounds(other, {0, 0, 400, 300});
+  world.view.ReportWindowMoved(0, other);
+  world.loop.RunFor(kSettleDelayMs + 5);
+  EXPECT_EQ(Cycles(), before) << "a window no size rule names brought a cycle";
+
+  world.desktop.SetBounds(ad, {100, 100, 500, 400});
+  world.view.ReportWindowMoved(0, ad);
+  world.loop.RunFor(kSettleDelayMs + 5);
+  EXPECT_LT(world.loop.NowMs(), 2 * kCheckIntervalMs);
+  EXPECT_FALSE(world.desktop.Exists(ad)) << "left for the tick";
+  EXPECT_TRUE(world.desktop.Exists(other));
+}
+
 TEST_F(WindowEventTest, EventsDuringARunningCycleGiveOneFollowUpCycle) {
   Start();
   world.loop.RunFor(50);

@@ -156,12 +156,54 @@ TEST_P(SystemProcessTable, IsNeverTerminatedAndOnlyClosedByCaption) {
 INSTANTIATE_TEST_SUITE_P(Names, SystemProcessTable,
                          ::testing::Values("csrss.exe", "smss.exe", "wininit.exe", "winlogon.exe", "services.exe",
                                            "lsass.exe", "svchost.exe", "dwm.exe", "explorer.exe", "fontdrvhost.exe",
-                                           "sihost.exe", "ctfmon.exe", "SVCHOST.EXE", "Explorer.EXE"),
+                                           "sihost.exe", "ctfmon.exe", "ApplicationFrameHost.exe",
+                                           "StartMenuExperienceHost.exe", "ShellExperienceHost.exe", "SearchHost.exe",
+                                           "SearchApp.exe", "TextInputHost.exe", "LockApp.exe", "RuntimeBroker.exe",
+                                           "taskhostw.exe", "conhost.exe", "SVCHOST.EXE", "Explorer.EXE",
+                                           "applicationframehost.exe"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '.');
                            return name;
                          });
+
+// Whatever its name, a program in the Windows folder is the system's: a process rule still
+// asks its window to close but never ends it.
+struct ImageCase {
+  const char* DevicePath;
+  const char* WindowsDir;
+  bool Terminated;
+};
+
+class WindowsFolderTable : public EngineFixture, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(WindowsFolderTable, ProcessRuleEndsNoProgramOfTheWindowsFolder) {
+  constexpr ProcessId kPid = 62;
+  desktop.SetDrive('D', "\\Device\\HarddiskVolume3");
+  desktop.SetWindowsDirectory(GetParam().WindowsDir);
+  desktop.AddProcess(kPid, {GetParam().DevicePath});
+  const WindowHandle window = AddAd("pop", {.Process = kPid, .OnClose = CloseReaction::Ignore});
+  const std::string path = GetParam().DevicePath;
+  Run({WithProcess(CaptionRule("nothing"), path.substr(path.find_last_of('\\') + 1), true)});
+  EXPECT_EQ(!desktop.ProcessAlive(kPid), GetParam().Terminated);
+  if (!GetParam().Terminated) {
+    // Left running, its window is still asked to close.
+    ASSERT_EQ(desktop.Messages().size(), 1u);
+    EXPECT_EQ(desktop.Messages()[0].Window, window);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WindowsFolderTable,
+    ::testing::Values(ImageCase{"\\Device\\HarddiskVolume2\\Windows\\System32\\notepad.exe", "C:\\Windows", false},
+                      ImageCase{"\\Device\\HarddiskVolume2\\WINDOWS\\SysWOW64\\adhelper.exe", "C:\\Windows", false},
+                      ImageCase{"\\Device\\HarddiskVolume2\\Windows\\ad.exe", "c:\\windows\\", false},
+                      ImageCase{"\\Device\\HarddiskVolume3\\WinNT\\Temp\\ad.exe", "D:\\WinNT", false},
+                      ImageCase{"\\Device\\HarddiskVolume2\\WinNT\\Temp\\ad.exe", "D:\\WinNT", true},
+                      ImageCase{"\\Device\\HarddiskVolume2\\Windows.old\\ad.exe", "C:\\Windows", true},
+                      ImageCase{"\\Device\\HarddiskVolume2\\WindowsApps\\ad.exe", "C:\\Windows", true},
+                      ImageCase{"\\Device\\HarddiskVolume2\\Ads\\Windows\\ad.exe", "C:\\Windows", true},
+                      ImageCase{"\\Device\\Mup\\server\\Windows\\ad.exe", "C:\\Windows", true}));
 
 TEST_F(CheckCycleTest, ANameThatOnlyResemblesASystemProcessIsTerminated) {
   desktop.AddProcess(61, {"\\Device\\HarddiskVolume2\\Ads\\svchost32.exe"});
@@ -206,6 +248,20 @@ TEST_F(CheckCycleTest, WindowThatIgnoresCloseGetsTheClickOnTheNextCycle) {
   EXPECT_EQ(recorder.Records, (std::vector<Record>{{"Stubborn ad", "adpop.exe"}}));
   EXPECT_EQ(desktop.CloseSends(), 1);
   EXPECT_EQ(cycle.LastClosedWnd(), ad);
+}
+
+// The pointer goes back only once the system took the release; put back earlier, the
+// release would land at the user's place.
+TEST_F(CheckCycleTest, PointerStaysAtTheSpotWhileTheReleaseIsNotTaken) {
+  const WindowHandle ad = AddAd("Stubborn ad", {.Bounds = {100, 100, 500, 400}, .OnClose = CloseReaction::Ignore});
+  desktop.SetCursorPos({7, 9});
+  desktop.ReleaseTaken = false;
+  Run({ClickRule("Stubborn")});
+  loop.RunFor(360);
+  RunAgain();
+  ASSERT_EQ(desktop.Clicks(), 1);
+  EXPECT_TRUE(desktop.Exists(ad));
+  EXPECT_EQ(desktop.CursorPos(), (Point{480, 110}));
 }
 
 TEST_F(CheckCycleTest, ClickThatChangesNothingIsFollowedByTheCloseRequest) {

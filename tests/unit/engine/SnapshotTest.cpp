@@ -151,8 +151,9 @@ TEST_F(SnapshotTest, RefreshReadsOnlyTheWindowsThatEventsNamed) {
   desktop.ResetCounters();
   snapshot.RefreshEventWindows(context.MainWindow);
 
-  // Three captions; the new window's class, process id, image and size. No walk.
-  EXPECT_EQ(desktop.PortCalls(), 3 + 4);
+  // Three captions; the renamed window's size, which may have changed with its show; the
+  // new window's class, process id, image and size. No walk.
+  EXPECT_EQ(desktop.PortCalls(), 3 + 1 + 4);
   std::vector<std::string> captions = Captions(snapshot.CapList());
   captions.resize(4);
   EXPECT_EQ(captions, (std::vector<std::string>{"fresh", "renamed again", "quiet", "添加规则"}));

@@ -91,15 +91,6 @@ TEST_F(WindowFactsTest, ProcessPathAndName) {
   EXPECT_EQ(facts.GetWindowProcessName(AddAd("e", {.Process = 52})), "mounted.exe");
 }
 
-TEST_F(WindowFactsTest, FindProcessWindowTakesTheFirstVisibleEnabledOne) {
-  AddAd("disabled", {.Enabled = false});
-  const WindowHandle wanted = AddAd("wanted", {.AtBottom = true});
-  AddAd("hidden", {.Visible = false});
-  EXPECT_EQ(facts.FindProcessWindow(kAdPid), wanted);
-  EXPECT_EQ(facts.FindProcessWindow(kOtherPid), 0u);
-  EXPECT_EQ(facts.FindProcessWindow(0), 0u);
-}
-
 TEST_F(WindowFactsTest, KillWindowProcessIsQuietWhenItCannotTerminate) {
   desktop.AddProcess(51, {.ImageDevicePath = "\\Device\\HarddiskVolume2\\svc.exe", .CanTerminate = false});
   const WindowHandle guarded = AddAd("guarded", {.Process = 51});

@@ -78,14 +78,12 @@ TEST_F(SimDesktopTest, ClickClosesOnlyInsideItsArea) {
                                                  .ClickArea = {180, 0, 200, 20}});
   desktop.AddWindow({.Caption = "cover", .Bounds = {150, 0, 200, 10}});
   for (const Point p : {Point{10, 10}, Point{190, 5}}) {  // outside; inside but under another window
-    desktop.SetCursorPos(p);
-    desktop.MouseLeftDown();
-    desktop.MouseLeftUp();
+    desktop.MouseLeftDown(p);
+    desktop.MouseLeftUp(p);
   }
   EXPECT_TRUE(desktop.Exists(window));
-  desktop.SetCursorPos({190, 15});
-  desktop.MouseLeftDown();
-  desktop.MouseLeftUp();
+  desktop.MouseLeftDown({190, 15});
+  desktop.MouseLeftUp({190, 15});
   EXPECT_FALSE(desktop.Exists(window));
   EXPECT_EQ(desktop.Clicks(), 3);
 }

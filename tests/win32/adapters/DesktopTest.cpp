@@ -175,25 +175,26 @@ TEST_F(DesktopTest, ZOrderListIsTheGetWindowWalkAlsoAfterAWindowIsRaised) {
   EXPECT_LT(IndexOf(raised, first.Window(0)), IndexOf(raised, second.Window(0)));
 }
 
-// The one-request listing ends with the message-only windows under Wine; a listing in
-// which the desktop's bottom window is missing is refused, so that the caller lists again.
-TEST(DesktopWindowsUpToTest, CutsAfterTheBottomWindowOrRefuses) {
-  struct Case {
-    const char* name;
-    std::vector<WindowHandle> listed;
-    WindowHandle last;
-    std::optional<std::vector<WindowHandle>> expected;
-  };
-  const Case cases[] = {
-      {"message windows after the bottom one", {11, 12, 13, 91, 92}, 13, std::vector<WindowHandle>{11, 12, 13}},
-      {"nothing after the bottom one", {11, 12, 13}, 13, std::vector<WindowHandle>{11, 12, 13}},
-      {"one window", {11}, 11, std::vector<WindowHandle>{11}},
-      {"bottom window not listed", {11, 12, 91}, 14, std::nullopt},
-      {"no bottom window", {11, 12}, 0, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DesktopWindowsUpTo(c.listed, c.last), c.expected) << c.name;
-  }
+// Wine is recognised, and its one-request listing is the one taken there; with a topmost
+// window first, the normal windows below it are still all listed.
+TEST_F(DesktopTest, UnderWineTheOneRequestListingIsTakenAndKeepsWindowsBelowATopmostOne) {
+  EXPECT_TRUE(RunningOnWine());
+  EXPECT_TRUE(desktop.WineShortcut());
+  HWND topmost = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"overlay", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                   nullptr, nullptr, nullptr);
+  ASSERT_NE(topmost, nullptr);
+  PopupProcess normal({"--window", "--caption", "Below"});
+  ASSERT_TRUE(normal.Ready());
+  ::SetWindowPos(topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  const std::vector<WindowHandle> listed = desktop.TopLevelWindows();
+  std::vector<WindowHandle> enumerated;
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&enumerated));
+  ::DestroyWindow(topmost);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), reinterpret_cast<WindowHandle>(topmost));
+  EXPECT_GE(IndexOf(listed, normal.Window(0)), 0);
+  EXPECT_EQ(listed, enumerated);
 }
 
 TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
@@ -216,6 +217,34 @@ TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
     }
   }
   EXPECT_EQ(Lower(drivePath), Lower(ToUtf8(test::PopupExePath())));
+}
+
+// A program in a deep folder has a native image path longer than MAX_PATH: its name must
+// still be read, or no rule can name it.
+TEST_F(DesktopTest, ImagePathLongerThanMaxPathIsReadWhole) {
+  const std::wstring base = test::MakeTempDirectory();
+  std::wstring folder = L"\\\\?\\" + base;
+  for (int depth = 0; depth < 6; ++depth) {
+    folder += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + depth));
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::wstring exe = folder + L"\\deep_popup.exe";
+  ASSERT_TRUE(::CopyFileW((L"\\\\?\\" + test::PopupExePath()).c_str(), exe.c_str(), FALSE));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  ASSERT_TRUE(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &started))
+      << ::GetLastError();
+  const std::string devicePath = desktop.ProcessImageDevicePath(started.dwProcessId);
+  ::TerminateProcess(started.hProcess, 0);
+  ::WaitForSingleObject(started.hProcess, 5000);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  test::RemoveDirectoryTree(base);
+  EXPECT_GT(devicePath.size(), static_cast<std::size_t>(MAX_PATH)) << devicePath;
+  EXPECT_TRUE(devicePath.ends_with(std::string(60, 'f') + "\\deep_popup.exe")) << devicePath;
 }
 
 TEST_F(DesktopTest, ProcessThatCannotBeOpenedHasNoImage) {
@@ -329,12 +358,14 @@ TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
   const std::optional<Rect> rect = desktop.WindowRect(window);
   ASSERT_TRUE(rect.has_value());
 
+  // The press and the release carry the spot: the pointer is elsewhere when they are sent,
+  // and back where it was once the release is taken.
   auto clickAt = [&](Point point) {
-    ASSERT_TRUE(MovePointer(desktop, point))
-        << "pointer stays at " << desktop.CursorPos()->X << "," << desktop.CursorPos()->Y;
-    desktop.MouseLeftDown();
+    ASSERT_TRUE(MovePointer(desktop, Point{1200, 760}));
+    desktop.MouseLeftDown(point);
     ::Sleep(10);
-    desktop.MouseLeftUp();
+    EXPECT_TRUE(desktop.MouseLeftUp(point));
+    ASSERT_TRUE(MovePointer(desktop, Point{1200, 760}));
   };
   desktop.SendMessageTimeout(window, kWmClose, 0, 0);
   clickAt(Point{(rect->Left + rect->Right) / 2, (rect->Top + rect->Bottom) / 2});
@@ -342,35 +373,57 @@ TEST_F(DesktopTest, ClickOnTheCloseSpotClosesAWindowThatIgnoresCloseRequests) {
   EXPECT_TRUE(WindowExists(window)) << "only the close spot closes it";
 
   clickAt(Point{rect->Right - 12, rect->Top + 12});
-  EXPECT_TRUE(WaitUntilGone(window)) << "pointer at " << desktop.CursorPos()->X << "," << desktop.CursorPos()->Y;
+  EXPECT_TRUE(WaitUntilGone(window));
 }
 
 // Injected input names the physical button, and the system turns a press of the button
 // the user made primary into the left-button messages a window acts on. So with swapped
 // buttons the click presses the physical right one. The setting is the system's own,
 // swapped for the test and restored after.
-TEST(DesktopButtonTest, TheClickPressesThePrimaryButtonAsTheUserSetItUp) {
+TEST(DesktopButtonTest, TheClickPressesThePrimaryButtonAsTheUserSetItUpAtTheSpot) {
   struct Case {
     BOOL Swapped;
     std::vector<unsigned long> Pressed;
   };
-  const Case cases[] = {{FALSE, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}},
-                        {TRUE, {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP}}};
+  constexpr unsigned long kAt = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  const Case cases[] = {{FALSE, {MOUSEEVENTF_LEFTDOWN | kAt, MOUSEEVENTF_LEFTUP | kAt}},
+                        {TRUE, {MOUSEEVENTF_RIGHTDOWN | kAt, MOUSEEVENTF_RIGHTUP | kAt}}};
   std::vector<unsigned long> pressed;
-  Win32Desktop desktop([&](unsigned long flags) { pressed.push_back(flags); });
+  std::vector<std::pair<long, long>> where;
+  Win32Desktop desktop([&](unsigned long flags, long dx, long dy) {
+    pressed.push_back(flags);
+    where.emplace_back(dx, dy);
+  });
   const BOOL wasSwapped = ::GetSystemMetrics(SM_SWAPBUTTON) != 0;
   struct Restore {
     BOOL Swapped;
     ~Restore() { ::SwapMouseButton(Swapped); }
   } restore{wasSwapped};
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Swapped ? "swapped" : "as shipped");
     ::SwapMouseButton(c.Swapped);
     ASSERT_EQ(::GetSystemMetrics(SM_SWAPBUTTON) != 0, c.Swapped != FALSE);
     pressed.clear();
-    desktop.MouseLeftDown();
-    desktop.MouseLeftUp();
-    EXPECT_EQ(pressed, c.Pressed);
+    where.clear();
+    for (const Point spot :
+         {Point{left, top}, Point{left + 713, top + 419}, Point{left + width - 1, top + height - 1}}) {
+      desktop.MouseLeftDown(spot);
+      desktop.MouseLeftUp(spot);
+      // The system maps the normalized spot back by rounding down.
+      for (const auto& [dx, dy] : where) {
+        EXPECT_EQ(left + static_cast<int>(static_cast<long long>(dx) * width / 65536), spot.X);
+        EXPECT_EQ(top + static_cast<int>(static_cast<long long>(dy) * height / 65536), spot.Y);
+        EXPECT_LE(dx, 65535);
+        EXPECT_LE(dy, 65535);
+      }
+      EXPECT_EQ(pressed, c.Pressed);
+      pressed.clear();
+      where.clear();
+    }
   }
 }
 

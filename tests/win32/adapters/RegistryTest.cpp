@@ -113,16 +113,40 @@ TEST_F(RegistryTest, SettingsStoreFallsBackToTheDefaultForAnotherType) {
 TEST_F(RegistryTest, AutoStartWritesAndDeletesTheRunValue) {
   const std::string valueName = "QUELLOX_TEST_" + std::to_string(::GetCurrentProcessId());
   const std::string command = "C:\\Program Files\\Quellox\\Quellox.exe";
-  EXPECT_FALSE(IsAutoStartOn(registry, valueName));
+  EXPECT_FALSE(IsAutoStartOn(registry, valueName, command));
 
   SetAutoStart(registry, valueName, true, command);
-  EXPECT_TRUE(IsAutoStartOn(registry, valueName));
+  EXPECT_TRUE(IsAutoStartOn(registry, valueName, command));
   // Quoted, so a path with spaces reaches the program whole.
   EXPECT_EQ(registry.ReadValue(RegRoot::CurrentUser, kRunKeyPath, valueName), StoredString("\"" + command + "\""));
 
   SetAutoStart(registry, valueName, false, command);
-  EXPECT_FALSE(IsAutoStartOn(registry, valueName));
+  EXPECT_FALSE(IsAutoStartOn(registry, valueName, command));
   EXPECT_EQ(registry.ReadValue(RegRoot::CurrentUser, kRunKeyPath, valueName), std::nullopt);
+}
+
+// Task Manager's switch-off as it stores it, written through the API as Task Manager does.
+TEST_F(RegistryTest, AutoStartHonoursAndClearsTaskManagersSwitchOff) {
+  const std::string valueName = "QUELLOX_TEST_" + std::to_string(::GetCurrentProcessId());
+  const std::wstring wideName = ToUtf16(valueName);
+  const std::wstring approvedKey = ToUtf16(kStartupApprovedRunPath);
+  const std::string command = "C:\\Program Files\\Quellox\\Quellox.exe";
+  SetAutoStart(registry, valueName, true, command);
+  const unsigned char disabled[12] = {3, 0, 0, 0, 0x10, 0x5f, 0x2e, 0x3c, 0x8a, 0x6b, 0xd9, 0x01};
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, approvedKey.c_str(), wideName.c_str(), REG_BINARY, disabled,
+                              sizeof(disabled)),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(IsAutoStartOn(registry, valueName, command));
+
+  SetAutoStart(registry, valueName, true, command);
+  EXPECT_TRUE(IsAutoStartOn(registry, valueName, command));
+  DWORD size = 0;
+  EXPECT_EQ(
+      ::RegGetValueW(HKEY_CURRENT_USER, approvedKey.c_str(), wideName.c_str(), RRF_RT_ANY, nullptr, nullptr, &size),
+      ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(registry.ReadValue(RegRoot::CurrentUser, kRunKeyPath, valueName).has_value());
+
+  SetAutoStart(registry, valueName, false, command);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TopLevelListing.h"
 #include "platform/win32/adapters/Handles.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/WindowsApi.h"
@@ -29,38 +30,57 @@ const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nul
 
 constexpr DWORD kSendTimeoutMs = 1000;
 constexpr DWORD kImageBufferChars = MAX_PATH + 1;
+constexpr DWORD kLongestPathChars = 32768;
 constexpr DWORD kDosDeviceBufferChars = MAX_PATH;
 constexpr UINT kOcrNormal = 32512;
+constexpr ULONGLONG kReleaseWaitMs = 100;
 
 }  // namespace
 
-std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last) {
-  const auto found = std::find(listed.begin(), listed.end(), last);
-  if (last == 0 || found == listed.end()) return std::nullopt;
-  listed.erase(found + 1, listed.end());
-  return listed;
-}
+Win32Desktop::Win32Desktop(ButtonInput buttonInput)
+    : buttonInput_(std::move(buttonInput)), wineShortcut_(RunningOnWine()) {}
 
-Win32Desktop::Win32Desktop(ButtonInput buttonInput) : buttonInput_(std::move(buttonInput)) {}
+namespace {
+
+// The listings of the real system.
+class SystemLister final : public TopLevelLister {
+ public:
+  std::vector<WindowHandle> DesktopWindows() override {
+    std::vector<WindowHandle> listed;
+    ::EnumDesktopWindows(nullptr, CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    return listed;
+  }
+  WindowHandle LastSibling(WindowHandle window) override { return FromHwnd(::GetWindow(ToHwnd(window), GW_HWNDLAST)); }
+  bool IsDesktopChild(WindowHandle window) override {
+    return ::GetAncestor(ToHwnd(window), GA_PARENT) == ::GetDesktopWindow();
+  }
+  std::vector<WindowHandle> AllTopLevel() override {
+    std::vector<WindowHandle> windows;
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+  }
+};
+
+}  // namespace
+
+bool RunningOnWine() {
+  static const bool onWine = [] {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return onWine;
+}
 
 // One list taken at once, in Z order, topmost first; a GetWindow(GW_HWNDNEXT) walk can
 // loop, or run onto a destroyed window, while windows come and go.
 std::vector<WindowHandle> Win32Desktop::TopLevelWindows() {
   // Under Wine, EnumWindows asks the wineserver once more for every window, to check that
   // it still exists (the caller copes with a window that has gone anyway), which doubles
-  // the cost of a check cycle. EnumDesktopWindows on the thread's own desktop gives the
-  // same list in one request, but Wine's goes on with the message-only windows, which are
-  // no top-level windows: cut it after the bottom window of the desktop.
-  std::vector<WindowHandle> listed;
-  ::EnumDesktopWindows(nullptr, CollectWindow, reinterpret_cast<LPARAM>(&listed));
-  if (!listed.empty()) {
-    const HWND last = ::GetWindow(ToHwnd(listed.front()), GW_HWNDLAST);
-    if (auto windows = DesktopWindowsUpTo(std::move(listed), FromHwnd(last))) return *std::move(windows);
-  }
-  // The desktop changed between the two calls: the plain way.
-  std::vector<WindowHandle> windows;
-  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
+  // the cost of a check cycle; one EnumDesktopWindows cut after the bottom window gives the
+  // same list in one request. Windows has no such cost, and its GW_HWNDLAST from a topmost
+  // window stops at the last topmost one: there EnumWindows as it is.
+  SystemLister lister;
+  return ListTopLevelWindows(lister, wineShortcut_);
 }
 
 std::string Win32Desktop::WindowText(WindowHandle window, int maxChars) {
@@ -124,6 +144,34 @@ bool Win32Desktop::IsVisible(WindowHandle window) { return ::IsWindowVisible(ToH
 
 bool Win32Desktop::IsEnabled(WindowHandle window) { return ::IsWindowEnabled(ToHwnd(window)) != FALSE; }
 
+namespace {
+
+using DwmGetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+
+// dwmapi.dll from the system folder, looked up once: Quellox.exe links nothing of the
+// window manager, so it still starts where the DLL cannot be loaded.
+DwmGetWindowAttributeFn DwmGetWindowAttributeOnce() {
+  static const DwmGetWindowAttributeFn function = [] {
+    const HMODULE dwm = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return dwm == nullptr ? nullptr
+                          : reinterpret_cast<DwmGetWindowAttributeFn>(
+                                reinterpret_cast<void*>(::GetProcAddress(dwm, "DwmGetWindowAttribute")));
+  }();
+  return function;
+}
+
+constexpr DWORD kDwmwaCloaked = 14;
+
+}  // namespace
+
+bool Win32Desktop::IsCloaked(WindowHandle window) {
+  const DwmGetWindowAttributeFn get = DwmGetWindowAttributeOnce();
+  DWORD cloaked = 0;
+  return get != nullptr && SUCCEEDED(get(ToHwnd(window), kDwmwaCloaked, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
+WindowHandle Win32Desktop::RootWindow(WindowHandle window) { return FromHwnd(::GetAncestor(ToHwnd(window), GA_ROOT)); }
+
 WindowShape Win32Desktop::ShapeOf(WindowHandle window) {
   const HWND hwnd = ToHwnd(window);
   if (!::IsWindow(hwnd)) return {};
@@ -164,12 +212,16 @@ std::string Win32Desktop::ProcessImageDevicePath(ProcessId pid) {
   if (!process) {
     return {};
   }
-  std::vector<wchar_t> buffer(kImageBufferChars);
-  DWORD copied = kImageBufferChars;
-  if (!::QueryFullProcessImageNameW(process.Get(), PROCESS_NAME_NATIVE, buffer.data(), &copied) || copied == 0) {
-    return {};
+  // A deep folder gives a native path longer than MAX_PATH; the system says how much it
+  // wanted only by failing, so the buffer grows until the name fits or cannot (32767).
+  for (DWORD chars = kImageBufferChars;; chars = std::min<DWORD>(chars * 4, kLongestPathChars)) {
+    std::vector<wchar_t> buffer(chars);
+    DWORD copied = chars;
+    if (::QueryFullProcessImageNameW(process.Get(), PROCESS_NAME_NATIVE, buffer.data(), &copied)) {
+      return ToUtf8(std::wstring_view(buffer.data(), std::min<std::size_t>(copied, buffer.size())));
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || chars == kLongestPathChars) return {};
   }
-  return ToUtf8(std::wstring_view(buffer.data(), std::min<std::size_t>(copied, buffer.size())));
 }
 
 std::string Win32Desktop::DosDeviceName(char driveLetter) {
@@ -181,6 +233,18 @@ std::string Win32Desktop::DosDeviceName(char driveLetter) {
   buffer.back() = L'\0';
   // The answer is a list of names; the first is the current mapping.
   return TextUpToTerminator(buffer);
+}
+
+// The system's folder, not GetWindowsDirectoryW: on a terminal server that one is a
+// folder of the user's own.
+std::string Win32Desktop::WindowsDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const UINT length = ::GetSystemWindowsDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return ToUtf8(std::wstring_view(buffer.data(), length));
+    buffer.resize(length + 1);
+  }
 }
 
 ActionResult Win32Desktop::TerminateProcess(ProcessId pid) {
@@ -270,20 +334,54 @@ bool ButtonsSwapped() { return ::GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 
 }  // namespace
 
-void Win32Desktop::PressButton(unsigned long mouseEventFlags) {
+namespace {
+
+// Absolute input on the virtual desktop counts 0..65535 across all screens; rounded up so
+// that the system, which rounds down on the way back, lands on the very pixel.
+long NormalizedCoordinate(int position, int origin, int extent) {
+  if (extent <= 0) return 0;
+  const long long offset = static_cast<long long>(position) - origin;
+  return static_cast<long>((offset * 65536 + extent - 1) / extent);
+}
+
+}  // namespace
+
+void Win32Desktop::PressButton(unsigned long buttonFlags, Point at) {
+  const unsigned long flags = buttonFlags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  const long dx =
+      NormalizedCoordinate(at.X, ::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  const long dy =
+      NormalizedCoordinate(at.Y, ::GetSystemMetrics(SM_YVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
   if (buttonInput_) {
-    buttonInput_(mouseEventFlags);
+    buttonInput_(flags, dx, dy);
     return;
   }
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = mouseEventFlags;  // no MOUSEEVENTF_MOVE: acts where the pointer is
+  input.mi.dx = dx;
+  input.mi.dy = dy;
+  input.mi.dwFlags = flags;
   ::SendInput(1, &input, sizeof(input));
 }
 
-void Win32Desktop::MouseLeftDown() { PressButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
+void Win32Desktop::MouseLeftDown(Point at) {
+  PressButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, at);
+}
 
-void Win32Desktop::MouseLeftUp() { PressButton(ButtonsSwapped() ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
+bool Win32Desktop::MouseLeftUp(Point at) {
+  const bool swapped = ButtonsSwapped();
+  PressButton(swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, at);
+  if (buttonInput_) return true;
+  // SendInput only queues the events. The system has taken the release once the physical
+  // button reads up again; a hook that holds up the input queue gets a moment, no more.
+  const int button = swapped ? VK_RBUTTON : VK_LBUTTON;
+  const ULONGLONG until = ::GetTickCount64() + kReleaseWaitMs;
+  while ((::GetAsyncKeyState(button) & 0x8000) != 0) {
+    if (::GetTickCount64() >= until) return false;
+    ::Sleep(1);
+  }
+  return true;
+}
 
 void Win32Desktop::SetSystemPointerFromResource(const std::string& cursorResource) {
   const std::wstring name = ToUtf16(cursorResource);

@@ -11,10 +11,9 @@
 
 namespace quellox {
 
-// The desktop's own top-level windows from a listing that may go on with message-only
-// windows after them: everything up to and with `last`, the bottom one of the desktop's
-// windows. Nothing when `last` is not in the listing (the desktop changed in between).
-std::optional<std::vector<WindowHandle>> DesktopWindowsUpTo(std::vector<WindowHandle> listed, WindowHandle last);
+// Whether this program runs under Wine rather than Windows (ntdll exports
+// wine_get_version there), for shortcuts that are right only on Wine.
+bool RunningOnWine();
 
 // What a failed SendMessageTimeoutW, OpenProcess or TerminateProcess said through
 // GetLastError: a refusal (UIPI, an access check), a time-out, or something else.
@@ -22,9 +21,10 @@ ActionResult ActionResultFromError(unsigned long error);
 
 class Win32Desktop final : public Desktop {
  public:
-  // The pointer's button presses go to SendInput as its MOUSEEVENTF_ flags; a test may take
-  // them instead to see which physical button a press names.
-  using ButtonInput = std::function<void(unsigned long mouseEventFlags)>;
+  // The pointer's button presses go to SendInput as its MOUSEEVENTF_ flags and normalized
+  // coordinates; a test may take them instead to see which physical button a press names
+  // and where it lands.
+  using ButtonInput = std::function<void(unsigned long mouseEventFlags, long dx, long dy)>;
   explicit Win32Desktop(ButtonInput buttonInput = {});
 
   std::vector<WindowHandle> TopLevelWindows() override;
@@ -37,11 +37,14 @@ class Win32Desktop final : public Desktop {
   bool IsWindow(WindowHandle window) override;
   bool IsVisible(WindowHandle window) override;
   bool IsEnabled(WindowHandle window) override;
+  bool IsCloaked(WindowHandle window) override;
+  WindowHandle RootWindow(WindowHandle window) override;
   WindowShape ShapeOf(WindowHandle window) override;
   ProcessId WindowProcessId(WindowHandle window) override;
 
   std::string ProcessImageDevicePath(ProcessId pid) override;
   std::string DosDeviceName(char driveLetter) override;
+  std::string WindowsDirectory() override;
   ActionResult TerminateProcess(ProcessId pid) override;
 
   std::intptr_t SendMessageTimeout(WindowHandle window, unsigned message, std::uintptr_t wParam,
@@ -59,18 +62,21 @@ class Win32Desktop final : public Desktop {
   std::optional<Point> CursorPos() override;
   bool MouseButtonHeld() override;
   bool SetCursorPos(Point screenPoint) override;
-  void MouseLeftDown() override;
-  void MouseLeftUp() override;
+  void MouseLeftDown(Point at) override;
+  bool MouseLeftUp(Point at) override;
   void SetSystemPointerFromResource(const std::string& cursorResource) override;
   void RestoreSystemPointers() override;
 
+  // Whether the listing of top-level windows takes Wine's cheaper way.
+  bool WineShortcut() const { return wineShortcut_; }
   // How many times a process was opened (query or terminate), for tests and benchmarks.
   std::uint64_t ProcessOpenCount() const { return processOpens_.load(std::memory_order_relaxed); }
 
  private:
-  void PressButton(unsigned long mouseEventFlags);
+  void PressButton(unsigned long buttonFlags, Point at);
 
   ButtonInput buttonInput_;
+  bool wineShortcut_ = false;
   std::atomic<std::uint64_t> processOpens_{0};
 };
 

@@ -20,11 +20,15 @@ HWINEVENTHOOK Hook(DWORD event, WINEVENTPROC callback) {
 
 }  // namespace
 
-WindowEventHook::WindowEventHook(std::function<void(HWND)> onEvent) : onEvent_(std::move(onEvent)) {
+WindowEventHook::WindowEventHook(std::function<void(HWND)> onEvent, std::function<void(HWND)> onMoved)
+    : onEvent_(std::move(onEvent)), onMoved_(std::move(onMoved)) {
   tHook = this;
   create_.Reset(Hook(EVENT_OBJECT_CREATE, &Callback));
   show_.Reset(Hook(EVENT_OBJECT_SHOW, &Callback));
   nameChange_.Reset(Hook(EVENT_OBJECT_NAMECHANGE, &Callback));
+  // A window is often created before its frame is added and measured again when shown;
+  // a later resize can bring it to a size rule's size too.
+  if (onMoved_) locationChange_.Reset(Hook(EVENT_OBJECT_LOCATIONCHANGE, &Callback));
 }
 
 WindowEventHook::~WindowEventHook() {
@@ -32,6 +36,7 @@ WindowEventHook::~WindowEventHook() {
   create_.Reset();
   show_.Reset();
   nameChange_.Reset();
+  locationChange_.Reset();
   if (tHook == this) tHook = nullptr;
 }
 
@@ -45,10 +50,13 @@ bool WindowEventHook::IsTopLevelWindowEvent(HWND window, LONG objectId, LONG chi
   return process != ::GetCurrentProcessId();
 }
 
-void CALLBACK WindowEventHook::Callback(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG childId, DWORD, DWORD) {
+void CALLBACK WindowEventHook::Callback(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD,
+                                        DWORD) {
   WindowEventHook* self = tHook;
-  if (self == nullptr || !self->onEvent_ || !IsTopLevelWindowEvent(window, objectId, childId)) return;
-  self->onEvent_(window);
+  if (self == nullptr) return;
+  const std::function<void(HWND)>& report = event == EVENT_OBJECT_LOCATIONCHANGE ? self->onMoved_ : self->onEvent_;
+  if (!report || !IsTopLevelWindowEvent(window, objectId, childId)) return;
+  report(window);
 }
 
 }  // namespace quellox

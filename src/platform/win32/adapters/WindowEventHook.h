@@ -20,15 +20,16 @@ using UniqueWinEventHook = UniqueResource<WinEventHookTraits>;
 
 class WindowEventHook {
  public:
-  // onEvent runs on this thread once per event of a top-level window of another process,
-  // with that window; it only takes note. One hook per thread.
-  explicit WindowEventHook(std::function<void(HWND)> onEvent);
+  // onEvent runs on this thread once per creation, show or rename of a top-level window
+  // of another process, with that window; onMoved, when given, once per move or resize of
+  // one. Both only take note. One hook per thread.
+  explicit WindowEventHook(std::function<void(HWND)> onEvent, std::function<void(HWND)> onMoved = {});
   ~WindowEventHook();
   WindowEventHook(const WindowEventHook&) = delete;
   WindowEventHook& operator=(const WindowEventHook&) = delete;
 
   // False when the system refused every hook; the check timer alone then blocks.
-  bool Installed() const { return create_ || show_ || nameChange_; }
+  bool Installed() const { return create_ || show_ || nameChange_ || locationChange_; }
 
   // The filter, for tests: a top-level window itself (not a part of it) of another process.
   static bool IsTopLevelWindowEvent(HWND window, LONG objectId, LONG childId);
@@ -38,8 +39,9 @@ class WindowEventHook {
                                 DWORD time);
 
   std::function<void(HWND)> onEvent_;
+  std::function<void(HWND)> onMoved_;
   // One hook per event: a range would also bring DESTROY and the many events between.
-  UniqueWinEventHook create_, show_, nameChange_;
+  UniqueWinEventHook create_, show_, nameChange_, locationChange_;
 };
 
 }  // namespace quellox

@@ -606,9 +606,13 @@ void Win32MainWindow::WatchWindowEvents(bool on) {
     return;
   }
   if (windowEvents_) return;
-  windowEvents_ = std::make_unique<WindowEventHook>([this](HWND window) {
-    Tell([window](MainViewEvents& app) { app.WindowEvent(reinterpret_cast<WindowHandle>(window)); });
-  });
+  windowEvents_ = std::make_unique<WindowEventHook>(
+      [this](HWND window) {
+        Tell([window](MainViewEvents& app) { app.WindowEvent(reinterpret_cast<WindowHandle>(window)); });
+      },
+      [this](HWND window) {
+        Tell([window](MainViewEvents& app) { app.WindowMoved(reinterpret_cast<WindowHandle>(window)); });
+      });
   // Without the hook the check timer alone blocks, as it always could.
   if (!windowEvents_->Installed()) windowEvents_.reset();
 }
