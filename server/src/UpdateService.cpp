@@ -386,6 +386,36 @@ class Handlers {
     response.set_content(bytes, kTextType);
   }
 
+  // For a load balancer or a monitor: the store answers, the database is served and the
+  // signature beside it is the served version's own.
+  void Health(const httplib::Request& /*request*/, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    std::string report;
+    bool healthy = true;
+    const auto note = [&](const char* part, bool ok, const std::string& detail) {
+      report += std::string(part) + " " + (ok ? "ok" : "FAILED") + (detail.empty() ? "" : " " + detail) + "\n";
+      healthy = healthy && ok;
+    };
+    note("store", uploads_.Reachable(), "");
+    const std::string active = files_.ActiveName();
+    const auto served = files_.Get(active);
+    note("database", served && served->Date,
+         active + (served && served->Date ? " " + std::to_string(*served->Date) : ""));
+    // PublicData.txt.sig for old links names the served version's signature, or none is served.
+    const std::string legacy = options_.DataDir + "/" + kPublicDataFile + kSignatureSuffix;
+    const std::string own = options_.DataDir + "/" + active + kSignatureSuffix;
+    struct stat legacyInfo {};
+    struct stat ownInfo {};
+    // A link left pointing at nothing counts as a signature that is missing.
+    const bool legacyThere = lstat(legacy.c_str(), &legacyInfo) == 0;
+    const bool ownSigned = stat(own.c_str(), &ownInfo) == 0;
+    const bool sameFile = legacyThere && ownSigned && stat(legacy.c_str(), &legacyInfo) == 0 &&
+                          legacyInfo.st_ino == ownInfo.st_ino && legacyInfo.st_dev == ownInfo.st_dev;
+    note("signature", legacyThere == ownSigned && (!legacyThere || sameFile), ownSigned ? "signed" : "unsigned");
+    response.status = healthy ? 200 : 503;
+    response.set_content(report, kTextType);
+  }
+
   void Root(const httplib::Request& /*request*/, httplib::Response& response) const {
     std::string page = PageStart("Quellox") + "<h1>Quellox</h1><p>关闭烦人的弹窗广告, 还你一个干净的桌面。</p>\n";
     if (!options_.Downpage.empty()) {
@@ -649,11 +679,13 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
       handlers->Root(request, response);
     } else if (request.path == "/author") {
       handlers->Author(request, response);
+    } else if (request.path == "/healthz") {
+      handlers->Health(request, response);
     } else {
       response.status = 404;
     }
   };
-  for (const char* path : {"/checknew.php", "/PublicData.txt", signaturePath.c_str(), "/", "/author",
+  for (const char* path : {"/checknew.php", "/PublicData.txt", signaturePath.c_str(), "/", "/author", "/healthz",
                            R"(/PublicData-\d{1,10}\.txt(\.sig)?)"}) {
     server.Get(path, route);
   }

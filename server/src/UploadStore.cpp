@@ -160,6 +160,16 @@ std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::s
   return std::make_unique<UploadStore>(std::move(db), UploadLimits{}, std::move(clock));
 }
 
+bool UploadStore::Reachable() {
+  const std::unique_lock lock(mutex_, kMaxWait);
+  if (!lock.owns_lock()) {
+    return false;
+  }
+  SqlConnection::Rows rows;
+  // A read of a table, so that a store locked for writing or gone away says so.
+  return db_->Run("SELECT rules FROM store_totals", {}, &rows) == Status::Ok && rows.size() == 1;
+}
+
 void UploadStore::SetLimits(UploadLimits limits) {
   const std::lock_guard lock(mutex_);
   limits_ = limits;

@@ -95,6 +95,9 @@ class UploadStore {
 
   void SetLimits(UploadLimits limits);
 
+  // Whether the store answers a query within kMaxWait.
+  bool Reachable();
+
   static constexpr std::chrono::milliseconds kMaxWait{400};
 
  private:

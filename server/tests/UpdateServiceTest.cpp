@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -581,6 +582,60 @@ TEST_F(UpdateServiceTest, RepliesSayWhenTheyWereSentAndTheDatabaseThatItTakesRan
   }
   EXPECT_EQ(RawGet(server_.Port(), "/PublicData.txt").Header("Accept-Ranges"), "bytes");
 }
+
+struct HealthCase {
+  const char* Name;
+  // Spoils the data folder; nullptr leaves it sound.
+  void (*Spoil)(const std::string& dataDir);
+  int Status;
+  const char* Line;  // a line of the report
+};
+
+class HealthTest : public UpdateServiceTest, public ::testing::WithParamInterface<HealthCase> {};
+
+TEST_P(HealthTest, SaysWhetherTheStoreTheDatabaseAndItsSignatureAreSound) {
+  // A signed pair of versions, as a publish leaves them.
+  WriteFile(dataDir_.Path() + "/PublicData-160901.txt", "160901\r\n");
+  WriteFile(dataDir_.Path() + "/PublicData-160901.txt.sig", "sig\n");
+  WriteFile(dataDir_.Path() + "/PublicData-161001.txt", "161001\r\n");
+  WriteFile(dataDir_.Path() + "/PublicData-161001.txt.sig", "sig\n");
+  std::filesystem::remove(dataDir_.Path() + "/PublicData.txt");
+  std::filesystem::create_symlink("PublicData-161001.txt", dataDir_.Path() + "/PublicData.txt");
+  std::filesystem::create_symlink("PublicData-161001.txt.sig", dataDir_.Path() + "/PublicData.txt.sig");
+  if (GetParam().Spoil != nullptr) {
+    GetParam().Spoil(dataDir_.Path());
+  }
+  const RawReply reply = RawGet(server_.Port(), "/healthz");
+  EXPECT_EQ(reply.Status, GetParam().Status) << reply.Rest;
+  EXPECT_NE(reply.Rest.find(GetParam().Line), std::string::npos) << reply.Rest;
+  EXPECT_EQ(reply.Header("Cache-Control"), "no-store");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealthTest,
+    ::testing::Values(
+        HealthCase{"Sound", nullptr, 200, "database ok PublicData-161001.txt 161001\nsignature ok signed\n"},
+        HealthCase{"DatabaseGone",
+                   [](const std::string& dir) { std::filesystem::remove(dir + "/PublicData-161001.txt"); }, 503,
+                   "database FAILED"},
+        HealthCase{"SignatureOfAnotherVersion",
+                   [](const std::string& dir) {
+                     std::filesystem::remove(dir + "/PublicData.txt.sig");
+                     std::filesystem::create_symlink("PublicData-160901.txt.sig", dir + "/PublicData.txt.sig");
+                   },
+                   503, "signature FAILED"},
+        HealthCase{"SignatureMissing",
+                   [](const std::string& dir) { std::filesystem::remove(dir + "/PublicData-161001.txt.sig"); }, 503,
+                   "signature FAILED"},
+        HealthCase{"StoreBroken",
+                   [](const std::string& dir) {
+                     sqlite3* db = nullptr;
+                     sqlite3_open((dir + "/uploads.sqlite3").c_str(), &db);
+                     sqlite3_exec(db, "DROP TABLE store_totals", nullptr, nullptr, nullptr);
+                     sqlite3_close(db);
+                   },
+                   503, "store FAILED"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quellox::server
