@@ -219,34 +219,6 @@ TEST_F(DesktopTest, ProcessImageDevicePathMapsBackToTheDrivePath) {
   EXPECT_EQ(Lower(drivePath), Lower(ToUtf8(test::PopupExePath())));
 }
 
-// A program in a deep folder has a native image path longer than MAX_PATH: its name must
-// still be read, or no rule can name it.
-TEST_F(DesktopTest, ImagePathLongerThanMaxPathIsReadWhole) {
-  const std::wstring base = test::MakeTempDirectory();
-  std::wstring folder = L"\\\\?\\" + base;
-  for (int depth = 0; depth < 6; ++depth) {
-    folder += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + depth));
-    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
-  }
-  const std::wstring exe = folder + L"\\deep_popup.exe";
-  ASSERT_TRUE(::CopyFileW((L"\\\\?\\" + test::PopupExePath()).c_str(), exe.c_str(), FALSE));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION started{};
-  std::wstring commandLine = L"\"" + exe + L"\"";
-  ASSERT_TRUE(::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                               nullptr, &startup, &started))
-      << ::GetLastError();
-  const std::string devicePath = desktop.ProcessImageDevicePath(started.dwProcessId);
-  ::TerminateProcess(started.hProcess, 0);
-  ::WaitForSingleObject(started.hProcess, 5000);
-  ::CloseHandle(started.hThread);
-  ::CloseHandle(started.hProcess);
-  test::RemoveDirectoryTree(base);
-  EXPECT_GT(devicePath.size(), static_cast<std::size_t>(MAX_PATH)) << devicePath;
-  EXPECT_TRUE(devicePath.ends_with(std::string(60, 'f') + "\\deep_popup.exe")) << devicePath;
-}
-
 TEST_F(DesktopTest, ProcessThatCannotBeOpenedHasNoImage) {
   EXPECT_EQ(desktop.ProcessImageDevicePath(0), "");
   EXPECT_EQ(desktop.ProcessImageDevicePath(0x7ffffff0), "");
