@@ -31,6 +31,7 @@ std::string ServerUsage() {
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
          "       quellox-server --prune [--keep-days N] [--data-dir DIR]\n"
+         "       quellox-server --prune-uploads [--older-than 90d] [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --make-key DIR\n"
          "--make-key writes a new key pair into DIR: signing-key.pem, the private key (for\n"
          "--signing-key; readable by its owner only), and signing-key.pub, the public key\n"
@@ -70,11 +71,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
   ServerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--list-uploads" || name == "--stage" || name == "--prune" || name == "--no-front") {
-      (name == "--list-uploads" ? options.ListUploads
-       : name == "--stage"      ? options.Stage
-       : name == "--prune"      ? options.Prune
-                                : options.NoFront) = true;
+    if (name == "--list-uploads" || name == "--stage" || name == "--prune" || name == "--no-front" ||
+        name == "--prune-uploads") {
+      (name == "--list-uploads"    ? options.ListUploads
+       : name == "--stage"         ? options.Stage
+       : name == "--prune"         ? options.Prune
+       : name == "--prune-uploads" ? options.PruneUploads
+                                   : options.NoFront) = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -151,6 +154,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         error = "bad database date: " + value;
         return std::nullopt;
       }
+    } else if (name == "--older-than") {
+      // Days, written as 90d or 90.
+      const std::string days = value.ends_with('d') ? value.substr(0, value.size() - 1) : value;
+      if (!ParseNumber(days, options.PruneUploadsDays) || options.PruneUploadsDays < 1) {
+        error = "bad age (days, as 90d): " + value;
+        return std::nullopt;
+      }
     } else if (name == "--keep-days") {
       if (!ParseNumber(value, options.KeepDays) || options.KeepDays < 0) {
         error = "bad number of days: " + value;
@@ -172,7 +182,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     return std::nullopt;
   }
   const bool serves = !options.ListUploads && options.Publish.empty() && options.MakeKey.empty() &&
-                      options.Activate == 0 && !options.Prune;
+                      options.Activate == 0 && !options.Prune && !options.PruneUploads;
   if (serves && BaseUrlOf(options, options.Port).empty()) {
     error = "--address " + options.Address +
             " is not a loopback address: give --public-url, the address clients use to reach this server";

@@ -35,6 +35,9 @@ struct ServerOptions {
   // refused.
   std::int64_t MaxRules = 100000;
   std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
+  // Remove the uploaded rules last reported more than PruneUploadsDays ago, then exit.
+  bool PruneUploads = false;
+  int PruneUploadsDays = 90;
   // Serve a non-loopback address with no reverse proxy in front.
   bool NoFront = false;
   // Print the stored uploads and exit instead of serving.

@@ -160,6 +160,25 @@ std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::s
   return std::make_unique<UploadStore>(std::move(db), UploadLimits{}, std::move(clock));
 }
 
+std::optional<std::int64_t> UploadStore::PruneOlderThan(std::chrono::seconds age) {
+  const std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  const std::string cutoff = UtcNowText(now - age);
+  db_->AllowLongStatements(true);
+  SqlConnection::Rows rows;
+  const bool done = db_->Run(db_->BeginWrite(), {}) == Status::Ok &&
+                    db_->Run("SELECT count(*) FROM rules WHERE last_seen < ?1", {cutoff}, &rows) == Status::Ok &&
+                    rows.size() == 1 && db_->Run("DELETE FROM rules WHERE last_seen < ?1", {cutoff}) == Status::Ok &&
+                    db_->Run("DELETE FROM upload_clients WHERE window_start < ?1",
+                             {UtcNowText(now - std::chrono::hours(1))}) == Status::Ok &&
+                    db_->Run("COMMIT", {}) == Status::Ok;
+  if (!done) {
+    db_->Run("ROLLBACK", {});
+  }
+  db_->AllowLongStatements(false);
+  return done ? std::optional<std::int64_t>(ToNumber(rows[0][0])) : std::nullopt;
+}
+
 bool UploadStore::Reachable() {
   const std::unique_lock lock(mutex_, kMaxWait);
   if (!lock.owns_lock()) {

@@ -95,6 +95,11 @@ class UploadStore {
 
   void SetLimits(UploadLimits limits);
 
+  // Removes the rules last reported longer than age ago (their clients go with them) and
+  // the hourly counts that have ended; the number of rules removed, or nullopt when the
+  // store cannot be written.
+  std::optional<std::int64_t> PruneOlderThan(std::chrono::seconds age);
+
   // Whether the store answers a query within kMaxWait.
   bool Reachable();
 

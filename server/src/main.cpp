@@ -87,6 +87,20 @@ int main(int argc, char** argv) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (options->PruneUploads) {
+    const auto store = options->Postgres.empty() ? UploadStore::OpenSqlite(options->DataDir + "/uploads.sqlite3", error)
+                                                 : UploadStore::OpenPostgres(options->Postgres, error);
+    const auto removed =
+        store ? store->PruneOlderThan(std::chrono::hours(24) * options->PruneUploadsDays) : std::nullopt;
+    if (!removed) {
+      std::fprintf(stderr, "quellox-server: cannot prune the upload store%s%s\n", error.empty() ? "" : ": ",
+                   error.c_str());
+      return 1;
+    }
+    std::printf("quellox-server: removed %lld rules last reported more than %d days ago\n",
+                static_cast<long long>(*removed), options->PruneUploadsDays);
+    return 0;
+  }
   const auto uploads = options->Postgres.empty() ? UploadStore::OpenSqlite(options->DataDir + "/uploads.sqlite3", error)
                                                  : UploadStore::OpenPostgres(options->Postgres, error);
   if (!uploads) {

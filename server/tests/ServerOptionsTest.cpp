@@ -135,5 +135,20 @@ TEST(ServerOptionsTest, TheListeningAddressIsPrintedAsAUrl) {
   EXPECT_EQ(ListeningUrl("::1", 80), "http://[::1]:80/");
 }
 
+TEST(ServerOptionsTest, ReadsTheRetentionOfUploads) {
+  std::string error;
+  for (const auto& [args, days] :
+       std::vector<std::pair<std::vector<std::string>, int>>{{{"--prune-uploads"}, 90},
+                                                             {{"--prune-uploads", "--older-than", "30d"}, 30},
+                                                             {{"--prune-uploads", "--older-than", "7"}, 7}}) {
+    const auto options = ParseServerOptions(args, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->PruneUploads);
+    EXPECT_EQ(options->PruneUploadsDays, days);
+  }
+  EXPECT_FALSE(ParseServerOptions({"--prune-uploads", "--older-than", "0d"}, error));
+  EXPECT_FALSE(ParseServerOptions({"--prune-uploads", "--older-than", "3w"}, error));
+}
+
 }  // namespace
 }  // namespace quellox::server

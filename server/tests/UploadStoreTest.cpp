@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -198,6 +199,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, UploadWindowTest,
                                                        {0, "c", "known", Outcome::Stored},
                                                        {61, "a", "known", Outcome::Stored}}}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ClockedStoreTest, RetentionRemovesOnlyRulesLastReportedBeforeTheAgeWithTheirClients) {
+  const auto store = Open({.UploadsPerHour = 1000});
+  ASSERT_EQ(store->Add("old", "a"), Outcome::Stored);
+  ASSERT_EQ(store->Add("reported again", "a"), Outcome::Stored);
+  now_ = kStart + std::chrono::hours(24 * 80);
+  ASSERT_EQ(store->Add("reported again", "b"), Outcome::Stored);
+  ASSERT_EQ(store->Add("recent", "c"), Outcome::Stored);
+  now_ = kStart + std::chrono::hours(24 * 100);
+  EXPECT_EQ(store->PruneOlderThan(std::chrono::hours(24 * 90)), 1);
+  std::vector<std::string> kept;
+  for (const RuleReport& report : ListOf(*store)) {
+    kept.push_back(report.RuleInfo);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"recent", "reported again"}));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_.Path() + "/uploads.sqlite3").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM rule_clients", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), 3);  // a and b of "reported again", c of "recent"
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_EQ(store->PruneOlderThan(std::chrono::hours(24 * 90)), 0);
+}
 
 TEST_F(ClockedStoreTest, PruningForgetsOnlyHoursThatHaveEnded) {
   const auto store = Open({.UploadsPerHour = 1});
