@@ -6,6 +6,7 @@
 #include "online/RuleDatabase.h"
 #include "online/UrlEncode.h"
 #include "ports/MainView.h"
+#include "rules/DatabaseDate.h"
 #include "system/NewCopy.h"
 #include "system/StringFunctions.h"
 #include "system/TextFile.h"
@@ -57,6 +58,14 @@ class MainWindowDisabled {
  private:
   MainView& view_;
 };
+
+// A roll-back is measured against the newest database this user has: the running copy's,
+// or the one on disk when a restart did not come or a download waits for the next start.
+int NewestDatabaseDate(FileSystem& files, const std::string& publicDataFile, int runningDate) {
+  const std::optional<std::string> onDisk = files.ReadAll(publicDataFile);
+  const std::optional<std::int32_t> diskDate = onDisk ? DatabaseDateOf(*onDisk) : std::nullopt;
+  return diskDate && *diskDate > runningDate ? *diskDate : runningDate;
+}
 
 }  // namespace
 
@@ -139,7 +148,7 @@ DatabaseUpdateOutcome UpdateRuleDatabase(Platform& platform, MainView& mainView,
     platform.dialogs.Message(DialogOwner::Main, kDownloadFailed);
     return DatabaseUpdateOutcome::DownloadFailed;
   }
-  if (signedOnly && *date <= publicDbDate) {
+  if (signedOnly && *date <= NewestDatabaseDate(platform.files, publicDataFile, publicDbDate)) {
     platform.dialogs.Message(DialogOwner::Main, kNotNewer);
     return DatabaseUpdateOutcome::NotNewer;
   }

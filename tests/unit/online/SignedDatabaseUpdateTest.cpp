@@ -70,6 +70,63 @@ TEST_F(SignedUpdateTest, WithoutTrustedKeysTakesTheDatabaseUnsignedAsBefore) {
   EXPECT_EQ(sim.http.Requests().size(), 2u);
 }
 
+// A signed database that the server plays back is refused when it is no newer than the
+// newest one this user has: the running copy's, or the file on disk after a restart that
+// did not come (or a database kept for the next start).
+struct RollBackCase {
+  const char* Name;
+  int RunningDate;
+  std::string OnDisk;
+  std::string Offered;
+  DatabaseUpdateOutcome Outcome;
+};
+
+class SignedRollBackTest : public SignedUpdateTest, public ::testing::WithParamInterface<RollBackCase> {};
+
+TEST_P(SignedRollBackTest, IsMeasuredAgainstTheNewerOfTheRunningCopyAndTheFileOnDisk) {
+  const RollBackCase& c = GetParam();
+  sim.files.Put("PublicData.txt", c.OnDisk);
+  sim.http.Answer("http://update.test/checknew.php?act=chklib&builddate=" + std::to_string(c.RunningDate), 200,
+                  "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
+  sim.http.Answer("http://update.test/PublicData.txt", 200, c.Offered);
+  const std::string signature(64, 's');
+  sim.http.Answer("http://update.test/PublicData.txt.sig", 200, EncodeBase64(signature));
+  sim.verifier.Accept(*PublicKeyPoint(vectors::kKeyA), c.Offered, signature);
+  sim.shell.CreateInstanceMutex("Quellox");
+  const OnlineSettings settings{.BaseUrl = "http://update.test/", .TrustedKeys = {vectors::kKeyA}};
+
+  EXPECT_EQ(UpdateRuleDatabase(sim.platform, mainView, settings, c.RunningDate), c.Outcome);
+  if (c.Outcome == DatabaseUpdateOutcome::NotNewer) {
+    EXPECT_EQ(sim.files.Get("PublicData.txt"), c.OnDisk);
+    EXPECT_TRUE(sim.dialogs.Saw("下载的数据库并不比当前的新, 已保留原数据库!"));
+  } else {
+    EXPECT_EQ(sim.files.Get("PublicData.txt"), "\xEF\xBB\xBF" + c.Offered);
+  }
+}
+
+const std::string kDb0706 =
+    "\xEF\xBB\xBF"
+    "160706\r\nold|c|1*1||0|0|0|0\r\n";
+const std::string kDb0901 =
+    "\xEF\xBB\xBF"
+    "160901\r\nkept|c|3*3||0|0|0|0\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignedRollBackTest,
+    ::testing::Values(RollBackCase{"OlderThanTheFileARestartDidNotLoad", 160706, kDb0901,
+                                   "160801\r\nback|c|2*2||0|0|0|0\r\n", DatabaseUpdateOutcome::NotNewer},
+                      RollBackCase{"AsOldAsTheFileOnDisk", 160706, kDb0901, "160901\r\nsame|c|2*2||0|0|0|0\r\n",
+                                   DatabaseUpdateOutcome::NotNewer},
+                      RollBackCase{"NewerThanBoth", 160706, kDb0901, "161001\r\nnew|c|2*2||0|0|0|0\r\n",
+                                   DatabaseUpdateOutcome::Restarting},
+                      // The file is older than what runs (put back by hand): the running copy's date holds.
+                      RollBackCase{"OlderThanTheRunningCopy", 160801, kDb0706, "160720\r\nback|c|2*2||0|0|0|0\r\n",
+                                   DatabaseUpdateOutcome::NotNewer},
+                      // A file without a date says nothing newer: the running copy's date holds.
+                      RollBackCase{"FileOnDiskWithoutADate", 160706, "damaged", "160801\r\nnew|c|2*2||0|0|0|0\r\n",
+                                   DatabaseUpdateOutcome::Restarting}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct TrustedKeysCase {
   const char* Name;
   std::optional<RegValue> Stored;
