@@ -20,6 +20,7 @@ RuleStore::LoadOutcome RuleStore::Load(const std::string& fileName, bool isPubli
                        file.Status == RuleFileStatus::Empty;
   }
   if (file.Status == RuleFileStatus::Missing || file.Status == RuleFileStatus::Empty) return LoadOutcome::Missing;
+  if (file.Status == RuleFileStatus::NotOpened) return LoadOutcome::NotOpened;
   if (firstLine && file.Status != RuleFileStatus::Unreadable) *firstLine = file.FirstLine;
   rules_.Append(file.Rules);
   view_.SetRowCount(MainList::lvData, rules_.Count());

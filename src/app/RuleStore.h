@@ -27,7 +27,10 @@ class RuleStore {
   RuleStore(const RuleStore&) = delete;
   RuleStore& operator=(const RuleStore&) = delete;
 
-  enum class LoadOutcome { Missing, Loaded, Malformed, Unreadable };
+  // NotOpened: the file is there but could not be opened (another program holds it past
+  // the file system's short wait); nothing was added, and the user's file is not written
+  // over in this run.
+  enum class LoadOutcome { Missing, Loaded, Malformed, Unreadable, NotOpened };
   // Adds the file's rules after those already here. firstLine gets the file's first line
   // when it could be read (the database's date).
   LoadOutcome Load(const std::string& fileName, bool isPublic, std::string* firstLine);
@@ -45,7 +48,9 @@ class RuleStore {
   bool HasUnsaved() const { return unsaved_; }
   // Whether the user's rules may be written: this run read their file whole (or there was
   // none), and the program has not ended.
-  bool CanWrite() const { return privateReadable_ && !closed_; }
+  bool CanWrite() const { return privateReadable_ && !closed_ && !readOnly_; }
+  // Another copy of the program works on the same files: this one writes none of them.
+  void SetReadOnly() { readOnly_ = true; }
   // Writes the user's rules; false when the file was not written.
   bool Write(int todayStamp);
   // The program ends: no rules, and nothing is written from now on.
@@ -63,6 +68,7 @@ class RuleStore {
   bool unsaved_ = false;          // a confirmed change that PrivateData.txt does not hold yet
   bool privateReadable_ = false;  // PrivateData.txt read whole this run, or none there
   bool closed_ = false;
+  bool readOnly_ = false;
 };
 
 }  // namespace quellox

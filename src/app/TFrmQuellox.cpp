@@ -13,6 +13,7 @@
 #include "engine/Snapshot.h"
 #include "engine/WindowFacts.h"
 #include "online/OnlineCommands.h"
+#include "rules/DatabaseDate.h"
 #include "rules/RuleFile.h"
 #include "system/AutoStart.h"
 #include "system/DataFolder.h"
@@ -22,7 +23,6 @@
 #include "system/TRegSoftInfo.h"
 #include "system/TodayStamp.h"
 #include "system/Version.h"
-#include "system/WholeNumber.h"
 
 namespace quellox {
 
@@ -34,6 +34,11 @@ constexpr const char* kAutoStartValue = "QUELLOX";
 constexpr const char* kWindowEventsValue = "WindowEvents";
 constexpr const char* kCheckIntervalValue = "CheckIntervalMs";
 
+// Held by the copy that works on the data folder, gone with it.
+constexpr const char* kDataFolderLockFile = "Quellox.lock";
+constexpr int kFolderLockWaitMs = 5000;
+constexpr int kFolderLockRetryMs = 100;
+
 constexpr const char* kMsgPublicMissing = "找不到公共弹窗数据库文件:PublicData.txt";
 constexpr const char* kMsgLookedIn = "查找的文件夹: ";
 constexpr const char* kMsgBadRuleData = "数据异常! 请重新更新软件!";
@@ -43,6 +48,12 @@ constexpr const char* kMsgFindTrayIcon =
     "找不到图标时，请点任务栏右端的“^”(显示隐藏的图标)：Windows 11 "
     "会把新程序的图标放在那里，把它拖到任务栏上即可一直显示。";
 constexpr const char* kMsgPublicReadOnly = "公共库不允许修改！只有自行添加的才能修改。";
+constexpr const char* kMsgNoDataFolder = "以下文件夹都无法写入:\r\n";
+constexpr const char* kMsgNothingKept = "拦截照常进行, 但拦截记录和规则的修改都无法保存。";
+constexpr const char* kMsgFolderInUse = "另一个 Quellox 正在使用数据文件夹:\r\n";
+constexpr const char* kMsgCannotOpen = "无法读取文件(可能正被其他程序占用): ";
+constexpr const char* kMsgRulesLater = "拦截照常进行; 请稍后重新启动软件, 以载入其中的规则。";
+constexpr const char* kMsgLogLater = "拦截照常进行; 以前的拦截记录将在文件可用时读回, 新的记录随后写入。";
 // The tray icon's tooltip says where the window is.
 constexpr const char* kTipShown = "Quellox";
 constexpr const char* kTipInTray = "Quellox已最小化";
@@ -152,9 +163,34 @@ void TFrmQuellox::FormCreate() {
 void TFrmQuellox::CreateSteps() {
   // Every file below is named relative to the data folder.
   const std::string programDir = GetProgramDir(platform_.shell.ExecutablePath());
-  const std::string dataDir = ChooseDataFolder(platform_.files, platform_.shell, programDir);
-  platform_.shell.SetCurrentDirectory(dataDir);
-  if (dataDir != programDir) SeedPublicDatabase(platform_.files, programDir + "\\" + kPublicDataFile, kPublicDataFile);
+  const std::vector<std::string> userFiles{kPrivateDataFile, kBlockLogFile, BlockRulesFileFor(kBlockLogFile)};
+  const DataFolder data = ChooseDataFolder(platform_.files, platform_.shell, programDir, userFiles);
+  platform_.shell.SetCurrentDirectory(data.Dir);
+  // Asked of the folder we are in: that is where every file below is written.
+  const bool writable = platform_.files.CanCreateFilesIn("");
+  if (writable) folderLock_ = LockDataFolder();
+  if (folderLock_ && data.Dir != programDir) {
+    SeedPublicDatabase(platform_.files, programDir + "\\" + kPublicDataFile, kPublicDataFile);
+    SeedUserFiles(platform_.files, programDir, data.Dir, userFiles);
+  }
+  dataFolderWritable_ = folderLock_ != nullptr;
+  if (writable && !folderLock_) {
+    // Two users on one portable folder: the log would be replaced from two memories and
+    // the rules be the last writer's. The second copy blocks but keeps its hands off.
+    startNotices_.push_back(kMsgFolderInUse + data.Dir + "\r\n" + kMsgNothingKept);
+    recordFailureSaid_ = true;
+    store_.SetReadOnly();
+    engine_->Log.SetReadOnly();
+  }
+  if (!writable) {
+    // Every block would fail to be written: said here, once, and not again for each one.
+    std::string folders = kMsgNoDataFolder + programDir + "\r\n";
+    if (const std::string local = platform_.shell.LocalAppDataDir(); !local.empty()) {
+      folders += local + "\\" + kDataFolderName + "\r\n";
+    }
+    startNotices_.push_back(folders + kMsgNothingKept);
+    recordFailureSaid_ = true;
+  }
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
   choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settings_));
@@ -179,8 +215,10 @@ void TFrmQuellox::CreateSteps() {
   }
 
   std::string header;
-  if (LoadRuleFile(kPublicDataFile, true, &header) != RuleStore::LoadOutcome::Unreadable) {
-    if (const std::optional<int> date = ParseTypedWholeNumber(header)) {
+  const RuleStore::LoadOutcome publicOutcome = LoadRuleFile(kPublicDataFile, true, &header);
+  if (publicOutcome == RuleStore::LoadOutcome::Loaded || publicOutcome == RuleStore::LoadOutcome::Malformed) {
+    // Read as the server and the download check read it, so the date sent is the date served.
+    if (const std::optional<std::int32_t> date = DatabaseDateOf(header)) {
       store_.SetPublicDbDate(*date);
       view_.SetControlText(MainControl::lblAboutLibUpdate, AboutDateText(header));
     } else {
@@ -195,8 +233,10 @@ void TFrmQuellox::CreateSteps() {
 
   std::string logError;
   if (!engine_->Log.LoadBlockLog(&logError)) {
-    platform_.dialogs.Error(logError);
-    return;
+    // Blocking must not wait for the file: its lines are read back before the first
+    // record is written, and until then a failed write has been said already.
+    startNotices_.push_back(logError + "\r\n" + kMsgLogLater);
+    recordFailureSaid_ = true;
   }
 
   if (settings_->ReadBool("FirstTimeRun", true)) {
@@ -211,6 +251,29 @@ void TFrmQuellox::CreateSteps() {
   view_.SetCheckInterval(interval > kCheckIntervalMs ? interval : kCheckIntervalMs);
   SetBlocking(true);
   if (settings_->ReadInteger(kWindowEventsValue, 1) != 0) view_.WatchWindowEvents(true);
+  TellStartNotices();
+}
+
+std::unique_ptr<FileLock> TFrmQuellox::LockDataFolder() {
+  // A restart's old copy lets go of the folder once this copy holds the instance mutex.
+  const std::int64_t giveUp = platform_.loop.TickMs() + kFolderLockWaitMs;
+  for (;;) {
+    if (std::unique_ptr<FileLock> lock = platform_.files.LockFile(kDataFolderLockFile)) return lock;
+    if (platform_.loop.TickMs() >= giveUp) return nullptr;
+    platform_.loop.Sleep(kFolderLockRetryMs);
+  }
+}
+
+void TFrmQuellox::TellStartNotices() {
+  if (startNotices_.empty()) return;
+  std::string text;
+  for (const std::string& notice : startNotices_) {
+    if (!text.empty()) text += "\r\n\r\n";
+    text += notice;
+  }
+  startNotices_.clear();
+  LogDiagnostic("FormCreate", text);
+  platform_.dialogs.Message(DialogOwner::Main, text);
 }
 
 RuleStore::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine) {
@@ -218,6 +281,10 @@ RuleStore::LoadOutcome TFrmQuellox::LoadRuleFile(const std::string& fileName, bo
   if (outcome == RuleStore::LoadOutcome::Malformed || outcome == RuleStore::LoadOutcome::Unreadable) {
     platform_.dialogs.Message(DialogOwner::Main, kMsgBadRuleData);
     platform_.loop.PostQuit(0);
+  } else if (outcome == RuleStore::LoadOutcome::NotOpened) {
+    // Held by another program is no damage: the program runs without those rules this
+    // time, and the user's file is not written over.
+    startNotices_.push_back(std::string(kMsgCannotOpen) + fileName + "\r\n" + kMsgRulesLater);
   }
   return outcome;
 }
@@ -236,6 +303,7 @@ void TFrmQuellox::FormClose() {
   engine_->Stop();
   store_.Close();
   settings_.reset();
+  folderLock_.reset();
 }
 
 void TFrmQuellox::OnCloseSystemCommand() {
@@ -386,9 +454,19 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   if (outcome.RunAgainNow) RunCheckCycle(true);
   const CycleResult& result = outcome.Result;
   for (const std::string& notice : result.Notices) view_.ShowTrayBalloon("无法拦截", notice, 10);
-  // One box at a time: the timer goes on ticking under it, and a log that stays
-  // unwritable must not stack a new box every 360 ms.
-  if (result.RecordFailed && !Ending()) errors_.Escaped("tmrCheckTimer", result.Error);
+  // Said once while the log cannot be written, however many pop-ups go meanwhile: a log
+  // that stays unwritable must not bring a box for every block. Once a record reaches the
+  // file again, the next failure is news.
+  if (result.RecordFailed && !Ending()) {
+    if (recordFailureSaid_) {
+      LogDiagnostic("tmrCheckTimer", result.Error);
+    } else {
+      recordFailureSaid_ = true;
+      errors_.Escaped("tmrCheckTimer", result.Error);
+    }
+  } else if (dataFolderWritable_ && !result.RecordFailed && engine_->Log.AllOnDisk()) {
+    recordFailureSaid_ = false;
+  }
   if (trayMenuWanted_) {
     trayMenuWanted_ = false;
     OpenTrayMenu();

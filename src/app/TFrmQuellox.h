@@ -198,6 +198,10 @@ class TFrmQuellox final : public MainViewEvents {
   // tells the user that only their own rules change.
   int SelectedOwnRule();
   void CreateSteps();
+  // What start-up could not do but went on without, told in one box once blocking is on.
+  void TellStartNotices();
+  // The data folder for this copy alone; nullptr when another copy keeps it.
+  std::unique_ptr<FileLock> LockDataFolder();
   void FinishExit();
   // Writes the user's rules if a confirmed change is not on disk yet; false when one is
   // still not.
@@ -235,6 +239,11 @@ class TFrmQuellox final : public MainViewEvents {
   Phase phase_ = Phase::Built;
   bool sessionEnding_ = false;   // nobody is there to answer a box
   bool trayMenuWanted_ = false;  // asked for during a check cycle; opens after it
+  std::vector<std::string> startNotices_;
+  // The user knows the block log cannot be written now; told again only after a record
+  // reached the file.
+  bool recordFailureSaid_ = false;
+  bool dataFolderWritable_ = true;  // neither folder could be written at start: said once
   // Creation, a command, the tray menu or the exit's last write: an exit or another
   // command waits while one runs.
   CommandGate gate_{[this] { return CycleRunning(); }};
@@ -242,6 +251,7 @@ class TFrmQuellox final : public MainViewEvents {
   ErrorReport errors_;
   RuleStore store_;
   TrayPresence tray_{view_};
+  std::unique_ptr<FileLock> folderLock_;
   std::unique_ptr<TRegSoftInfo> settings_;
   std::shared_ptr<const ProgramChoices> choices_;
   std::unique_ptr<BlockingEngine> engine_;

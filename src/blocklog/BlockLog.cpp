@@ -132,10 +132,7 @@ std::vector<std::string> LineBuffer::ToVector() const {
   return lines;
 }
 
-namespace {
-
-// 拦截记录.txt -> 拦截记录规则.txt, beside it.
-std::string RulesFileFor(const std::string& logFile) {
+std::string BlockRulesFileFor(const std::string& logFile) {
   const std::string_view txt = ".txt";
   if (logFile.size() > txt.size() && logFile.ends_with(txt)) {
     return logFile.substr(0, logFile.size() - txt.size()) + "规则.txt";
@@ -143,15 +140,13 @@ std::string RulesFileFor(const std::string& logFile) {
   return logFile + ".规则";
 }
 
-}  // namespace
-
 BlockLog::BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName)
     : files_(files),
       locale_(locale),
       loop_(loop),
       view_(view),
       fileName_(std::move(fileName)),
-      rules_(files, RulesFileFor(fileName_)) {
+      rules_(files, BlockRulesFileFor(fileName_)) {
   view_.SetRowSource(MainList::lvBlockList, this);
 }
 
@@ -272,7 +267,7 @@ void BlockLog::ShowBlockCount(std::uint32_t count) {
 }
 
 bool BlockLog::WriteFile() {
-  if (!fileKnown_ && !ReadBackUnloadedFile()) return false;
+  if (readOnly_ || (!fileKnown_ && !ReadBackUnloadedFile())) return false;
   const std::optional<FileStamp> now = files_.Stamp(fileName_);
   bool written = false;
   if (stamp_ && now == stamp_) written = files_.Append(fileName_, Encode(lines_.JoinedFrom(linesOnDisk_), false));
@@ -316,8 +311,21 @@ bool BlockLog::ReadBackUnloadedFile() {
     const std::size_t earlier = lines.Count();
     lines.AppendFrom(lines_, 0);
     lines_ = std::move(lines);
-    for (Row& row : rows_) row.Line += static_cast<std::uint32_t>(earlier);
+    // The list shows the records it could not read at start, before this run's.
+    std::deque<Row> rows;
+    for (std::size_t i = 0; i < earlier; ++i) {
+      const Bars bars = FindBars(lines_.Line(i));
+      rows.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(bars.First),
+                      static_cast<std::uint32_t>(bars.Second)});
+    }
+    for (Row& row : rows_) {
+      row.Line += static_cast<std::uint32_t>(earlier);
+      rows.push_back(row);
+    }
     for (auto& entry : unrecordedRules_) entry.first += earlier;
+    rows_ = std::move(rows);
+    rules_.Load(lines_.Count(), [this](std::size_t index) { return lines_.Line(index); });
+    view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
   }
   fileKnown_ = true;
   stamp_.reset();

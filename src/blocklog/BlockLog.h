@@ -18,6 +18,11 @@
 
 namespace quellox {
 
+inline constexpr const char* kBlockLogFile = "拦截记录.txt";
+
+// The file beside a log that names the rule of each block: 拦截记录.txt -> 拦截记录规则.txt.
+std::string BlockRulesFileFor(const std::string& logFile);
+
 // Short date, then a space and the long time unless it is exactly 00:00:00.
 std::string BlockTimeText(Locale& locale, const LocalTime& time);
 
@@ -72,7 +77,7 @@ std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines
 // lvBlockList's rows come from here: each row reads its columns out of its line.
 class BlockLog : public RowSource {
  public:
-  BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName = "拦截记录.txt");
+  BlockLog(FileSystem& files, Locale& locale, EventLoop& loop, MainView& view, std::string fileName = kBlockLogFile);
   ~BlockLog() override;
   BlockLog(const BlockLog&) = delete;
   BlockLog& operator=(const BlockLog&) = delete;
@@ -84,9 +89,13 @@ class BlockLog : public RowSource {
   // no row is added.
   // rule: the rule that made the block, kept beside the log.
   bool RecordBlock(const std::string& caption, const std::string& processFileName, const BlockRule* rule = nullptr);
+  // Another copy of the program owns the file: records stay in memory and fail to be written.
+  void SetReadOnly() { readOnly_ = true; }
   // Shows count modulo 10000 in the four digit pictures.
   void ShowBlockCount(std::uint32_t count);
   std::size_t LineCount() const { return lines_.Count(); }
+  // The file holds every line: it was read whole and no record is waiting for a write.
+  bool AllOnDisk() const { return fileKnown_ && linesOnDisk_ == lines_.Count(); }
   // The rows the list shows (a line whose write failed has none).
   int RowCount() const { return static_cast<int>(rows_.size()); }
   // A copy, for inspection.
@@ -143,6 +152,7 @@ class BlockLog : public RowSource {
   // change of code page), or it is ANSI and is to be written as UTF-8: a rewrite keeps a
   // copy of it first.
   bool backupDue_ = false;
+  bool readOnly_ = false;
 };
 
 }  // namespace quellox

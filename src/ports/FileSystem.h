@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@ struct FileStamp {
   std::uint64_t Size = 0;
   std::int64_t WriteTime = 0;  // platform ticks; only compared for equality
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Another program may hold a file for a moment (a scanner, an indexer, a backup, a reader
+// of the log): reads, replaces and appends wait such a hold out for about 0.6 s before
+// they fail.
+inline constexpr int kFileHoldWaitMs = 630;
+
+// A file held open so that no other program may open it, for as long as this lives.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 class FileSystem {
@@ -36,6 +48,10 @@ class FileSystem {
   virtual bool CanCreateFilesIn(const std::string& dir) = 0;
   // Makes the directory (its parent must exist); true when it exists afterwards.
   virtual bool CreateDirectory(const std::string& dir) = 0;
+  // Opens path, made when missing, so that no one else can lock it while the lock lives
+  // (another process, or another lock of this one); nullptr when someone holds it or it
+  // cannot be made. Tried once: no wait.
+  virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
 };
 
 }  // namespace quellox

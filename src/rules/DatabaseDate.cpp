@@ -24,4 +24,14 @@ std::optional<std::int32_t> DatabaseDateOf(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+void SeedPublicDatabase(FileSystem& files, const std::string& shippedPath, const std::string& localPath) {
+  const std::optional<std::string> shipped = files.ReadAll(shippedPath);
+  if (!shipped) return;
+  if (const std::optional<std::string> local = files.ReadAll(localPath)) {
+    const std::optional<std::int32_t> localDate = DatabaseDateOf(*local);
+    if (localDate && DatabaseDateOf(*shipped).value_or(0) <= *localDate) return;
+  }
+  files.Replace(localPath, *shipped);
+}
+
 }  // namespace quellox

@@ -85,9 +85,9 @@ RuleFileReadResult ReadRuleFile(FileSystem& files, const std::string& fileName, 
   }
   const auto bytes = files.ReadAll(fileName);
   if (!bytes) {
-    RuleFileReadResult unreadable;
-    unreadable.Status = RuleFileStatus::Unreadable;
-    return unreadable;
+    RuleFileReadResult notOpened;
+    notOpened.Status = RuleFileStatus::NotOpened;
+    return notOpened;
   }
   return ParseRuleFile(*bytes, isPublic);
 }

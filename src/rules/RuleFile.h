@@ -16,7 +16,8 @@ enum class RuleFileStatus {
   Ok,
   Empty,       // zero bytes, or only the byte-order mark: a file without rules
   Malformed,   // a rule line with too few fields or a bad offset; Rules holds the lines before it
-  Unreadable,  // exists but cannot be read, holds no line, or is not valid UTF-8
+  Unreadable,  // holds no line, or is not valid UTF-8
+  NotOpened,   // exists, but could not be opened: another program holds it, or access is denied
 };
 
 struct RuleFileReadResult {

@@ -1,46 +1,41 @@
 #include "system/DataFolder.h"
 
-#include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace quellox {
 namespace {
 
-// The date on a database's first line, after an optional UTF-8 mark; nothing when the
-// line holds anything but digits.
-std::optional<std::int64_t> DatabaseDate(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::string_view line = bytes.substr(0, bytes.find_first_of("\r\n"));
-  if (line.empty() || line.size() > 10) return std::nullopt;
-  std::int64_t date = 0;
-  for (const char c : line) {
-    if (c < '0' || c > '9') return std::nullopt;
-    date = date * 10 + (c - '0');
+bool HoldsAnyOf(FileSystem& files, const std::string& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (files.Exists(dir + "\\" + name)) return true;
   }
-  return date;
+  return false;
 }
 
 }  // namespace
 
-std::string ChooseDataFolder(FileSystem& files, Shell& shell, const std::string& programDir) {
-  if (files.CanCreateFilesIn(programDir)) return programDir;
-  const std::string local = shell.LocalAppDataDir();
-  if (local.empty()) return programDir;
-  const std::string folder = local + "\\" + kDataFolderName;
-  if (!files.CreateDirectory(folder) || !files.CanCreateFilesIn(folder)) return programDir;
-  return folder;
+DataFolder ChooseDataFolder(FileSystem& files, Shell& shell, const std::string& programDir,
+                            const std::vector<std::string>& userFiles) {
+  const std::string localAppData = shell.LocalAppDataDir();
+  const std::string local = localAppData.empty() ? std::string() : localAppData + "\\" + kDataFolderName;
+  const bool localHoldsUserFiles = !local.empty() && HoldsAnyOf(files, local, userFiles);
+  if (localHoldsUserFiles && files.CanCreateFilesIn(local)) return {local, true};
+  if (files.CanCreateFilesIn(programDir)) return {programDir, true};
+  if (!local.empty() && files.CreateDirectory(local) && files.CanCreateFilesIn(local)) return {local, true};
+  // A folder we may not write is no reason to show an empty one instead of the user's.
+  const bool readLocal = localHoldsUserFiles && !HoldsAnyOf(files, programDir, userFiles);
+  return {readLocal ? local : programDir, false};
 }
 
-void SeedPublicDatabase(FileSystem& files, const std::string& shippedPath, const std::string& localPath) {
-  const std::optional<std::string> shipped = files.ReadAll(shippedPath);
-  if (!shipped) return;
-  if (const std::optional<std::string> local = files.ReadAll(localPath)) {
-    const std::optional<std::int64_t> localDate = DatabaseDate(*local);
-    // A local database without a date is no database the program can start with.
-    if (localDate && DatabaseDate(*shipped).value_or(0) <= *localDate) return;
+void SeedUserFiles(FileSystem& files, const std::string& programDir, const std::string& dataDir,
+                   const std::vector<std::string>& userFiles) {
+  // Copied as a set, the log with the file beside it that names each block's rule.
+  if (dataDir == programDir || HoldsAnyOf(files, dataDir, userFiles)) return;
+  for (const std::string& name : userFiles) {
+    if (const std::optional<std::string> bytes = files.ReadAll(programDir + "\\" + name)) {
+      files.Replace(dataDir + "\\" + name, *bytes);
+    }
   }
-  files.Replace(localPath, *shipped);
 }
 
 }  // namespace quellox

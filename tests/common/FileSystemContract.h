@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -152,11 +153,23 @@ TYPED_TEST_P(FileSystemContract, RemoveAnswersWhetherItRemoved) {
   EXPECT_TRUE(this->Names().empty());
 }
 
+// One holder at a time, even within one process; the next one once it lets go.
+TYPED_TEST_P(FileSystemContract, LockFileHasOneHolderAtATime) {
+  FileSystem& files = this->files_;
+  std::unique_ptr<FileLock> first = files.LockFile("folder.lock");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(files.LockFile("folder.lock"), nullptr);
+  first.reset();
+  std::unique_ptr<FileLock> second = files.LockFile("folder.lock");
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(files.LockFile("missing/folder.lock"), nullptr);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(FileSystemContract, ReplaceCreatesAndThenReplacesTheWholeFile, LargeFileKeepsEveryByte,
                             MissingFileIsNothing, DirectoryIsNoFileAndReplacingItFails,
                             ReplaceInAMissingDirectoryFailsAndCreatesNothing,
                             CreateDirectoryNeedsItsParentAndTakesAnExistingOne,
                             CanCreateFilesInAnExistingDirectoryAndLeavesNothing, AppendAddsToAnExistingFileOnly,
-                            StampFollowsSizeAndWrites, RemoveAnswersWhetherItRemoved);
+                            StampFollowsSizeAndWrites, RemoveAnswersWhetherItRemoved, LockFileHasOneHolderAtATime);
 
 }  // namespace quellox

@@ -1,6 +1,7 @@
 #include "platform/native/PosixFileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,17 @@ bool PosixFileSystem::CreateDirectory(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) == 0) return true;
   struct stat info {};
   return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::unique_ptr<FileLock> PosixFileSystem::LockFile(const std::string& path) {
+  struct PosixLock final : FileLock {
+    explicit PosixLock(int fd) : Handle(fd) {}
+    Fd Handle;
+  };
+  // Every open is a description of its own, so a second lock in this process is refused too.
+  auto lock = std::make_unique<PosixLock>(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!lock->Handle || ::flock(lock->Handle.Get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+  return lock;
 }
 
 }  // namespace quellox

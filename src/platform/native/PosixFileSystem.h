@@ -18,6 +18,9 @@ class PosixFileSystem : public FileSystem {
   bool Remove(const std::string& path) override;
   bool CanCreateFilesIn(const std::string& dir) override;
   bool CreateDirectory(const std::string& dir) override;
+  // An flock on the file, which stays behind when the lock ends: removing it would race
+  // with the next locker's open.
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
 };
 
 }  // namespace quellox

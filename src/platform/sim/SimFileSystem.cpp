@@ -30,6 +30,25 @@ bool SimFileSystem::Writable(const std::string& path) const {
   return !ReadOnly && !Locked.contains(path) && DirectoryExists(parent) && !ReadOnlyDirs.contains(parent);
 }
 
+void SimFileSystem::HoldFor(const std::string& path, int milliseconds) {
+  Holds[Resolve(path)] = (Clock_ ? Clock_->TickMs() : 0) + milliseconds;
+}
+
+bool SimFileSystem::InTheWay(const std::string& resolved) {
+  if (Locked.contains(resolved)) return true;
+  const auto held = Holds.find(resolved);
+  if (held == Holds.end()) return false;
+  const std::int64_t now = Clock_ ? Clock_->TickMs() : 0;
+  const std::int64_t left = held->second - now;
+  if (left > kFileHoldWaitMs) {
+    if (Clock_) Clock_->Sleep(kFileHoldWaitMs);
+    return true;
+  }
+  if (left > 0 && Clock_) Clock_->Sleep(static_cast<int>(left));
+  Holds.erase(held);
+  return false;
+}
+
 bool SimFileSystem::CanCreateFilesIn(const std::string& dir) {
   const std::string resolved = dir.empty() ? CurrentDir : Resolve(dir);
   return !ReadOnly && DirectoryExists(resolved) && !ReadOnlyDirs.contains(resolved);
@@ -42,6 +61,25 @@ bool SimFileSystem::CreateDirectory(const std::string& dir) {
   if (ReadOnly || !DirectoryExists(parent) || ReadOnlyDirs.contains(parent)) return false;
   Directories.insert(resolved);
   return true;
+}
+
+std::unique_ptr<FileLock> SimFileSystem::LockFile(const std::string& relative) {
+  struct SimLock final : FileLock {
+    SimLock(std::shared_ptr<std::set<std::string>> held, std::string path)
+        : Held(std::move(held)), Path(std::move(path)) {}
+    ~SimLock() override { Held->erase(Path); }
+    std::shared_ptr<std::set<std::string>> Held;
+    std::string Path;
+  };
+  const std::string path = Resolve(relative);
+  if (Locked.contains(path) || HeldLocks.Held->contains(path)) return nullptr;
+  if (const auto held = Holds.find(path); held != Holds.end()) {
+    if (Clock_ && Clock_->TickMs() < held->second) return nullptr;
+    Holds.erase(held);
+  }
+  if (!Files.contains(path) && !Writable(path)) return nullptr;
+  HeldLocks.Held->insert(path);
+  return std::make_unique<SimLock>(HeldLocks.Held, path);
 }
 
 bool SimFileSystem::SetCurrentDirectory(const std::string& dir) {
@@ -68,7 +106,7 @@ void SimFileSystem::Store(const std::string& path, std::string bytes) {
 bool SimFileSystem::Exists(const std::string& path) { return Files.contains(Resolve(path)); }
 
 std::optional<std::string> SimFileSystem::ReadAll(const std::string& path) {
-  if (Locked.contains(Resolve(path))) {
+  if (Files.contains(Resolve(path)) && InTheWay(Resolve(path))) {
     return std::nullopt;
   }
   return Get(path);
@@ -78,7 +116,7 @@ bool SimFileSystem::Replace(const std::string& relative, std::string_view bytes)
   const std::string path = Resolve(relative);
   ++ReplaceTries[path];
   // A directory is no file: real systems refuse to rename a file over it.
-  if (Directories.contains(path) || !Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
+  if (Directories.contains(path) || InTheWay(path) || !Writable(path) || FailReplace || !TakeSpace(bytes.size())) {
     return false;
   }
   Store(path, std::string(bytes));
@@ -93,7 +131,7 @@ int SimFileSystem::ReplaceAttempts(const std::string& path) const {
 bool SimFileSystem::Append(const std::string& relative, std::string_view bytes) {
   const std::string path = Resolve(relative);
   const auto found = Files.find(path);
-  if (found == Files.end() || !Writable(path) || !TakeSpace(bytes.size())) {
+  if (found == Files.end() || InTheWay(path) || !Writable(path) || !TakeSpace(bytes.size())) {
     return false;
   }
   Store(path, found->second.Bytes + std::string(bytes));

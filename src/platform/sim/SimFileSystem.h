@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ports/EventLoop.h"
 #include "ports/FileSystem.h"
 
 namespace quellox {
@@ -28,6 +30,8 @@ class SimFileSystem : public FileSystem {
   bool Remove(const std::string& path) override;
   bool CanCreateFilesIn(const std::string& dir) override;
   bool CreateDirectory(const std::string& dir) override;
+  // Held while the lock lives; a path under Lock is held by another program.
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
 
   // False when the directory does not exist.
   bool SetCurrentDirectory(const std::string& dir);
@@ -38,11 +42,21 @@ class SimFileSystem : public FileSystem {
   void SetReadOnly(bool readOnly) { ReadOnly = readOnly; }
   // The user may read but not write in this directory (a program folder under Program Files).
   void SetReadOnlyDirectory(const std::string& dir) { ReadOnlyDirs.insert(dir); }
+  // An administrator gives the user write access after all.
+  void SetWritableDirectory(const std::string& dir) { ReadOnlyDirs.erase(dir); }
   // Replace fails at its last step, after the temporary was written.
   void SetFailReplace(bool fail) { FailReplace = fail; }
   // Another program holds the file open: reads, writes and removal of it fail.
   void Lock(const std::string& path) { Locked.insert(Resolve(path)); }
-  void Unlock(const std::string& path) { Locked.erase(Resolve(path)); }
+  void Unlock(const std::string& path) {
+    Locked.erase(Resolve(path));
+    Holds.erase(Resolve(path));
+  }
+  // Another program holds the file for milliseconds from now on the clock's time. A read,
+  // replace or append waits the hold out as the real adapters do (kFileHoldWaitMs at
+  // most, slept on the clock) and then works or fails. Needs SetClock.
+  void HoldFor(const std::string& path, int milliseconds);
+  void SetClock(EventLoop* clock) { Clock_ = clock; }
 
   // Inspection, bypassing the faults. Put creates the file's directories.
   void AddDirectory(const std::string& path);
@@ -59,6 +73,8 @@ class SimFileSystem : public FileSystem {
   };
 
   std::string Resolve(const std::string& path) const;
+  // Whether a held or locked file is still in the way, after the wait a real adapter makes.
+  bool InTheWay(const std::string& resolved);
   bool DirectoryExists(const std::string& path) const;
   bool Writable(const std::string& path) const;
   bool TakeSpace(std::size_t bytes);
@@ -67,6 +83,20 @@ class SimFileSystem : public FileSystem {
   std::map<std::string, File> Files;
   std::set<std::string> Directories;
   std::set<std::string> Locked;
+  std::map<std::string, std::int64_t> Holds;  // path -> the clock's time the hold ends
+  // The lock files held through LockFile, shared with the locks. A copy of the file system
+  // (a machine a test keeps between two copies of the program) starts with none held.
+  struct LockSet {
+    std::shared_ptr<std::set<std::string>> Held = std::make_shared<std::set<std::string>>();
+    LockSet() = default;
+    LockSet(const LockSet&) {}
+    LockSet& operator=(const LockSet&) {
+      Held = std::make_shared<std::set<std::string>>();
+      return *this;
+    }
+  };
+  LockSet HeldLocks;
+  EventLoop* Clock_ = nullptr;
   std::map<std::string, int> ReplaceTries;
   std::set<std::string> ReadOnlyDirs;
   std::string CurrentDir;

@@ -33,6 +33,7 @@ struct SimPlatform {
   std::vector<ProcessId> newCopies;
 
   SimPlatform() {
+    files.SetClock(&loop);
     // A restarted copy takes the single-instance mutex, then makes its main window (hidden,
     // in the tray).
     shell.BringUpNewCopy = [this](int afterMs) {

@@ -1,6 +1,7 @@
 // Start-up: the first start, a second start, and a start without the public database.
 #include <gtest/gtest.h>
 
+#include "driver/Files.h"
 #include "driver/Input.h"
 #include "driver/ListViewReader.h"
 #include "driver/MessageBoxes.h"
@@ -159,6 +160,40 @@ TEST_F(StartupTest, MissingPublicDatabaseIsToldAndTheProgramEnds) {
   EXPECT_TRUE(KeyExists(kSettingsKey));
   EXPECT_FALSE(ReadValue(kSettingsKey, L"FirstTimeRun").has_value());
   EXPECT_FALSE(ReadString(kRunKey, L"QUELLOX").has_value());
+}
+
+// A backup tool or a scanner holds the block log without sharing it while the program
+// starts at logon: the program says so once and blocks; once the file is free, the next
+// block reaches it after the earlier records.
+TEST_F(StartupTest, BlockLogHeldByAnotherProgramAtStartIsSaidOnceAndBlockingGoesOn) {
+  MarkFirstRunDone();
+  Session().WritePublicRules({"QxHeldLog广告||||0|0|12|12"});
+  Session().WriteBlockLog({"旧的广告|old.exe|2016/7/6 9:05:05"});
+  HANDLE holder = ::CreateFileW(Session().PathOf(kBlockLogFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Process* quellox = Session().Start();
+  ASSERT_NE(quellox, nullptr);
+
+  const MessageBoxInfo notice = WaitForMessageBox(quellox->Pid(), kStartTimeout);
+  ::CloseHandle(holder);
+  ASSERT_TRUE(notice) << "nothing was said of the held log";
+  EXPECT_NE(notice.Text.find("无法读取拦截记录文件"), std::string::npos) << notice.Text;
+  SaveScreenshot("held-log-notice");
+  ASSERT_TRUE(PressButtonId(notice, IDOK));
+
+  const Popup popup = Session().StartPopup({{.Caption = "QxHeldLog广告 now", .X = 850, .Y = 480}});
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return Gone(popup.Windows[0]); })) << "not blocked after the notice";
+  const auto logLines = [&] { return SplitLines(CodePageToUtf8(Session().ReadFile(kBlockLogFile), kChineseCodePage)); };
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return logLines().size() == 2; }));
+  const std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "旧的广告|old.exe|2016/7/6 9:05:05");
+  EXPECT_EQ(lines[1].rfind("QxHeldLog广告 now|quellox_popup.exe|", 0), 0u) << lines[1];
+  // Said once: no box came with the block.
+  EXPECT_FALSE(WaitForMessageBox(quellox->Pid(), Millis{800}));
+  EXPECT_TRUE(quellox->IsRunning());
 }
 
 // A year of blocks and a full database: the lists hold every row, read from outside as

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppWorld.h"
+#include "blocklog/BlockLog.h"
 #include "online/OnlineSettings.h"
 #include "system/RegValueForms.h"
 
@@ -36,6 +37,7 @@ class DataFolderTest : public ::testing::Test {
   std::unique_ptr<AppWorld> StartCopy() {
     auto world = std::make_unique<AppWorld>();
     world->files = machine.Files;
+    world->files.SetClock(&world->loop);
     world->registry = machine.Registry;
     world->shell.OnSetCurrentDirectory = [w = world.get()](const std::string& dir) {
       return w->files.SetCurrentDirectory(dir);
@@ -128,6 +130,99 @@ TEST_F(DataFolderTest, WritableProgramFolderKeepsEverythingBesideTheProgram) {
   EXPECT_TRUE(world->files.Get(kProgramDir + "\\拦截记录.txt").has_value());
   for (const std::string& path : world->files.Paths()) EXPECT_FALSE(path.starts_with(kLocalAppData)) << path;
 }
+
+// The user's files decide where the program works, whatever happened to the program
+// folder's rights since the last start; and where nothing can be written, blocking goes on
+// with a single word about it.
+struct FolderCase {
+  const char* Name;
+  void (*Before)(SimFileSystem&);  // the machine as the last start left it
+  std::string ExpectedDir;
+  bool Writable;  // false: one notice at start, and no box for any block
+};
+
+const std::string kOwnRules = std::string(kUtf8Bom) + "161201\r\nmy ad|||x.exe|0|0|-5|7\r\n";
+const std::string kOldLog = "a|b.exe|2016/7/6 8:05:05\r\nc|d.exe|2016/7/6 8:06:00\r\n";
+const std::string kOldSide = "0 P 1 xx广告 00000000\r\n";
+
+void UserFilesIn(SimFileSystem& files, const std::string& dir) {
+  files.Put(dir + "\\PrivateData.txt", kOwnRules);
+  files.Put(dir + "\\拦截记录.txt", kOldLog);
+  files.Put(dir + "\\拦截记录规则.txt", kOldSide);
+}
+
+class DataFolderCaseTest : public DataFolderTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(DataFolderCaseTest, TheUserFilesAreFoundAndTenPopUpsAreBlocked) {
+  const FolderCase& c = GetParam();
+  c.Before(machine.Files);
+  const std::optional<std::string> sideBefore = machine.Files.Get(c.ExpectedDir + "\\拦截记录规则.txt");
+  std::unique_ptr<AppWorld> world = StartCopy();
+
+  EXPECT_EQ(world->shell.CurrentDirectory, c.ExpectedDir);
+  ASSERT_EQ(world->frm->Rules().Count(), 2);
+  EXPECT_EQ(world->frm->Rules().At(1).Caption, "my ad");
+  ASSERT_EQ(world->view.BlockRows.size(), 2u);
+  EXPECT_EQ(world->view.BlockRows[0].Caption, "a");
+  EXPECT_EQ(world->dialogs.Shown.size(), c.Writable ? 0u : 1u);
+
+  for (int i = 1; i <= 10; ++i) {
+    const WindowHandle popup = world->desktop.AddWindow({.Caption = "xx广告 " + std::to_string(i), .Process = kAdPid});
+    world->loop.RunFor(kCheckIntervalMs + 50);
+    EXPECT_FALSE(world->desktop.Exists(popup)) << i;
+  }
+  EXPECT_EQ(world->dialogs.Shown.size(), c.Writable ? 0u : 1u);
+  EXPECT_TRUE(world->view.IsCheckTimerEnabled());
+
+  const std::string log = world->files.Get(c.ExpectedDir + "\\拦截记录.txt").value_or("");
+  if (c.Writable) {
+    EXPECT_EQ(log.rfind(kOldLog, 0), 0u) << log;
+    EXPECT_EQ(DecodeBlockLog(world->locale, log).size(), 12u);
+    // The side file went with the log: the earlier entry is still there.
+    EXPECT_EQ(world->files.Get(c.ExpectedDir + "\\拦截记录规则.txt").value_or("").rfind(kOldSide, 0), 0u);
+  } else {
+    EXPECT_EQ(log, kOldLog);
+    EXPECT_EQ(world->files.Get(c.ExpectedDir + "\\拦截记录规则.txt"), sideBefore);
+  }
+  // The program folder holds nothing new.
+  if (c.ExpectedDir != kProgramDir) {
+    for (const std::string& path : world->files.Paths()) {
+      if (path.starts_with(kProgramDir)) {
+        EXPECT_EQ(world->files.Get(path), machine.Files.Get(path)) << path;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DataFolderCaseTest,
+                         ::testing::Values(
+                             // An earlier start found the program folder read-only; now it can be written.
+                             FolderCase{"ProgramFolderBecameWritable",
+                                        [](SimFileSystem& files) { UserFilesIn(files, kDataDir); }, kDataDir, true},
+                             // A portable copy kept everything beside itself; now its folder is read-only.
+                             FolderCase{"ProgramFolderTurnedReadOnlyWithTheUserFilesBesideIt",
+                                        [](SimFileSystem& files) {
+                                          UserFilesIn(files, kProgramDir);
+                                          files.SetReadOnlyDirectory(kProgramDir);
+                                        },
+                                        kDataDir, true},
+                             FolderCase{"NeitherFolderCanBeWritten",
+                                        [](SimFileSystem& files) {
+                                          UserFilesIn(files, kProgramDir);
+                                          files.SetReadOnlyDirectory(kProgramDir);
+                                          files.SetReadOnlyDirectory(kLocalAppData);
+                                        },
+                                        kProgramDir, false},
+                             // The per-user folder is there, empty, and read-only too: it has nothing to show.
+                             FolderCase{"BothReadOnlyWithAnEmptyLocalFolder",
+                                        [](SimFileSystem& files) {
+                                          UserFilesIn(files, kProgramDir);
+                                          files.SetReadOnlyDirectory(kProgramDir);
+                                          files.AddDirectory(kDataDir);
+                                          files.SetReadOnlyDirectory(kDataDir);
+                                        },
+                                        kProgramDir, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quellox::testing

@@ -3,6 +3,7 @@
 
 #include "AppWorld.h"
 #include "app/MainRoutine.h"
+#include "blocklog/BlockLog.h"
 
 namespace quellox::testing {
 namespace {
@@ -134,6 +135,22 @@ TEST(StartupTest, HeaderThatIsNotANumberIsReportedAndStartUpGoesOn) {
   for (const char* rule : {"mine 1|", "mine 2|", "new one|"}) EXPECT_NE(saved.find(rule), std::string::npos) << rule;
 }
 
+// The date is read as the server and the download check read it: what they would not
+// take is no date here either (the database check then offers the server's database).
+TEST(StartupTest, HeaderWithASignOrASpaceIsNoDate) {
+  for (const std::string header : {" 160706", "+160706", "160706 "}) {
+    AppWorld world;
+    world.MarkStartedBefore();
+    world.PutPublic(header + "\r\nxx广告||||0|0|12|12\r\n");
+    world.Start();
+    EXPECT_EQ(world.frm->PublicDbDate(), 0) << header;
+    ASSERT_EQ(world.dialogs.Shown.size(), 1u) << header;
+    EXPECT_EQ(world.dialogs.Shown[0].Kind, SimDialogKind::Error);
+    EXPECT_EQ(world.view.RuleRows.size(), 1u);
+    EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+  }
+}
+
 TEST(StartupTest, HeaderThatIsNotANumberStillRunsTheFirstStart) {
   AppWorld world;
   world.PutPublic("abc\r\nxx广告||||0|0|12|12\r\n");
@@ -203,6 +220,91 @@ TEST(StartupTest, EmptyPublicDatabaseIsReportedAndTheProgramEnds) {
   EXPECT_TRUE(world.loop.QuitRequested());
   EXPECT_EQ(world.files.Get("PublicData.txt"), "");
 }
+
+// Another program (a scanner, a backup, an editor) holds one of the files at logon. A
+// hold that ends within the file system's wait costs start-up nothing; a longer one is
+// said once, and blocking goes on whatever the file.
+struct HeldFileCase {
+  const char* Name;
+  const char* File;
+  int HeldMs;  // 0: held until the case lets it go
+  // What the user is told, once; empty: nothing.
+  std::string Notice;
+  int RulesLoaded;
+  std::size_t RowsLoaded;
+};
+
+class StartWithHeldFileTest : public ::testing::TestWithParam<HeldFileCase> {
+ protected:
+  static constexpr ProcessId kAdPid = 7;
+  void SetUp() override {
+    world.MarkStartedBefore();
+    world.PutPublic(kPublicRules);
+    world.PutPrivate("161201\r\nmy ad|||x.exe|0|0|-5|7\r\n");
+    world.files.Put("拦截记录.txt", "a|b.exe|2016/7/6 8:05:05\r\nc|d.exe|2016/7/6 8:06:00\r\n");
+    world.desktop.AddProcess(kAdPid, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
+  }
+  // A pop-up that the public rule and the user's rule both close; whether it went.
+  bool PopUpGoes(const std::string& caption) {
+    const WindowHandle popup = world.desktop.AddWindow({.Caption = caption, .Process = kAdPid});
+    world.loop.RunFor(kCheckIntervalMs + 50);
+    return !world.desktop.Exists(popup);
+  }
+
+  AppWorld world;
+};
+
+TEST_P(StartWithHeldFileTest, IsReadAfterTheWaitOrSaidOnceAndBlockingGoesOn) {
+  const HeldFileCase& c = GetParam();
+  if (c.HeldMs > 0) {
+    world.files.HoldFor(c.File, c.HeldMs);
+  } else {
+    world.files.Lock(c.File);
+  }
+  world.Start();
+
+  if (c.Notice.empty()) {
+    EXPECT_TRUE(world.dialogs.Shown.empty());
+  } else {
+    ASSERT_EQ(world.dialogs.Shown.size(), 1u);
+    EXPECT_NE(world.dialogs.Shown[0].Text.find(c.Notice), std::string::npos) << world.dialogs.Shown[0].Text;
+  }
+  EXPECT_FALSE(world.loop.QuitRequested());
+  EXPECT_TRUE(world.view.IsCheckTimerEnabled());
+  EXPECT_EQ(world.frm->PublicDbDate(), std::string(c.File) == "PublicData.txt" && c.HeldMs == 0 ? 0 : 160706);
+  EXPECT_EQ(world.frm->Rules().Count(), c.RulesLoaded);
+  EXPECT_EQ(world.view.BlockRows.size(), c.RowsLoaded);
+
+  // Blocking runs while the file is still held, without a further word.
+  EXPECT_TRUE(PopUpGoes("xx广告 my ad one"));
+  world.files.Unlock(c.File);
+  EXPECT_TRUE(PopUpGoes("xx广告 my ad two"));
+  EXPECT_EQ(world.dialogs.Shown.size(), c.Notice.empty() ? 0u : 1u);
+
+  // Nothing the files held is lost: the earlier records stay before the new ones, and the
+  // user's rules are still there (a later save writes them only when they were read).
+  const std::vector<std::string> onDisk = DecodeBlockLog(world.locale, world.files.Get("拦截记录.txt").value_or(""));
+  ASSERT_EQ(onDisk.size(), 4u);
+  EXPECT_EQ(onDisk[0], "a|b.exe|2016/7/6 8:05:05");
+  EXPECT_EQ(onDisk[1], "c|d.exe|2016/7/6 8:06:00");
+  EXPECT_EQ(onDisk[2].substr(0, onDisk[2].find('|')), "xx广告 my ad one");
+  EXPECT_EQ(onDisk[3].substr(0, onDisk[3].find('|')), "xx广告 my ad two");
+  EXPECT_EQ(world.view.BlockRows.front().Caption, "a");
+  EXPECT_EQ(world.view.BlockRows.back().Caption, "xx广告 my ad two");
+  world.frm->SavePrivateRules();
+  EXPECT_NE(world.Private().find("my ad|||x.exe"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartWithHeldFileTest,
+    ::testing::Values(HeldFileCase{"DatabaseHeldForAMoment", "PublicData.txt", 300, "", 3, 2},
+                      HeldFileCase{"OwnRulesHeldForAMoment", "PrivateData.txt", 300, "", 3, 2},
+                      HeldFileCase{"LogHeldForAMoment", "拦截记录.txt", 300, "", 3, 2},
+                      HeldFileCase{"OwnRulesHeldUntilAfterStart", "PrivateData.txt", 0, "PrivateData.txt", 2, 2},
+                      HeldFileCase{"DatabaseHeldUntilAfterStart", "PublicData.txt", 0, "PublicData.txt", 1, 2},
+                      HeldFileCase{"LogHeldUntilAfterStart", "拦截记录.txt", 0, "无法读取拦截记录文件: 拦截记录.txt", 3,
+                                   0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MainRoutineTest, SecondStartShowsTheFirstInstanceAndEnds) {
   AppWorld first;

@@ -320,8 +320,10 @@ TEST_F(BlockLogTest, FileThatCouldNotBeLoadedIsNeverOverwrittenUnread) {
   ASSERT_TRUE(log.RecordBlock("b", "b.exe"));
   EXPECT_EQ(File(), "old 1\r\nold 2\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
   EXPECT_EQ(log.BlockLogLines().size(), 4u);
-  // The lines read back in front do not move what the row shows.
-  EXPECT_EQ(view.BlockRows, (std::vector<SimBlockRow>{{"1", "b", "b.exe", "2016/7/6 9:05:05"}}));
+  // The lines read back show in front of this run's rows, which still show their own lines.
+  EXPECT_EQ(view.BlockRows,
+            (std::vector<SimBlockRow>{
+                {"1", "", "", "old 1"}, {"2", "", "", "old 2"}, {"3", "b", "b.exe", "2016/7/6 9:05:05"}}));
 }
 
 TEST_F(BlockLogTest, ALargeLogShowsEveryLineAsARow) {

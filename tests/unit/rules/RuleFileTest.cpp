@@ -190,10 +190,11 @@ TEST_F(RuleFileIoTest, MissingFileIsMissing) {
   EXPECT_TRUE(result.Rules.empty());
 }
 
-TEST_F(RuleFileIoTest, LockedFileIsUnreadable) {
+// A file another program holds is not a damaged one: start-up tells the two apart.
+TEST_F(RuleFileIoTest, LockedFileIsNotOpened) {
   files.Put("PublicData.txt", "160706\r\na|b|c|d|1|0|-5|12\r\n");
   files.Lock("PublicData.txt");
-  EXPECT_EQ(ReadRuleFile(files, "PublicData.txt", true).Status, RuleFileStatus::Unreadable);
+  EXPECT_EQ(ReadRuleFile(files, "PublicData.txt", true).Status, RuleFileStatus::NotOpened);
 }
 
 TEST_F(RuleFileIoTest, ReadsAnExistingFile) {

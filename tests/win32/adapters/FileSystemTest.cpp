@@ -89,9 +89,9 @@ TEST_F(FileSystemTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_EQ(Win32Place::Listing(), std::set<std::string>{kLogName});
 }
 
-// A scanner or a reader of the log holds the file for a moment, in the way of both the
-// rename over it and an append to it: the write waits the hold out instead of failing.
-TEST_F(FileSystemTest, WritesWaitOutAShortHoldOnTheFile) {
+// A scanner or a reader of the log holds the file for a moment, in the way of the rename
+// over it, an append to it and a read of it: each waits the hold out instead of failing.
+TEST_F(FileSystemTest, ReadsAndWritesWaitOutAShortHoldOnTheFile) {
   struct Case {
     const char* Name;
     DWORD ShareMode;
@@ -103,6 +103,8 @@ TEST_F(FileSystemTest, WritesWaitOutAShortHoldOnTheFile) {
        [](FileSystem& f) { return f.Replace(kLogName, "new"); }, "new"},
       {"replace under a holder", FILE_SHARE_READ, [](FileSystem& f) { return f.Replace(kLogName, "new"); }, "new"},
       {"append under a holder", 0, [](FileSystem& f) { return f.Append(kLogName, "+more"); }, "old+more"},
+      {"read under a holder", 0, [](FileSystem& f) { return f.ReadAll(kLogName) == std::optional<std::string>("old"); },
+       "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -120,6 +122,17 @@ TEST_F(FileSystemTest, WritesWaitOutAShortHoldOnTheFile) {
     EXPECT_EQ(files.ReadAll(kLogName), c.Expected);
     EXPECT_EQ(Win32Place::Listing(), std::set<std::string>{kLogName});
   }
+}
+
+// A hold that outlasts the wait is a failure, not a wait without end.
+TEST_F(FileSystemTest, ReadUnderALongHoldFailsAfterTheWait) {
+  ASSERT_TRUE(files.Replace(kLogName, "old"));
+  UniqueHandle holder(::CreateFileW(ToUtf16(kLogName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(files.ReadAll(kLogName), std::nullopt);
+  holder.Reset();
+  EXPECT_EQ(files.ReadAll(kLogName), "old");
 }
 
 TEST_F(FileSystemTest, ReadAllSharesWithAWriter) {

@@ -38,7 +38,7 @@ std::wstring DirectoryOf(const std::wstring& path) {
 // Another program holding the file for a moment (a virus scanner, an indexer, a backup, a
 // reader of the log) makes Windows refuse to open it or to rename over it. Such a hold is
 // usually over within milliseconds, so the step is tried again for a little over half a
-// second before the failure counts.
+// second (kFileHoldWaitMs) before the failure counts.
 bool HeldByAnother(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -63,8 +63,14 @@ bool Win32FileSystem::Exists(const std::string& path) {
 }
 
 std::optional<std::string> Win32FileSystem::ReadAll(const std::string& path) {
-  UniqueHandle file(::CreateFileW(ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring name = ToUtf16(path);
+  UniqueHandle file;
+  // A scanner or a backup that opened the file without sharing it holds start-up's reads too.
+  RetryWhileHeld([&] {
+    file.Reset(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+  });
   if (!file) {
     return std::nullopt;
   }
@@ -168,6 +174,17 @@ bool Win32FileSystem::CreateDirectory(const std::string& dir) {
   if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::unique_ptr<FileLock> Win32FileSystem::LockFile(const std::string& path) {
+  struct Win32Lock final : FileLock {
+    UniqueHandle File;
+  };
+  auto lock = std::make_unique<Win32Lock>();
+  lock->File.Reset(::CreateFileW(ToUtf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!lock->File) return nullptr;
+  return lock;
 }
 
 }  // namespace quellox

@@ -15,6 +15,8 @@ class Win32FileSystem final : public FileSystem {
   bool Remove(const std::string& path) override;
   bool CanCreateFilesIn(const std::string& dir) override;
   bool CreateDirectory(const std::string& dir) override;
+  // Opened without sharing, hidden, and gone when the lock ends (or the process does).
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
 };
 
 }  // namespace quellox
