@@ -8,16 +8,29 @@ namespace quellox {
 bool BlockingEngine::LogRecorder::RecordBlock(const std::string& caption, const std::string& processFileName,
                                               const TRuleInfo& rule, std::size_t index) {
   const BlockRule by{rule.IsPublic, NumberOf(rule, index), RuleKey(rule)};
-  return Log.RecordBlock(caption, processFileName, &by);
+  if (!Log.RecordBlock(caption, processFileName, &by)) return false;
+  // Its 拦截次数 grew.
+  if (const int row = RowOf(rule, index); row >= 0) View.RowChanged(MainList::lvData, row);
+  return true;
+}
+
+int BlockingEngine::LogRecorder::RowOf(const TRuleInfo& rule, std::size_t index) const {
+  const int at = static_cast<int>(index);
+  if (Rules.IsValidIndex(at) && Rules.At(at) == rule) return at;
+  for (int i = 0; i < Rules.Count(); ++i) {
+    if (Rules.At(i) == rule) return i;
+  }
+  return -1;
 }
 
 int BlockingEngine::LogRecorder::NumberOf(const TRuleInfo& rule, std::size_t index) const {
-  const int at = static_cast<int>(index);
-  if (Rules.IsValidIndex(at) && Rules.At(at) == rule) return Rules.Number(at);
-  for (int i = 0; i < Rules.Count(); ++i) {
-    if (Rules.At(i) == rule) return Rules.Number(i);
-  }
-  return at + 1;
+  const int row = RowOf(rule, index);
+  return row >= 0 ? Rules.Number(row) : static_cast<int>(index) + 1;
+}
+
+int BlockingEngine::ListedByKey::NumberOf(const std::string& key) const {
+  const int at = Rules.FindKey(key);
+  return at < 0 ? 0 : Rules.Number(at);
 }
 
 bool BlockingEngine::RowMarks::Off(const TRuleInfo& rule) const { return Choices && Choices->IsOff(rule); }
@@ -33,8 +46,11 @@ BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleLis
       platform_(platform),
       view_(view),
       choices_(choices),
-      recorder_(Log, rules),
-      marks_(Log, choices) {}
+      recorder_(Log, rules, view),
+      marks_(Log, choices),
+      listed_(rules) {
+  Log.SetListedRules(&listed_);
+}
 
 void BlockingEngine::SetOn(bool on) {
   on_ = on;

@@ -63,13 +63,16 @@ class BlockingEngine {
  private:
   // The check cycle records its blocks in the block log, with the rule that made each.
   struct LogRecorder final : BlockRecorder {
-    LogRecorder(BlockLog& log, const RuleList& rules) : Log(log), Rules(rules) {}
+    LogRecorder(BlockLog& log, const RuleList& rules, MainView& view) : Log(log), Rules(rules), View(view) {}
     bool RecordBlock(const std::string& caption, const std::string& processFileName, const TRuleInfo& rule,
                      std::size_t index) override;
     // The number the list shows: a command in the middle of the cycle may have moved the rule.
     int NumberOf(const TRuleInfo& rule, std::size_t index) const;
+    // The row of the rule as the list shows it now; -1 when a command took it away meanwhile.
+    int RowOf(const TRuleInfo& rule, std::size_t index) const;
     BlockLog& Log;
     const RuleList& Rules;
+    MainView& View;
   };
   struct RowMarks final : RuleMarks {
     RowMarks(BlockLog& log, const std::shared_ptr<const ProgramChoices>& choices) : Log(log), Choices(choices) {}
@@ -77,6 +80,13 @@ class BlockingEngine {
     std::uint32_t Blocks(const TRuleInfo& rule) const override;
     BlockLog& Log;
     const std::shared_ptr<const ProgramChoices>& Choices;
+  };
+
+  // The block list names each record's rule as the rule list shows it now.
+  struct ListedByKey final : ListedRules {
+    explicit ListedByKey(const RuleList& rules) : Rules(rules) {}
+    int NumberOf(const std::string& key) const override;
+    const RuleList& Rules;
   };
 
   // Does what the scheduler asked with the early-check timer; true for a cycle now.
@@ -87,6 +97,7 @@ class BlockingEngine {
   const std::shared_ptr<const ProgramChoices>& choices_;
   LogRecorder recorder_;
   RowMarks marks_;
+  ListedByKey listed_;
   CycleScheduler scheduler_;
   bool on_ = false;
   // Our window's process does not change: asked once, not on every cycle.

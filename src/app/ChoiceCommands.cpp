@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kMsgNoProgram = "无法识别该窗口所属的程序。";
 constexpr const char* kMsgNoRule = "这条记录没有保存拦截它的规则。";
 constexpr const char* kMsgRuleGone = "拦截这条记录的规则已不在规则列表中。";
+constexpr const char* kMsgSomeRulesGone = "有的记录的拦截规则已不在规则列表中，这些规则没有停用。";
+constexpr const char* kMsgChoiceNotSaved = "无法写入注册表! 这项设置只在本次运行中有效。";
 }  // namespace
 
 void TFrmQuellox::ToggleRuleOff(int row) {
@@ -44,20 +46,25 @@ void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
     const bool trust = choice == RecordChoice::TrustProgram;
     // The programs to trust, or the keys of the rules to switch off.
     std::vector<std::string> names;
+    // A record whose rule is listed no more: a key that matches nothing would switch off nothing.
+    bool ruleGone = false;
     for (const int row : rows) {
       if (trust) {
         std::string program = engine_->Log.ProcessOfRow(row);
         if (IsProgramName(program)) names.push_back(std::move(program));
-      } else if (const BlockRule* by = engine_->Log.RuleOfRow(row)) {
-        names.push_back(by->Key);
+      } else if (std::string key = engine_->Log.RuleKeyOfRow(row); !key.empty()) {
+        if (store_.Rules().FindKey(key) >= 0) {
+          names.push_back(std::move(key));
+        } else {
+          ruleGone = true;
+        }
       }
     }
     // One box for the lot: the rows that name one are taken all the same.
     if (names.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, trust ? kMsgNoProgram : kMsgNoRule);
+      platform_.dialogs.Message(DialogOwner::Main, trust ? kMsgNoProgram : ruleGone ? kMsgRuleGone : kMsgNoRule);
       return;
     }
-    // A rule is kept by its key even when it is not listed now: a database update may bring it back.
     ChangeChoices([&](ProgramChoices& choices) {
       for (const std::string& name : names) {
         if (trust) {
@@ -72,17 +79,13 @@ void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
     for (int i = 0; i < rules.Count(); ++i) {
       if (std::find(names.begin(), names.end(), RuleKey(rules.At(i))) != names.end()) store_.RowChanged(i);
     }
+    if (ruleGone) platform_.dialogs.Message(DialogOwner::Main, kMsgSomeRulesGone);
   });
 }
 
 int TFrmQuellox::RuleRowOfRecord(int row) const {
-  const BlockRule* by = engine_->Log.RuleOfRow(row);
-  if (!by) return -1;
-  const RuleList& rules = store_.Rules();
-  for (int i = 0; i < rules.Count(); ++i) {
-    if (RuleKey(rules.At(i)) == by->Key) return i;
-  }
-  return -1;
+  const std::string key = engine_->Log.RuleKeyOfRow(row);
+  return key.empty() ? -1 : store_.Rules().FindKey(key);
 }
 
 void TFrmQuellox::ShowRuleOfSelectedRecord() {
@@ -109,8 +112,8 @@ bool TFrmQuellox::SelectedRecordsHaveProgramToTrust() const {
 
 bool TFrmQuellox::SelectedRecordsHaveRuleToSwitchOff() const {
   for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
-    const BlockRule* by = engine_->Log.RuleOfRow(row);
-    if (by && !choices_->RulesOff.count(by->Key)) return true;
+    const std::string key = engine_->Log.RuleKeyOfRow(row);
+    if (!key.empty() && !choices_->RulesOff.count(key)) return true;
   }
   return false;
 }
@@ -129,8 +132,36 @@ void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& chan
   auto next = std::make_shared<ProgramChoices>(*choices_);
   change(*next);
   choices_ = std::move(next);
-  if (settings_) SaveProgramChoices(*settings_, *choices_);
   ShowPrograms();
+  // The choice holds for this run; the user must know it will not outlive it.
+  if (settings_ && !SaveProgramChoices(*settings_, *choices_))
+    errors_.Escaped("SaveProgramChoices", kMsgChoiceNotSaved);
+}
+
+void TFrmQuellox::ForgetDeletedRule(const TRuleInfo& rule) {
+  // The same rule made again is a new rule of the user's, and is born switched on.
+  const std::string key = RuleKey(rule);
+  if (!choices_->RulesOff.count(key) || store_.Rules().FindKey(key) >= 0) return;
+  ChangeChoices([&key](ProgramChoices& choices) { choices.RulesOff.erase(key); });
+}
+
+void TFrmQuellox::CarryEditedRule(const TRuleInfo& before, const TRuleInfo& after) {
+  const std::string from = RuleKey(before);
+  const std::string to = RuleKey(after);
+  if (from == to) return;
+  // Still listed: the user had the rule twice, and the other one keeps what it had.
+  const bool stillListed = store_.Rules().FindKey(from) >= 0;
+  if (!stillListed) engine_->Log.RuleRenamed(from, to);
+  if (choices_->RulesOff.count(from)) {
+    ChangeChoices([&](ProgramChoices& choices) {
+      if (!stillListed) choices.RulesOff.erase(from);
+      choices.RulesOff.insert(to);
+    });
+  }
+  const RuleList& rules = store_.Rules();
+  for (int i = 0; i < rules.Count(); ++i) {
+    if (RuleKey(rules.At(i)) == to) store_.RowChanged(i);
+  }
 }
 
 }  // namespace quellox

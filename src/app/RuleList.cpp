@@ -1,6 +1,7 @@
 #include "app/RuleList.h"
 
 #include "rules/RuleFields.h"
+#include "rules/RuleKey.h"
 
 namespace quellox {
 
@@ -13,6 +14,16 @@ void RuleList::Append(const Rules& more) {
   rules_ = std::move(next);
   numbers_.reserve(rules_->size());
   while (numbers_.size() < rules_->size()) numbers_.push_back(static_cast<int>(numbers_.size()) + 1);
+}
+
+int RuleList::FindKey(const std::string& key) const {
+  if (keysOf_.lock() != rules_) {
+    keys_.clear();
+    for (int i = Count() - 1; i >= 0; --i) keys_[RuleKey(At(i))] = i;
+    keysOf_ = rules_;
+  }
+  const auto found = keys_.find(key);
+  return found == keys_.end() ? -1 : found->second;
 }
 
 void RuleList::Add(const TRuleInfo& rule) { Append(Rules{rule}); }

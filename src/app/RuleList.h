@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ports/MainView.h"
@@ -28,6 +29,9 @@ class RuleList {
   // Deleting a rule renumbers none of the others.
   int Number(int index) const { return numbers_[static_cast<std::size_t>(index)]; }
 
+  // The first rule whose RuleKey is key; -1 when none is listed.
+  int FindKey(const std::string& key) const;
+
   void Append(const Rules& more);
   void Add(const TRuleInfo& rule);
   // Replaces the eight stored fields; IsPublic stays.
@@ -38,6 +42,9 @@ class RuleList {
  private:
   std::shared_ptr<const Rules> rules_;
   std::vector<int> numbers_;
+  // Keys of rules_, made when first asked for: a list draws many rows between two changes.
+  mutable std::weak_ptr<const Rules> keysOf_;
+  mutable std::unordered_map<std::string, int> keys_;
 };
 
 // lvData's columns: the rule's number, the fields that have a column, whether it is public.

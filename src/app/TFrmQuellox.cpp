@@ -525,7 +525,9 @@ void TFrmQuellox::btnDeleteItemClick() {
     const int row = SelectedOwnRule();
     if (row < 0) return;
     if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, "您确定删除该项吗?")) return;
+    const TRuleInfo deleted = store_.Rules().At(row);
     store_.Delete(row);
+    ForgetDeletedRule(deleted);
     // The next rule takes the deleted one's place in the selection; the last if it was last.
     const int count = store_.Rules().Count();
     if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
@@ -595,7 +597,10 @@ void TFrmQuellox::btnAutoBlockOnClick() {
 }
 
 void TFrmQuellox::StoreEdited(const EditedRule& edited) {
+  const std::optional<TRuleInfo> before =
+      store_.Rules().IsValidIndex(edited.Index) ? std::optional(store_.Rules().At(edited.Index)) : std::nullopt;
   store_.Apply(edited);
+  if (before && store_.Rules().IsValidIndex(edited.Index)) CarryEditedRule(*before, store_.Rules().At(edited.Index));
   // The user goes on at the rule just stored.
   const int row = edited.Index >= 0 ? edited.Index : store_.Rules().Count() - 1;
   if (store_.Rules().IsValidIndex(row)) view_.SelectRow(MainList::lvData, row);

@@ -167,6 +167,7 @@ class TFrmQuellox final : public MainViewEvents {
   // The user's protected and trusted programs and switched-off rules: read at creation,
   // written at every change; a running cycle keeps the choices it started with.
   const ProgramChoices& Choices() const { return *choices_; }
+  // A refused write is told to the user.
   void ChangeChoices(const std::function<void(ProgramChoices&)>& change);
 
   // State, for the views and the tests.
@@ -212,6 +213,9 @@ class TFrmQuellox final : public MainViewEvents {
   void OpenTrayMenu();
   enum class RecordChoice { TrustProgram, SwitchOffRule };
   void ChooseForSelectedRecords(RecordChoice choice);
+  // A deleted or edited rule of the user's: its switch and its count follow it.
+  void ForgetDeletedRule(const TRuleInfo& rule);
+  void CarryEditedRule(const TRuleInfo& before, const TRuleInfo& after);
   void AddProgram(bool trusted);
   // The programs page shows the choices as they are now.
   void ShowPrograms();

@@ -10,6 +10,10 @@ namespace quellox {
 
 namespace {
 
+// The rule column of a record whose rule is listed no more.
+constexpr const char* kPublicRuleGone = "公共(已不在列表)";
+constexpr const char* kOwnRuleGone = "自定义(已不在列表)";
+
 // Room for about a thousand records: a new block now and then, never a copy of the log.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
@@ -18,9 +22,13 @@ struct Bars {
   int Second;  // position of the next "|" after it, First when none
 };
 
+// From the right: the program's file name and the time cannot hold a "|", a caption can.
 Bars FindBars(std::string_view line) {
-  const int first = PosFrom("|", line, 1);
-  return {first, PosFrom("|", line, first + 1)};
+  const std::size_t last = line.rfind('|');
+  if (last == std::string_view::npos) return {0, 0};
+  const std::size_t before = last == 0 ? std::string_view::npos : line.rfind('|', last - 1);
+  const int second = static_cast<int>(last) + 1;
+  return {before == std::string_view::npos ? second : static_cast<int>(before) + 1, second};
 }
 
 BlockColumns ColumnsAt(std::string_view line, int first, int second) {
@@ -216,6 +224,8 @@ bool BlockLog::RecordBlock(const std::string& caption, const std::string& proces
   for (const auto& [index, by] : unrecordedRules_) rules_.Record(index, lines_.Line(index), by);
   unrecordedRules_.clear();
   view_.SetRowCount(MainList::lvBlockList, static_cast<int>(rows_.size()));
+  // A counter labelled as the blocks so far keeps up with its own list.
+  ShowBlockCount(static_cast<std::uint32_t>(lines_.Count()));
   return true;
 }
 
@@ -240,7 +250,16 @@ void BlockLog::CellText(int row, int column, std::string& out) const {
       out += line.substr(second);
       break;
     case 4:
-      if (const BlockRule* rule = rules_.RuleOf(at.Line)) out += BlockRuleText(*rule);
+      if (const BlockRule* rule = rules_.RuleOf(at.Line)) {
+        if (!listed_) {
+          out += BlockRuleText(*rule);
+        } else if (const int number = listed_->NumberOf(rules_.CurrentKey(rule->Key)); number > 0) {
+          out += BlockRuleText({rule->IsPublic, number, {}});
+        } else {
+          // Its number may belong to another rule now.
+          out += rule->IsPublic ? kPublicRuleGone : kOwnRuleGone;
+        }
+      }
       break;
     default:
       break;
@@ -250,6 +269,11 @@ void BlockLog::CellText(int row, int column, std::string& out) const {
 const BlockRule* BlockLog::RuleOfRow(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
   return rules_.RuleOf(rows_[static_cast<std::size_t>(row)].Line);
+}
+
+std::string BlockLog::RuleKeyOfRow(int row) const {
+  const BlockRule* rule = RuleOfRow(row);
+  return rule ? rules_.CurrentKey(rule->Key) : std::string();
 }
 
 std::string BlockLog::ProcessOfRow(int row) const {

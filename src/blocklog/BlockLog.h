@@ -33,7 +33,8 @@ struct BlockColumns {
   friend bool operator==(const BlockColumns&, const BlockColumns&) = default;
 };
 
-// Before the first "|", between it and the second, and the rest (further "|" stay there).
+// The caption (which may hold "|"), the process file name and the time: the last two "|"
+// part them. A line with one "|" has no process name.
 BlockColumns SplitBlockLine(std::string_view line);
 
 // The text of a log file: UTF-8, UTF-16 LE or BE behind their marks, ANSI otherwise.
@@ -74,6 +75,15 @@ class LineBuffer {
 // The whole file as it is written: ANSI, no mark, CR LF after every line.
 std::string EncodeBlockLog(Locale& locale, const std::vector<std::string>& lines);
 
+// Where the rules are listed now, for the block list's 拦截规则 column: a database update
+// or a deletion moves or removes the rule a record names.
+class ListedRules {
+ public:
+  virtual ~ListedRules() = default;
+  // The number the rule list shows for the rule with this key; 0 when it is not listed.
+  virtual int NumberOf(const std::string& key) const = 0;
+};
+
 // lvBlockList's rows come from here: each row reads its columns out of its line.
 class BlockLog : public RowSource {
  public:
@@ -105,6 +115,12 @@ class BlockLog : public RowSource {
   void CellText(int row, int column, std::string& out) const override;
   // The rule that made the block of row; nullptr for a block recorded without one.
   const BlockRule* RuleOfRow(int row) const;
+  // The key of that rule as it is kept now (after the user's edits of it); empty without one.
+  std::string RuleKeyOfRow(int row) const;
+  // The user edited the rule with key from into the one with key to: its blocks and count go with it.
+  void RuleRenamed(const std::string& from, const std::string& to) { rules_.Rename(from, to); }
+  // Without listed rules, the rule column shows the number a rule had when it blocked.
+  void SetListedRules(const ListedRules* listed) { listed_ = listed; }
   // The process column of row.
   std::string ProcessOfRow(int row) const;
   // How many blocks the rule with this key made, in this run and the ones before.
@@ -112,8 +128,7 @@ class BlockLog : public RowSource {
 
  private:
   // A row shows its line split at two positions, counted from 1 as SplitBlockLine
-  // counts them: a row added by a record splits where the record joined its fields, so
-  // a caption with a "|" shows whole until the next start.
+  // counts them.
   struct Row {
     std::uint32_t Line;
     std::uint32_t FirstBar;
@@ -144,6 +159,7 @@ class BlockLog : public RowSource {
   BlockRules rules_;
   // Blocks whose line the file has not taken yet, by line index, with the rule that made each.
   std::vector<std::pair<std::size_t, BlockRule>> unrecordedRules_;
+  const ListedRules* listed_ = nullptr;
   bool fileKnown_ = true;           // lines_ starts with everything the file held
   std::size_t linesOnDisk_ = 0;     // how many of lines_ the file holds, as we wrote it
   std::optional<FileStamp> stamp_;  // the file as we last left it; appending is safe only then

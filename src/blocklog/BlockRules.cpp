@@ -93,6 +93,41 @@ bool BlockRules::WriteUnwritten() {
   return true;
 }
 
+bool BlockRules::ParseRename(std::string_view text, std::string& from, std::string& to) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::vector<std::string_view> fields = Fields(text);
+  if (fields.size() != 3 || fields[0] != "=" || !IsHex(fields[1], 16) || !IsHex(fields[2], 16)) return false;
+  from = std::string(fields[1]);
+  to = std::string(fields[2]);
+  return true;
+}
+
+void BlockRules::Move(const std::string& from, const std::string& to) {
+  if (from == to) return;
+  if (const auto found = counts_.find(from); found != counts_.end()) {
+    counts_[to] += found->second;
+    counts_.erase(from);
+  }
+  // The rule edited into is current again, whatever it was edited into before.
+  renamed_.erase(to);
+  renamed_[from] = to;
+  for (auto& [old, into] : renamed_) {
+    if (into == from) into = to;
+  }
+}
+
+void BlockRules::Rename(const std::string& from, const std::string& to) {
+  if (from == to) return;
+  Move(from, to);
+  unwritten_ += "= " + from + " " + to + "\r\n";
+  WriteUnwritten();
+}
+
+const std::string& BlockRules::CurrentKey(const std::string& key) const {
+  const auto found = renamed_.find(key);
+  return found == renamed_.end() ? key : found->second;
+}
+
 const BlockRule* BlockRules::RuleOf(std::size_t index) const {
   const auto found = byLine_.find(index);
   return found == byLine_.end() ? nullptr : &found->second;

@@ -132,61 +132,51 @@ void ProgramChoices::SetRuleOff(const TRuleInfo& rule, bool off) {
 
 ProgramChoices LoadProgramChoices(TAbstractInfo& settings) {
   ProgramChoices choices;
-  {
-    ProgramChoices read;
-    bool whole = true;
-    const std::string stored = settings.ReadString(kProtectedProgramsValue, "");
+  // Each entry on its own: an empty one (a doubled or trailing bar) holds nothing to keep.
+  const auto read = [&settings](const char* value, std::vector<std::string>& unread, auto&& take) {
+    const std::string stored = settings.ReadString(value, "");
     for (const std::string_view part : SplitBars(stored)) {
-      const std::string name = LowerAscii(part.substr(std::min<std::size_t>(1, part.size())));
-      if (part.size() < 2 || (part[0] != '+' && part[0] != '-') || !IsProgramName(name)) {
-        whole = false;
-        break;
-      }
-      (part[0] == '+' ? read.ProtectedAdded : read.ProtectedRemoved).insert(name);
+      if (!take(part) && !part.empty()) unread.emplace_back(part);
     }
-    if (whole) {
-      choices.ProtectedAdded = std::move(read.ProtectedAdded);
-      choices.ProtectedRemoved = std::move(read.ProtectedRemoved);
-    }
-  }
-  {
-    std::set<std::string> trusted;
-    bool whole = true;
-    const std::string stored = settings.ReadString(kTrustedProgramsValue, "");
-    for (const std::string_view part : SplitBars(stored)) {
-      if (!IsProgramName(part)) {
-        whole = false;
-        break;
-      }
-      trusted.insert(LowerAscii(part));
-    }
-    if (whole) choices.Trusted = std::move(trusted);
-  }
-  {
-    std::set<std::string> off;
-    bool whole = true;
-    const std::string stored = settings.ReadString(kRulesOffValue, "");
-    for (const std::string_view part : SplitBars(stored)) {
-      if (!IsRuleKey(part)) {
-        whole = false;
-        break;
-      }
-      off.emplace(part);
-    }
-    if (whole) choices.RulesOff = std::move(off);
-  }
+  };
+  read(kProtectedProgramsValue, choices.UnreadProtected, [&choices](std::string_view part) {
+    const std::string name = LowerAscii(part.substr(std::min<std::size_t>(1, part.size())));
+    if (part.size() < 2 || (part[0] != '+' && part[0] != '-') || !IsProgramName(name)) return false;
+    (part[0] == '+' ? choices.ProtectedAdded : choices.ProtectedRemoved).insert(name);
+    return true;
+  });
+  read(kTrustedProgramsValue, choices.UnreadTrusted, [&choices](std::string_view part) {
+    if (!IsProgramName(part)) return false;
+    choices.Trusted.insert(LowerAscii(part));
+    return true;
+  });
+  read(kRulesOffValue, choices.UnreadRulesOff, [&choices](std::string_view part) {
+    if (!IsRuleKey(part)) return false;
+    choices.RulesOff.emplace(part);
+    return true;
+  });
   return choices;
 }
 
-void SaveProgramChoices(TAbstractInfo& settings, const ProgramChoices& choices) {
+bool SaveProgramChoices(TAbstractInfo& settings, const ProgramChoices& choices) {
+  bool saved = true;
+  const auto write = [&settings, &saved](const char* value, std::vector<std::string> parts,
+                                         const std::vector<std::string>& unread) {
+    parts.insert(parts.end(), unread.begin(), unread.end());
+    const std::string text = JoinBars(parts);
+    settings.WriteString(value, text);
+    // The store drops a refused write without a word; what reads back tells.
+    if (settings.ReadString(value, text + "|") != text) saved = false;
+  };
   std::vector<std::string> protectedParts;
   for (const std::string& name : choices.ProtectedAdded) protectedParts.push_back("+" + name);
   for (const std::string& name : choices.ProtectedRemoved) protectedParts.push_back("-" + name);
-  settings.WriteString(kProtectedProgramsValue, JoinBars(protectedParts));
-  settings.WriteString(kTrustedProgramsValue,
-                       JoinBars(std::vector<std::string>(choices.Trusted.begin(), choices.Trusted.end())));
-  settings.WriteString(kRulesOffValue,
-                       JoinBars(std::vector<std::string>(choices.RulesOff.begin(), choices.RulesOff.end())));
+  write(kProtectedProgramsValue, std::move(protectedParts), choices.UnreadProtected);
+  write(kTrustedProgramsValue, std::vector<std::string>(choices.Trusted.begin(), choices.Trusted.end()),
+        choices.UnreadTrusted);
+  write(kRulesOffValue, std::vector<std::string>(choices.RulesOff.begin(), choices.RulesOff.end()),
+        choices.UnreadRulesOff);
+  return saved;
 }
 
 }  // namespace quellox

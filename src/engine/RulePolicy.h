@@ -47,6 +47,12 @@ struct ProgramChoices {
   std::set<std::string> ProtectedRemoved;  // from the default list
   std::set<std::string> Trusted;           // lower case
   std::set<std::string> RulesOff;          // RuleKey
+  // Entries of the stored values that did not read back whole, written back as they were
+  // read: a damaged entry costs itself, never the entries beside it, and what a newer copy
+  // or a hand in the registry put there is not ours to drop.
+  std::vector<std::string> UnreadProtected;
+  std::vector<std::string> UnreadTrusted;
+  std::vector<std::string> UnreadRulesOff;
 
   std::set<std::string> Protected() const;
   bool IsProtected(std::string_view imageName) const;
@@ -72,14 +78,15 @@ struct ProgramChoices {
   friend bool operator==(const ProgramChoices&, const ProgramChoices&) = default;
 };
 
-// Registry values under the settings key. A value that does not read back whole (a name no
-// file can have, a key of the wrong form, a value of another type) is taken as absent, so
-// its part falls back to the defaults.
+// Registry values under the settings key. An entry that does not read back whole (a name no
+// file can have, a key of the wrong form) is kept aside and written back unchanged; a value
+// of another type reads as absent.
 inline constexpr const char* kProtectedProgramsValue = "ProtectedPrograms";  // "+a.exe|-notepad.exe"
 inline constexpr const char* kTrustedProgramsValue = "TrustedPrograms";      // "a.exe|b.exe"
 inline constexpr const char* kRulesOffValue = "RulesOff";                    // "<key>|<key>"
 
 ProgramChoices LoadProgramChoices(TAbstractInfo& settings);
-void SaveProgramChoices(TAbstractInfo& settings, const ProgramChoices& choices);
+// False when a value does not read back as written (the registry refused the write).
+bool SaveProgramChoices(TAbstractInfo& settings, const ProgramChoices& choices);
 
 }  // namespace quellox

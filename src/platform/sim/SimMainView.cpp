@@ -49,8 +49,21 @@ std::string SimMainView::Cell(MainList list, int row, int column) const {
   return text;
 }
 
+std::string SimMainView::DrawnCell(MainList list, int row, int column) const {
+  if (list != MainList::lvData || row < 0 || row >= static_cast<int>(drawn_.size())) return {};
+  const std::vector<std::string>& cells = drawn_[static_cast<std::size_t>(row)];
+  return column >= 0 && column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)]
+                                                                : std::string();
+}
+
 void SimMainView::FetchRow(MainList list, int row) {
   const auto at = static_cast<std::size_t>(row);
+  if (list == MainList::lvData) {
+    constexpr int kColumns = 7;
+    if (drawn_.size() <= at) drawn_.resize(at + 1);
+    drawn_[at].clear();
+    for (int column = 0; column < kColumns; ++column) drawn_[at].push_back(Cell(list, row, column));
+  }
   if (list == MainList::lvPrograms) {
     ProgramRows[at] = {Cell(list, row, 0), Cell(list, row, 1), Cell(list, row, 2)};
   } else if (list == MainList::lvData) {
@@ -61,6 +74,7 @@ void SimMainView::FetchRow(MainList list, int row) {
 }
 
 void SimMainView::SetRowCount(MainList list, int count) {
+  if (list == MainList::lvData) drawn_.resize(static_cast<std::size_t>(std::max(count, 0)));
   if (list == MainList::lvPrograms) {
     const int old = static_cast<int>(ProgramRows.size());
     ProgramRows.resize(static_cast<std::size_t>(std::max(count, 0)));
@@ -90,6 +104,7 @@ void SimMainView::RowChanged(MainList list, int row) {
 }
 
 void SimMainView::RowDeleted(MainList list, int row) {
+  if (list == MainList::lvData && row >= 0 && row < static_cast<int>(drawn_.size())) drawn_.erase(drawn_.begin() + row);
   if (list == MainList::lvPrograms) {
     if (row < 0 || row >= static_cast<int>(ProgramRows.size())) return;
     ProgramRows.erase(ProgramRows.begin() + row);

@@ -140,11 +140,16 @@ class SimMainView : public MainView {
 
   // A cell as the list would draw it now, for the columns the rows above leave out.
   std::string Cell(MainList list, int row, int column) const;
+  // A rule list cell as the list last drew it: what a user sees until the core reports the
+  // row changed (the rows above leave out the state and count columns).
+  std::string DrawnCell(MainList list, int row, int column) const;
 
  private:
   SimDesktop& desktop_;
   SimEventLoop& loop_;
   void FetchRow(MainList list, int row);
+  // Every column of every rule list row, as last fetched.
+  std::vector<std::vector<std::string>> drawn_;
 
   WindowHandle handle_ = 0;
   int timerId_ = 0;

@@ -118,9 +118,9 @@ TEST_F(BlockingTest, CaptionRuleClosesThePopupWithinASecondAndRecordsIt) {
   const std::vector<ListRow> rows = ReadListView(blockList_);
   ASSERT_EQ(rows.size(), kEarlierLog.size() + 1);
   EXPECT_EQ(rows.back(), (ListRow{"8", "xx广告yy", "quellox_popup.exe", timeText, "公共 1"}));
-  // A record shows in the counter only from the next start on.
+  // The counter counts it at once.
   HWND ones = FindDescendantById(main_, mainid::imgNum1);
-  EXPECT_EQ(ReadDigitPicture(ones, Session().Exe()), 7);
+  EXPECT_TRUE(PollUntil(Millis{1000}, [&] { return ReadDigitPicture(ones, Session().Exe()) == 8; }));
 }
 
 TEST_F(BlockingTest, ClassAndSizeRuleClosesOnlyTheWindowOfThatSize) {
@@ -162,6 +162,37 @@ TEST_F(BlockingTest, APopupThatItsBusyProgramClosesLateIsRecordedOnce) {
   };
   EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return records() > 0; })) << "not in the block log";
   EXPECT_TRUE(HoldsFor(Millis{1000}, [&] { return records() == 1; })) << records() << " records";
+}
+
+// The counter counts the blocks of this run as they are recorded, without a restart.
+class CounterTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MarkFirstRunDone();
+    Session().WritePublicRules(kRules);
+    ASSERT_NO_FATAL_FAILURE(StartAndShow());
+  }
+  std::vector<std::optional<int>> Digits() {
+    std::vector<std::optional<int>> digits;
+    for (int id : {mainid::imgNum4, mainid::imgNum3, mainid::imgNum2, mainid::imgNum1}) {
+      digits.push_back(ReadDigitPicture(FindDescendantById(main_, id), Session().Exe()));
+    }
+    return digits;
+  }
+};
+
+TEST_F(CounterTest, ShowsThreeAfterThreeBlocks) {
+  for (int i = 1; i <= 3; ++i) {
+    const Popup popup = Session().StartPopup({{.Caption = "广告 " + std::to_string(i), .X = kPopupX, .Y = kPopupY}});
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(PollUntil(kBlockDeadline, [&] { return Gone(popup.Windows[0]); })) << i << " still open";
+  }
+  const std::vector<std::optional<int>> three{0, 0, 0, 3};
+  std::vector<std::optional<int>> digits;
+  EXPECT_TRUE(PollUntil(Millis{3000}, [&] { return (digits = Digits()) == three; }));
+  SaveScreenshot("counter-after-three", main_);
+  EXPECT_EQ(digits, three);
 }
 
 // A drive attached while the program runs (a USB stick, a new volume) is a device the

@@ -38,14 +38,14 @@ struct SplitCase {
 
 class SplitBlockLineTable : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitBlockLineTable, SplitsAtTheFirstTwoBars) {
+TEST_P(SplitBlockLineTable, SplitsAtTheLastTwoBars) {
   EXPECT_EQ(SplitBlockLine(GetParam().Line), GetParam().Columns) << GetParam().Line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SplitBlockLineTable,
                          ::testing::Values(SplitCase{"广告|ad.exe|2016/7/6 9:05:05",
                                                      {"广告", "ad.exe", "2016/7/6 9:05:05"}},
-                                           SplitCase{"a|b|c|d", {"a", "b", "c|d"}}, SplitCase{"a|bc", {"a", "", "bc"}},
+                                           SplitCase{"a|b|c|d", {"a|b", "c", "d"}}, SplitCase{"a|bc", {"a", "", "bc"}},
                                            SplitCase{"no bar", {"", "", "no bar"}}, SplitCase{"", {"", "", ""}},
                                            SplitCase{"|p|t", {"", "p", "t"}}, SplitCase{"a||", {"a", "", ""}}));
 
@@ -165,8 +165,23 @@ TEST_F(BlockLogTest, RecordWritesAnsiLinesWithCrLfAndAddsARow) {
   EXPECT_EQ(File(), "old|o.exe|2016/7/5\r\n\xB9\xE3\xB8\xE6|ad.exe|2016/7/6 9:05:05\r\n");
   EXPECT_EQ(log.BlockLogLines().back(), "广告|ad.exe|2016/7/6 9:05:05");
   EXPECT_EQ(view.BlockRows.back(), (SimBlockRow{"2", "广告", "ad.exe", "2016/7/6 9:05:05"}));
-  EXPECT_EQ(view.CounterText(), "0001");  // only a new start shows it
+  EXPECT_EQ(view.CounterText(), "0002");
   EXPECT_FALSE(files.Get(kLogFile + ".bak").has_value());
+}
+
+// The counter is the number of blocks the file holds, shown as each is recorded; a record
+// whose write failed counts once a later write takes it to the file.
+TEST_F(BlockLogTest, TheCounterKeepsUpWithTheRecordsTheFileHolds) {
+  files.Put(kLogFile, "old|o.exe|2016/7/5\r\n");
+  Load();
+  ASSERT_TRUE(log.RecordBlock("a", "a.exe"));
+  EXPECT_EQ(view.CounterText(), "0002");
+  files.SetReadOnly(true);
+  ASSERT_FALSE(log.RecordBlock("b", "b.exe"));
+  EXPECT_EQ(view.CounterText(), "0002");
+  files.SetReadOnly(false);
+  ASSERT_TRUE(log.RecordBlock("c", "c.exe"));
+  EXPECT_EQ(view.CounterText(), "0004");
 }
 
 // A caption the code page cannot hold turns the file into UTF-8 behind its mark, once,
@@ -233,9 +248,9 @@ TEST_F(BlockLogTest, ALogThatDidNotDecodeCleanlyIsRewrittenOnlyWithACopy) {
   EXPECT_EQ(files.Get(kLogFile), chinese);
 }
 
-// A bar stays in the caption and splits it after a restart; a line break would split the
-// record, so it is written as a space.
-TEST_F(BlockLogTest, CaptionsWithBarsReadBackDifferentlyAndBreaksAsSpaces) {
+// A bar stays in the caption, which is read from the right after a restart; a line break
+// would split the record, so it is written as a space.
+TEST_F(BlockLogTest, CaptionsWithBarsReadBackWholeAndBreaksAsSpaces) {
   Load();
   ASSERT_TRUE(log.RecordBlock("a|b", "p.exe"));
   ASSERT_TRUE(log.RecordBlock("two\r\nlines\nand\rmore", ""));
@@ -243,7 +258,7 @@ TEST_F(BlockLogTest, CaptionsWithBarsReadBackDifferentlyAndBreaksAsSpaces) {
   EXPECT_EQ(view.BlockRows[1].Caption, "two  lines and more");
   Load();
   ASSERT_EQ(view.BlockRows.size(), 2u);
-  EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "a", "b", "p.exe|2016/7/6 9:05:05"}));
+  EXPECT_EQ(view.BlockRows[0], (SimBlockRow{"1", "a|b", "p.exe", "2016/7/6 9:05:05"}));
   EXPECT_EQ(view.BlockRows[1], (SimBlockRow{"2", "two  lines and more", "", "2016/7/6 9:05:05"}));
 }
 

@@ -201,31 +201,66 @@ TEST_F(StoredChoices, NothingStoredMeansTheDefaults) {
   EXPECT_TRUE(read.RulesOff.empty());
 }
 
+// One damaged entry costs only itself: the entries that read back whole count, and the
+// damaged ones are kept aside as read, to be written back with the next change.
 struct DamagedCase {
   const char* Name;
   const char* Value;
   RegValue Stored;
+  ProgramChoices Read;
+  bool NotepadProtected = true;
 };
+
+ProgramChoices ProtectedWithUnread(std::set<std::string> added, std::set<std::string> removed,
+                                   std::vector<std::string> unread) {
+  ProgramChoices choices;
+  choices.ProtectedAdded = std::move(added);
+  choices.ProtectedRemoved = std::move(removed);
+  choices.UnreadProtected = std::move(unread);
+  return choices;
+}
 
 class DamagedChoices : public StoredChoices, public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(DamagedChoices, FallBackToTheDefaults) {
+TEST_P(DamagedChoices, KeepTheEntriesThatReadWhole) {
   Put(GetParam().Value, GetParam().Stored);
   const ProgramChoices read = LoadProgramChoices(settings);
-  EXPECT_EQ(read, ProgramChoices{});
-  EXPECT_TRUE(read.IsProtected("notepad.exe"));
+  EXPECT_EQ(read, GetParam().Read);
+  EXPECT_EQ(read.IsProtected("notepad.exe"), GetParam().NotepadProtected);
+}
+
+ProgramChoices UnreadTrusted(std::vector<std::string> unread) {
+  ProgramChoices choices;
+  choices.UnreadTrusted = std::move(unread);
+  return choices;
+}
+
+ProgramChoices OffWithUnread(std::set<std::string> off, std::vector<std::string> unread) {
+  ProgramChoices choices;
+  choices.RulesOff = std::move(off);
+  choices.UnreadRulesOff = std::move(unread);
+  return choices;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DamagedChoices,
-    ::testing::Values(DamagedCase{"ProtectedWithoutSign", kProtectedProgramsValue, MakeSzValue("+a.exe|notepad.exe")},
-                      DamagedCase{"ProtectedWithPath", kProtectedProgramsValue, MakeSzValue("-C:\\notepad.exe")},
-                      DamagedCase{"ProtectedEmptyName", kProtectedProgramsValue, MakeSzValue("-notepad.exe||+a.exe")},
-                      DamagedCase{"ProtectedAsNumber", kProtectedProgramsValue, MakeDwordValue(7)},
+    ::testing::Values(DamagedCase{"ProtectedWithoutSign", kProtectedProgramsValue, MakeSzValue("+a.exe|notepad.exe"),
+                                  ProtectedWithUnread({"a.exe"}, {}, {"notepad.exe"})},
+                      DamagedCase{"ProtectedWithPath", kProtectedProgramsValue, MakeSzValue("-C:\\notepad.exe"),
+                                  ProtectedWithUnread({}, {}, {"-C:\\notepad.exe"})},
+                      DamagedCase{"ProtectedEmptyName", kProtectedProgramsValue, MakeSzValue("-notepad.exe||+a.exe"),
+                                  ProtectedWithUnread({"a.exe"}, {"notepad.exe"}, {}), false},
+                      DamagedCase{"ProtectedAsNumber", kProtectedProgramsValue, MakeDwordValue(7), ProgramChoices{}},
                       DamagedCase{"ProtectedBinary", kProtectedProgramsValue,
-                                  RegValue{RegType::Binary, {0xFF, 0x00, 0x2D, 0x6E}}},
-                      DamagedCase{"TrustedWithWildcard", kTrustedProgramsValue, MakeSzValue("*.exe")},
-                      DamagedCase{"RulesOffNotAKey", kRulesOffValue, MakeSzValue("0123456789abcdef|广告")}),
+                                  RegValue{RegType::Binary, {0xFF, 0x00, 0x2D, 0x6E}}, ProgramChoices{}},
+                      DamagedCase{"TrustedWithWildcard", kTrustedProgramsValue, MakeSzValue("*.exe|game.exe|"),
+                                  [] {
+                                    ProgramChoices choices = UnreadTrusted({"*.exe"});
+                                    choices.Trusted = {"game.exe"};
+                                    return choices;
+                                  }()},
+                      DamagedCase{"RulesOffNotAKey", kRulesOffValue, MakeSzValue("0123456789abcdef|广告"),
+                                  OffWithUnread({"0123456789abcdef"}, {"广告"})}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
