@@ -1,6 +1,7 @@
 // The block log reader on arbitrary bytes: mark detection, the code page 936 decoding
 // and the three-column split. Lines are valid UTF-8 without line breaks, the columns
-// put back together give the line, and a log written once reads back unchanged.
+// put back together give the line (a caption may hold bars; the program and the time
+// cannot, so the split is made at the last two), and a log written once reads back unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (bars == 1) {
       FUZZ_CHECK(columns.ProcessName.empty() && columns.Caption + "|" + columns.TimeText == line);
     } else {
-      FUZZ_CHECK(columns.Caption.find('|') == std::string::npos);
       FUZZ_CHECK(columns.ProcessName.find('|') == std::string::npos);
+      FUZZ_CHECK(columns.TimeText.find('|') == std::string::npos);
       FUZZ_CHECK(columns.Caption + "|" + columns.ProcessName + "|" + columns.TimeText == line);
     }
   }
