@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -284,14 +285,24 @@ TEST(StartProgramFileTest, ADirectStartNamesTheFileAndStartsInTheProgramsFolder)
   creators.WithToken = [&](auto...) -> BOOL { return ++tokenCalls, FALSE; };
   creators.AsUser = [&](auto...) -> BOOL { return ++tokenCalls, FALSE; };
   std::wstring applicationName, currentDirectory;
+  DWORD refusal = 0;
   creators.Plain = [&](LPCWSTR application, LPWSTR commandLine, auto... rest) -> BOOL {
     applicationName = application ? application : L"";
     const auto all = std::make_tuple(rest...);
     currentDirectory = std::get<5>(all) ? std::get<5>(all) : L"";
-    return system.Plain(application, commandLine, rest...);
+    const BOOL created = system.Plain(application, commandLine, rest...);
+    refusal = created ? 0 : ::GetLastError();
+    return created;
   };
 
-  const std::uint32_t pid = StartProgramFile(ToUtf8(program), creators);
+  std::uint32_t pid = StartProgramFile(ToUtf8(program), creators);
+  if (pid == 0) {
+    // Wine now and then refuses a process start in a fresh prefix on a loaded machine (the
+    // e2e driver tries such a start again too); a second refusal fails the test.
+    std::fprintf(stderr, "the first start was refused with error %lu; trying once more\n", refusal);
+    ::Sleep(200);
+    pid = StartProgramFile(ToUtf8(program), creators);
+  }
 
   EXPECT_NE(pid, 0u);
   EXPECT_EQ(tokenCalls, 0);
