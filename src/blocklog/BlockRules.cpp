@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "system/Fnv1a.h"
+
 namespace quellox {
 namespace {
 
@@ -39,20 +41,7 @@ std::string BlockRuleText(const BlockRule& rule) {
   return std::string(rule.IsPublic ? "公共 " : "自定义 ") + std::to_string(rule.Number);
 }
 
-std::string BlockRules::LineCheck(std::string_view line) {
-  std::uint32_t hash = 2166136261U;
-  for (const char c : line) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619U;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
-    hash >>= 4;
-  }
-  return text;
-}
+std::string BlockRules::LineCheck(std::string_view line) { return Fnv1a<std::uint32_t>().Add(line).Hex(); }
 
 bool BlockRules::Parse(std::string_view text, Parsed& parsed) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
