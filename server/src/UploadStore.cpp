@@ -140,7 +140,7 @@ std::string FormatUploadLine(const RuleReport& report) {
   return line;
 }
 
-bool IsStorableRuleText(std::string_view text) {
+bool IsStorableUpload(std::string_view text) {
   while (!text.empty()) {
     char32_t codePoint = 0;
     const std::size_t length = Utf8Sequence(text, codePoint);
@@ -195,7 +195,7 @@ void UploadStore::SetLimits(UploadLimits limits) {
 }
 
 UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_view client) {
-  if (!IsStorableRuleText(ruleInfo)) {
+  if (!IsStorableUpload(ruleInfo)) {
     return Outcome::Invalid;
   }
   const std::unique_lock lock(mutex_, kMaxWait);

@@ -31,7 +31,7 @@ std::string FormatUploadLine(const RuleReport& report);
 // Whether text may be stored as a rule: well-formed UTF-8 without a zero byte. Both
 // stores get only such text, so that they keep the same rules (PostgreSQL refuses the
 // one and cuts the other).
-bool IsStorableRuleText(std::string_view text);
+bool IsStorableUpload(std::string_view text);
 
 // One statement at a time with text parameters ?1..?n; what a store backend provides.
 class SqlConnection {
@@ -85,7 +85,7 @@ class UploadStore {
 
   enum class Outcome { Stored, RateLimited, Full, Busy, Invalid };
   // Safe from any thread. Busy, without waiting longer than kMaxWait, when the store is
-  // locked, slow or unreachable; Invalid for a rule that IsStorableRuleText refuses.
+  // locked, slow or unreachable; Invalid for a rule that IsStorableUpload refuses.
   // A full store still counts reports of the rules it holds; a new rule it refuses
   // counts against the client's hour like any upload, so that refusals are no free
   // way to make the store work.
