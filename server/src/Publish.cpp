@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ServedFiles.h"
 #include "Signing.h"
-#include "UpdateService.h"
 #include "online/DatabaseSignature.h"
 #include "online/HttpText.h"
 #include "online/RuleDatabase.h"

@@ -1,8 +1,7 @@
 #include "ServerOptions.h"
 
-#include <charconv>
-
 #include "ClientAddress.h"
+#include "system/WholeNumber.h"
 
 namespace quellox::server {
 
@@ -10,9 +9,9 @@ namespace {
 
 template <typename Number>
 bool ParseNumber(const std::string& text, Number& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, code] = std::from_chars(text.data(), end, value);
-  return !text.empty() && code == std::errc() && stop == end;
+  const auto parsed = ParseWholeNumber<Number>(text);
+  value = parsed.value_or(value);
+  return parsed.has_value();
 }
 
 // A reply field cannot hold its separator, a line break would end the reply line, and
