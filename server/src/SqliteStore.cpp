@@ -1,7 +1,10 @@
 // The embedded upload store: one SQLite file beside PublicData.txt.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "UploadStore.h"
 
@@ -11,7 +14,8 @@ namespace {
 
 class SqliteConnection final : public SqlConnection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  SqliteConnection(sqlite3* db, std::string path, bool readOnly)
+      : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
   ~SqliteConnection() override { sqlite3_close(db_); }
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -40,7 +44,21 @@ class SqliteConnection final : public SqlConnection {
     return code == SQLITE_DONE ? Status::Ok : StatusOf(code);
   }
 
-  std::string LastError() const override { return sqlite3_errmsg(db_); }
+  std::string LastError() const override {
+    std::string error = sqlite3_errmsg(db_);
+    // SQLite says only that it cannot open or write the file: a reader of a store in WAL mode needs
+    // a file of its own beside it when the server is not running.
+    const std::size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash == 0 ? 1 : slash);
+    const int code = sqlite3_errcode(db_) & 0xFF;
+    if (readOnly_ && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) && access(folder.c_str(), W_OK) != 0) {
+      error += ": the folder " + folder +
+               " cannot be written by this user, and reading a stopped store takes a file "
+               "beside it (" +
+               path_ + "-shm); list as the server's user, or while the server runs";
+    }
+    return error;
+  }
 
   Status SetUp() override {
     if (const Status status = Run("PRAGMA journal_mode=WAL", {}, nullptr); status != Status::Ok) {
@@ -136,6 +154,8 @@ class SqliteConnection final : public SqlConnection {
   }
 
   sqlite3* db_;
+  std::string path_;
+  bool readOnly_;
 };
 
 }  // namespace
@@ -144,7 +164,8 @@ std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path, boo
   sqlite3* raw = nullptr;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-  auto connection = std::make_unique<SqliteConnection>(raw);  // owns the handle even when opening failed
+  auto connection =
+      std::make_unique<SqliteConnection>(raw, path, readOnly);  // owns the handle even when opening failed
   if (opened != SQLITE_OK) {
     error = raw == nullptr ? "out of memory" : sqlite3_errmsg(raw);
     return nullptr;

@@ -53,19 +53,28 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
 // Characters that a terminal obeys, shows as nothing, or that move text: two rules that
 // differ by one would look the same, and a right-to-left mark turns the line around.
 bool IsHiddenCodePoint(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) ||      // C1 controls, which some terminals obey
-         c == 0xAD ||                     // soft hyphen
-         c == 0x34F ||                    // combining grapheme joiner
-         c == 0x61C ||                    // Arabic letter mark
-         c == 0x115F || c == 0x1160 ||    // Hangul fillers
-         c == 0x180E ||                   // Mongolian vowel separator
-         (c >= 0x200B && c <= 0x200F) ||  // zero-width space, joiners, left-to-right and right-to-left marks
-         (c >= 0x2028 && c <= 0x202E) ||  // line and paragraph separators, bidirectional embeddings and overrides
-         (c >= 0x2060 && c <= 0x206F) ||  // word joiner, invisible operators, bidirectional isolates
-         c == 0x3164 || c == 0xFFA0 ||    // Hangul fillers
-         c == 0xFEFF ||                   // zero-width no-break space (byte-order mark)
-         (c >= 0xFFF9 && c <= 0xFFFB) ||  // interlinear annotation
-         (c >= 0xE0000 && c <= 0xE007F);  // tags
+  return (c >= 0x80 && c <= 0x9F) ||        // C1 controls, which some terminals obey
+         c == 0xAD ||                       // soft hyphen
+         c == 0xA0 ||                       // no-break space
+         c == 0x34F ||                      // combining grapheme joiner
+         c == 0x61C ||                      // Arabic letter mark
+         c == 0x115F || c == 0x1160 ||      // Hangul fillers
+         c == 0x17B4 || c == 0x17B5 ||      // Khmer inherent vowels, shown as nothing
+         (c >= 0x180B && c <= 0x180F) ||    // Mongolian variation selectors and vowel separator
+         (c >= 0x200B && c <= 0x200F) ||    // zero-width space, joiners, left-to-right and right-to-left marks
+         (c >= 0x2028 && c <= 0x202E) ||    // line and paragraph separators, bidirectional embeddings and overrides
+         c == 0x202F ||                     // narrow no-break space
+         (c >= 0x2060 && c <= 0x206F) ||    // word joiner, invisible operators, bidirectional isolates
+         c == 0x2800 ||                     // braille blank
+         (c >= 0xFE00 && c <= 0xFE0F) ||    // variation selectors
+         c == 0x3164 || c == 0xFFA0 ||      // Hangul fillers
+         c == 0xFEFF ||                     // zero-width no-break space (byte-order mark)
+         (c >= 0xFFF9 && c <= 0xFFFB) ||    // interlinear annotation
+         (c >= 0xFFF0 && c <= 0xFFF8) ||    // unassigned specials
+         (c >= 0x1BCA0 && c <= 0x1BCA3) ||  // shorthand format controls
+         (c >= 0x1D173 && c <= 0x1D17A) ||  // musical format controls
+         (c >= 0xE0000 &&
+          c <= 0xE0FFF);  // tags, variation selectors supplement and the rest of that plane's ignorables
 }
 
 void AppendEscaped(std::string& line, std::string_view text) {
@@ -277,7 +286,7 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
   return Outcome::Stored;
 }
 
-std::optional<std::vector<RuleReport>> UploadStore::List() {
+std::optional<std::vector<RuleReport>> UploadStore::List(std::string* error) {
   const std::lock_guard lock(mutex_);
   db_->AllowLongStatements(true);
   SqlConnection::Rows rows;
@@ -285,6 +294,9 @@ std::optional<std::vector<RuleReport>> UploadStore::List() {
       "SELECT r.ruleinfo, r.reports, (SELECT count(*) FROM rule_clients c WHERE c.rule_id = r.id) AS clients, "
       "r.first_seen, r.last_seen FROM rules r ORDER BY r.reports DESC, clients DESC, r.first_seen, r.id",
       {}, &rows);
+  if (status != Status::Ok && error != nullptr) {
+    *error = db_->LastError();
+  }
   db_->AllowLongStatements(false);
   if (status != Status::Ok) {
     return std::nullopt;

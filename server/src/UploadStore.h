@@ -90,8 +90,8 @@ class UploadStore {
   // counts against the client's hour like any upload, so that refusals are no free
   // way to make the store work.
   Outcome Add(std::string_view ruleInfo, std::string_view client);
-  // Most reported first; nullopt when the store cannot be read.
-  std::optional<std::vector<RuleReport>> List();
+  // Most reported first; nullopt when the store cannot be read, with why in error.
+  std::optional<std::vector<RuleReport>> List(std::string* error = nullptr);
 
   void SetLimits(UploadLimits limits);
 

@@ -82,7 +82,7 @@ int ListUploads(const ServerOptions& options) {
   const auto store = options.Postgres.empty()
                          ? UploadStore::OpenSqliteForListing(options.DataDir + "/uploads.sqlite3", error)
                          : UploadStore::OpenPostgresForListing(options.Postgres, error);
-  const auto reports = store ? store->List() : std::nullopt;
+  const auto reports = store ? store->List(&error) : std::nullopt;
   if (!reports) {
     std::fprintf(stderr, "quellox-server: cannot read the upload store%s%s\n", error.empty() ? "" : ": ",
                  error.c_str());

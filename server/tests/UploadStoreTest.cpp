@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -359,11 +362,34 @@ TEST(FormatUploadLineTest, WritesEveryControlCharacterAndInvalidByteAsAnEscape) 
 
 TEST(FormatUploadLineTest, WritesEveryInvisibleOrLineBreakingCharacterAsAnEscape) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\u00AD", "\\u00ad"}, {"\u034F", "\\u034f"}, {"\u061C", "\\u061c"},         {"\u115F", "\\u115f"},
-      {"\u180E", "\\u180e"}, {"\u200B", "\\u200b"}, {"\u200C", "\\u200c"},         {"\u200D", "\\u200d"},
-      {"\u200E", "\\u200e"}, {"\u200F", "\\u200f"}, {"\u2028", "\\u2028"},         {"\u2029", "\\u2029"},
-      {"\u2060", "\\u2060"}, {"\u2063", "\\u2063"}, {"\u206F", "\\u206f"},         {"\u3164", "\\u3164"},
-      {"\uFEFF", "\\ufeff"}, {"\uFFF9", "\\ufff9"}, {"\U000E0041", "\\U000e0041"},
+      {"\u00AD", "\\u00ad"},
+      {"\u034F", "\\u034f"},
+      {"\u061C", "\\u061c"},
+      {"\u115F", "\\u115f"},
+      {"\u180E", "\\u180e"},
+      {"\u200B", "\\u200b"},
+      {"\u200C", "\\u200c"},
+      {"\u200D", "\\u200d"},
+      {"\u200E", "\\u200e"},
+      {"\u200F", "\\u200f"},
+      {"\u2028", "\\u2028"},
+      {"\u2029", "\\u2029"},
+      {"\u2060", "\\u2060"},
+      {"\u2063", "\\u2063"},
+      {"\u206F", "\\u206f"},
+      {"\u3164", "\\u3164"},
+      {"\uFEFF", "\\ufeff"},
+      {"\uFFF9", "\\ufff9"},
+      {"\U000E0041", "\\U000e0041"},
+      // variation selectors, format controls and blanks that look like nothing or a space
+      {"\uFE0F", "\\ufe0f"},
+      {"\U000E0100", "\\U000e0100"},
+      {"\u180B", "\\u180b"},
+      {"\u17B4", "\\u17b4"},
+      {"\U0001BCA0", "\\U0001bca0"},
+      {"\u2800", "\\u2800"},
+      {"\u00A0", "\\u00a0"},
+      {"\u202F", "\\u202f"},
   };
   const std::string prefix = "1\t1\t\t\t";
   for (const auto& [character, escape] : cases) {
@@ -403,6 +429,50 @@ TEST(UploadStoreTest, AListingWritesNothingAndWaitsForNoWriter) {
   EXPECT_EQ(bytesOf(path), before);
   EXPECT_FALSE(UploadStore::OpenSqliteForListing(dir.Path() + "/none.sqlite3", error));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/none.sqlite3"));
+}
+
+TEST(UploadStoreTest, AListingThatCannotReadTheStoreSaysWhy) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/uploads.sqlite3";
+  std::string error;
+  {
+    const auto store = UploadStore::OpenSqlite(path, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->Add("窗口标题:广告", "10.0.0.1"), UploadStore::Outcome::Stored);
+  }
+  // A stopped store in a folder the lister cannot write: SQLite cannot make the file it
+  // reads a WAL store with. Root writes anywhere, so the listing runs as nobody.
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(2);
+    }
+    std::string why;
+    const auto listing = UploadStore::OpenSqliteForListing(path, why);
+    const bool listed = listing && listing->List(&why);
+    const ssize_t written = write(pipeEnds[1], why.data(), why.size());
+    _exit(listed ? 0 : written >= 0 ? 1 : 3);
+  }
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n = 0; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.Path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;
+  EXPECT_NE(said.find(dir.Path()), std::string::npos) << said;
 }
 
 }  // namespace
