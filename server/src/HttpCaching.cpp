@@ -32,6 +32,13 @@ bool IfRangeHolds(const httplib::Request& request, const ServedFile& served) {
   return !served.LastModified.empty() && validator == served.LastModified;
 }
 
+bool IsSatisfiable(const std::pair<ssize_t, ssize_t>& range, std::size_t size) {
+  if (range.first < 0) {
+    return range.second > 0 && size > 0;
+  }
+  return static_cast<std::size_t>(range.first) < size;
+}
+
 void IgnoreRanges(const httplib::Request& request) {
   auto& ours = const_cast<httplib::Request&>(request);
   ours.ranges.clear();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -70,19 +72,21 @@ class Handlers {
 
   // The served database and its signature under their old names: the pair the link
   // names now, which a cache must ask for again each time.
-  void PublicData(const httplib::Request& request, httplib::Response& response, bool signature, bool acceptsGzip) {
+  void PublicData(const httplib::Request& request, httplib::Response& response, bool signature, bool acceptsGzip,
+                  std::time_t now) {
     const std::string name = files_.ActiveName() + (signature ? kSignatureSuffix : "");
-    ServeFile(name, "public, no-cache", request, response, acceptsGzip);
+    ServeFile(name, "public, no-cache", request, response, acceptsGzip, now);
   }
 
   // A version is never changed under its name: caches keep it for good.
-  void Version(const std::string& name, const httplib::Request& request, httplib::Response& response,
-               bool acceptsGzip) {
-    ServeFile(name, "public, max-age=31536000, immutable", request, response, acceptsGzip);
+  void Version(const std::string& name, const httplib::Request& request, httplib::Response& response, bool acceptsGzip,
+               std::time_t now) {
+    ServeFile(name, "public, max-age=31536000, immutable", request, response, acceptsGzip, now);
   }
 
+  // now: the time the reply's Date says.
   void ServeFile(const std::string& name, const char* caching, const httplib::Request& request,
-                 httplib::Response& response, bool acceptsGzip) {
+                 httplib::Response& response, bool acceptsGzip, std::time_t now) {
     const auto served = files_.Get(name);
     if (!served) {
       Fail(response, 404, name.ends_with(kSignatureSuffix) ? "no signature" : "no database");
@@ -100,7 +104,10 @@ class Handlers {
     response.set_header("Accept-Ranges", "bytes");
     response.set_header("Vary", "Accept-Encoding");
     response.set_header("ETag", etag);
-    response.set_header("Last-Modified", served->LastModified);
+    // Quick publishes move a version's time ahead of the clock; a date ahead of the reply's
+    // own would make caches reckon its age wrongly. Conditions still compare the file's
+    // real time, so a client holding this earlier date is sent the file.
+    response.set_header("Last-Modified", served->Modified <= now ? served->LastModified : HttpDate(now));
     if (gzip) {
       response.set_header("Content-Encoding", "gzip");
     }
@@ -109,6 +116,13 @@ class Handlers {
       // The library would announce an empty body, and a cache that refreshes its copy
       // with this answer's fields then serves that: the length is the 200's.
       response.set_header("Content-Length", std::to_string(bytes.size()));
+      return;
+    }
+    if (request.ranges.size() == 1 && !IsSatisfiable(request.ranges.front(), served->Bytes.size())) {
+      // The library would name the range asked for; a client must be told the length.
+      IgnoreRanges(request);
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(served->Bytes.size()));
       return;
     }
     response.set_content(bytes, kTextType);
@@ -222,15 +236,20 @@ class Handlers {
   }
 
   // The uploader's key (ClientKey): the peer's, or behind the trusted proxy that of the
-  // address it names.
-  std::string ClientOf(const httplib::Request& request) const {
-    if (!options_.TrustedProxy.empty() && IsSameAddress(request.remote_addr, options_.TrustedProxy) &&
-        request.has_header("X-Real-IP")) {
-      if (auto named = ClientKey(request.get_header_value("X-Real-IP"))) {
-        return *named;
-      }
+  // address it names. nullopt when the proxy names none that can be read: counted as the
+  // proxy, every such client would share one quota.
+  std::optional<std::string> ClientOf(const httplib::Request& request) {
+    if (options_.TrustedProxy.empty() || !IsSameAddress(request.remote_addr, options_.TrustedProxy)) {
+      return ClientKey(request.remote_addr).value_or(request.remote_addr);
     }
-    return ClientKey(request.remote_addr).value_or(request.remote_addr);
+    auto named = ClientKey(request.get_header_value("X-Real-IP"));
+    if (!named && !proxyUnreadableSaid_.exchange(true)) {
+      std::fprintf(stderr,
+                   "quellox-server: the trusted proxy %s sent an upload without a readable X-Real-IP (\"%s\"); such "
+                   "uploads are refused: check that the proxy sets it\n",
+                   request.remote_addr.c_str(), request.get_header_value("X-Real-IP").substr(0, 64).c_str());
+    }
+    return named;
   }
 
   // One upload per client at a time: a client with many connections would otherwise
@@ -254,7 +273,12 @@ class Handlers {
       Fail(response, 413, "ruleinfo is too long");
       return;
     }
-    const std::string client = ClientOf(request);
+    const auto named = ClientOf(request);
+    if (!named) {
+      Fail(response, 400, "the proxy named no client address");
+      return;
+    }
+    const std::string& client = *named;
     if (!burst_.Allow(client, BurstLimit::Clock::now())) {
       response.set_header("Retry-After", "1");
       Fail(response, 429, "too many uploads at once, try again later");
@@ -311,6 +335,7 @@ class Handlers {
   std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};
   std::mutex clientsMutex_;
   std::set<std::string> clientsUploading_;
+  std::atomic<bool> proxyUnreadableSaid_{false};
 };
 
 // Requests that no route takes are refused before anything more is read.
@@ -350,7 +375,8 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
     const bool acceptsGzip = AcceptsGzip(request.get_header_value("Accept-Encoding"));
     const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
     // What a cache reckons the age of a copy from, and the origin must send.
-    response.set_header("Date", HttpDate(std::time(nullptr)));
+    const std::time_t now = std::time(nullptr);
+    response.set_header("Date", HttpDate(now));
     const auto which = RouteOf(request.path);
     if (!which) {
       response.status = 404;
@@ -362,11 +388,11 @@ void RegisterUpdateService(httplib::Server& server, const ServerOptions& options
         return;
       case Route::LatestDatabase:
       case Route::LatestSignature:
-        handlers->PublicData(request, response, *which == Route::LatestSignature, acceptsGzip);
+        handlers->PublicData(request, response, *which == Route::LatestSignature, acceptsGzip, now);
         return;
       case Route::Version:
       case Route::VersionSignature:
-        handlers->Version(VersionOfPath(request.path), request, response, acceptsGzip);
+        handlers->Version(VersionOfPath(request.path), request, response, acceptsGzip, now);
         return;
       case Route::Root:
         handlers->Root(request, response);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ClientAddress.h"
+#include "HttpCaching.h"
 #include "ServerFixture.h"
 #include "online/HttpText.h"
 
@@ -256,6 +258,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "shouldupdate=0;"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(UpdateServiceTest, AnUnsatisfiableRangeSaysTheLengthOfTheFile) {
+  const std::string length = std::to_string(std::string(kServedDatabase).size());
+  for (const char* range : {"bytes=500-600", "bytes=37-", "bytes=-0"}) {
+    const RawReply reply = RawGet(server_.Port(), "/PublicData.txt", std::string("Range: ") + range + "\r\n");
+    EXPECT_EQ(reply.Status, 416) << range;
+    EXPECT_EQ(reply.Header("Content-Range"), "bytes */" + length) << range;
+    EXPECT_EQ(reply.Rest, "") << range;
+  }
+}
+
+TEST_F(UpdateServiceTest, LastModifiedIsNeverAheadOfTheReplysDate) {
+  // Publishes within one second each move the next version's time a second on.
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 30, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dataDir_.Path() + "/PublicData.txt").c_str(), ahead, 0), 0);
+  const RawReply reply = RawGet(server_.Port(), "/PublicData.txt");
+  ASSERT_EQ(reply.Status, 200);
+  const auto modified = ParseHttpDate(reply.Header("Last-Modified"));
+  const auto date = ParseHttpDate(reply.Header("Date"));
+  ASSERT_TRUE(modified && date) << reply.Header("Last-Modified") << " / " << reply.Header("Date");
+  EXPECT_LE(*modified, *date);
+  // A client that holds the date it was given still gets the file, which is newer.
+  const RawReply again =
+      RawGet(server_.Port(), "/PublicData.txt", "If-Modified-Since: " + reply.Header("Last-Modified") + "\r\n");
+  EXPECT_EQ(again.Status, 200);
+}
+
 TEST_F(UpdateServiceTest, AHeadRequestStoresNoUpload) {
   auto client = server_.Client();
   const auto head = client.Head("/checknew.php?act=uploadrule&ruleinfo=prefetched");
@@ -333,6 +361,20 @@ TEST_F(UploadRulesTest, AClientNameFromAnUntrustedPeerIsIgnored) {
   const auto stored = ListOf(server.Uploads());
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].Clients, 1);
+}
+
+TEST_F(UploadRulesTest, AnUploadWhoseClientTheTrustedProxyDoesNotNameIsRefused) {
+  RunningServer server(Options(100, 1000));
+  // Counted as the proxy, all such clients would share one hour's uploads.
+  for (const char* client : {"not-an-address", "10.0.0.1, 10.0.0.2", "999.0.0.1", ""}) {
+    EXPECT_EQ(Upload(server, "a", client), 400) << client;
+  }
+  auto http = server.Client();
+  const auto unnamed = http.Get("/checknew.php?act=uploadrule&ruleinfo=a");
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->status, 400);
+  EXPECT_TRUE(ListOf(server.Uploads()).empty());
+  EXPECT_EQ(Upload(server, "a", "10.0.0.1"), 200);
 }
 
 TEST_F(UploadRulesTest, AnIpv6ClientIsItsSlash64AndAMappedIpv4ClientItsIpv4Address) {
