@@ -49,8 +49,11 @@ std::string JoinBars(const std::vector<std::string>& parts) {
   return text;
 }
 
-bool Contains(const std::set<std::string>& set, std::string_view lowerName) {
-  return set.find(std::string(lowerName)) != set.end();
+bool Contains(const ProgramNames& names, std::string_view name) { return names.find(name) != names.end(); }
+
+bool IsDefault(std::string_view name) {
+  return std::any_of(Defaults().begin(), Defaults().end(),
+                     [name](const std::string& entry) { return SameFileName(entry, name); });
 }
 
 }  // namespace
@@ -81,8 +84,8 @@ bool IsProgramName(std::string_view name) {
   return name != "." && name != "..";
 }
 
-std::set<std::string> ProgramChoices::Protected() const {
-  std::set<std::string> names;
+ProgramNames ProgramChoices::Protected() const {
+  ProgramNames names;
   for (const std::string& name : Defaults()) {
     if (!Contains(ProtectedRemoved, name)) names.insert(name);
   }
@@ -91,13 +94,12 @@ std::set<std::string> ProgramChoices::Protected() const {
 }
 
 bool ProgramChoices::IsProtected(std::string_view imageName) const {
-  const std::string name = LowerAscii(imageName);
-  if (Contains(ProtectedAdded, name)) return true;
-  return !Contains(ProtectedRemoved, name) && std::find(Defaults().begin(), Defaults().end(), name) != Defaults().end();
+  if (Contains(ProtectedAdded, imageName)) return true;
+  return !Contains(ProtectedRemoved, imageName) && IsDefault(imageName);
 }
 
 bool ProgramChoices::IsTrusted(std::string_view imageName) const {
-  return !Trusted.empty() && Contains(Trusted, LowerAscii(imageName));
+  return !Trusted.empty() && Contains(Trusted, imageName);
 }
 
 bool ProgramChoices::IsOff(const TRuleInfo& rule) const { return !RulesOff.empty() && RulesOff.count(RuleKey(rule)); }
@@ -106,13 +108,13 @@ void ProgramChoices::AddProtected(std::string_view name) {
   const std::string lower = LowerAscii(name);
   if (!IsProgramName(lower)) return;
   ProtectedRemoved.erase(lower);
-  if (std::find(Defaults().begin(), Defaults().end(), lower) == Defaults().end()) ProtectedAdded.insert(lower);
+  if (!IsDefault(lower)) ProtectedAdded.insert(lower);
 }
 
 void ProgramChoices::RemoveProtected(std::string_view name) {
   const std::string lower = LowerAscii(name);
   ProtectedAdded.erase(lower);
-  if (std::find(Defaults().begin(), Defaults().end(), lower) != Defaults().end()) ProtectedRemoved.insert(lower);
+  if (IsDefault(lower)) ProtectedRemoved.insert(lower);
 }
 
 void ProgramChoices::AddTrusted(std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include "ports/Types.h"
 #include "rules/TRuleInfo.h"
+#include "system/FileNameCase.h"
 
 namespace quellox {
 
@@ -42,11 +43,14 @@ bool IsMainWindowShape(const WindowShape& shape);
 // a file name (so "|" can separate names in a stored value).
 bool IsProgramName(std::string_view name);
 
+// Program names as the user gave them (ASCII letters in lower case), found in any case.
+using ProgramNames = std::set<std::string, FileNameLess>;
+
 struct ProgramChoices {
-  std::set<std::string> ProtectedAdded;    // lower case
-  std::set<std::string> ProtectedRemoved;  // from the default list
-  std::set<std::string> Trusted;           // lower case
-  std::set<std::string> RulesOff;          // RuleKey
+  ProgramNames ProtectedAdded;
+  ProgramNames ProtectedRemoved;  // from the default list
+  ProgramNames Trusted;
+  std::set<std::string> RulesOff;  // RuleKey
   // Entries of the stored values that did not read back whole, written back as they were
   // read: a damaged entry costs itself, never the entries beside it, and what a newer copy
   // or a hand in the registry put there is not ours to drop.
@@ -54,7 +58,7 @@ struct ProgramChoices {
   std::vector<std::string> UnreadTrusted;
   std::vector<std::string> UnreadRulesOff;
 
-  std::set<std::string> Protected() const;
+  ProgramNames Protected() const;
   bool IsProtected(std::string_view imageName) const;
   bool IsTrusted(std::string_view imageName) const;
   bool IsOff(const TRuleInfo& rule) const;

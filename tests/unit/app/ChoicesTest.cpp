@@ -124,7 +124,7 @@ const ChoiceCase kChoiceCases[] = {
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 0, 1), "广告|Setup|");
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 0, 2), "adpop.exe");
        w.OnRecord(0, &TFrmQuellox::TrustProgramsOfSelectedRecords);
-       EXPECT_EQ(w.world.frm->Choices().Trusted, (std::set<std::string>{"adpop.exe"}));
+       EXPECT_EQ(w.world.frm->Choices().Trusted, (ProgramNames{"adpop.exe"}));
        EXPECT_FALSE(w.Blocked(w.ShowAd("广告二")));
      }},
     // The same rule made again is a new rule, born switched on.
@@ -182,6 +182,31 @@ const ChoiceCase kChoiceCases[] = {
        w.OnRecord(0, &TFrmQuellox::SwitchOffRulesOfSelectedRecords);
        EXPECT_EQ(w.State("广告"), "已停用");
        EXPECT_EQ(w.world.dialogs.Shown.size(), 1u);
+     }},
+    // A program is the same whatever the case of its letters, as Windows finds its file.
+    {"NonAsciiCase",
+     [](ChoicesWorld& w) {
+       constexpr ProcessId kGame = 41, kEditor = 42;
+       w.world.desktop.AddProcess(kGame, {"\\Device\\HarddiskVolume2\\Games\\ИГРА.EXE"});
+       w.world.desktop.AddProcess(kEditor, {"\\Device\\HarddiskVolume2\\Tools\\CAFÉ.exe"});
+       w.Start();
+       w.world.view.Texts[MainControl::edtProgram] = "игра.exe";
+       w.world.frm->btnAddTrustedClick();
+       w.world.view.Texts[MainControl::edtProgram] = "café.exe";
+       w.world.frm->btnAddProtectedClick();
+       // Added again in the other case: still one entry, as first written.
+       w.world.view.Texts[MainControl::edtProgram] = "Игра.EXE";
+       w.world.frm->btnAddTrustedClick();
+       EXPECT_EQ(w.world.frm->Choices().Trusted, (ProgramNames{"игра.exe"}));
+       w.Restart();
+       EXPECT_FALSE(w.Blocked(w.ShowAd("广告一", kGame)));
+       EXPECT_FALSE(w.Blocked(w.ShowAd("广告 - 菜单.txt", kEditor)));  // its main window
+       const WindowHandle popup =
+           w.world.desktop.AddWindow({.Caption = "广告二", .Process = kEditor, .Shape = {.Owned = true}});
+       EXPECT_TRUE(w.Blocked(popup));
+       // Letters that only look alike are other letters.
+       EXPECT_FALSE(w.world.frm->Choices().IsTrusted("urpa.exe"));
+       EXPECT_FALSE(w.world.frm->Choices().IsTrusted("igra.exe"));
      }},
     // Each entry reads on its own; the one change after writes the damaged ones back too.
     {"DamagedValuePlusOneChange",

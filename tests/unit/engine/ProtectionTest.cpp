@@ -192,7 +192,7 @@ TEST_F(StoredChoices, WhatIsSavedReadsBack) {
 TEST_F(StoredChoices, NothingStoredMeansTheDefaults) {
   const ProgramChoices read = LoadProgramChoices(settings);
   const std::vector<std::string> defaults = DefaultProtectedPrograms();
-  EXPECT_EQ(read.Protected(), std::set<std::string>(defaults.begin(), defaults.end()));
+  EXPECT_EQ(read.Protected(), ProgramNames(defaults.begin(), defaults.end()));
   for (const char* name :
        {"explorer.exe", "chrome.exe", "msedge.exe", "firefox.exe", "winword.exe", "wps.exe", "notepad.exe"}) {
     EXPECT_TRUE(read.IsProtected(name)) << name;
@@ -211,8 +211,7 @@ struct DamagedCase {
   bool NotepadProtected = true;
 };
 
-ProgramChoices ProtectedWithUnread(std::set<std::string> added, std::set<std::string> removed,
-                                   std::vector<std::string> unread) {
+ProgramChoices ProtectedWithUnread(ProgramNames added, ProgramNames removed, std::vector<std::string> unread) {
   ProgramChoices choices;
   choices.ProtectedAdded = std::move(added);
   choices.ProtectedRemoved = std::move(removed);

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/RulePolicy.h"
+#include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Locale.h"
 #include "platform/win32/adapters/WindowsApi.h"
+#include "system/FileNameCase.h"
 
 namespace quellox {
 namespace {
@@ -76,6 +80,75 @@ TEST_F(UserTimeFormatTest, LongTimeFollowsTheUsersTimeFormat) {
 
 TEST_F(LocaleTest, ImpossibleDateFormatsToNothing) {
   EXPECT_EQ(locale.ShortDate(LocalTime{2016, 13, 40, 0, 0, 0, 0}), "");
+}
+
+// File names as Windows compares them.
+struct NamePair {
+  const char* A;
+  const char* B;
+  bool Same;
+};
+
+class FileNameOrderTable : public ::testing::TestWithParam<NamePair> {};
+
+TEST_P(FileNameOrderTable, TheSystemOrderMatchesNamesAsWindowsFindsFiles) {
+  const NamePair& pair = GetParam();
+  const int ab = Win32FileNameOrder(pair.A, pair.B);
+  const int ba = Win32FileNameOrder(pair.B, pair.A);
+  EXPECT_EQ(ab == 0, pair.Same);
+  EXPECT_EQ(ab<0, ba> 0);
+  EXPECT_EQ(BuiltInFileNameOrder(pair.A, pair.B) == 0, pair.Same);
+}
+
+const NamePair kNamePairs[] = {
+    {"игра.exe", "ИГРА.EXE", true},
+    {"café.exe", "CAFÉ.exe", true},
+    {"ÿ.exe", "Ÿ.EXE", true},
+    {"ŝkribi.exe", "ŜKRIBI.EXE", true},
+    {"αβγ.exe", "ΑΒΓ.EXE", true},
+    {"ｗｉｄｅ.exe", "ＷＩＤＥ.exe", true},
+    {"straße.exe", "STRASSE.EXE", false},
+    {"igra.exe", "игра.exe", false},
+    {"a.exe", "b.exe", false},
+    {"e.exe", "é.exe", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameOrderTable, ::testing::ValuesIn(kNamePairs));
+
+// The simulator's folding plays the system's for the letters it knows: every pair of units
+// among them is the same for both or for neither.
+TEST(FileNameOrder, TheBuiltInFoldingAgreesWithTheSystemOnItsAlphabets) {
+  std::vector<wchar_t> units;
+  for (wchar_t c = L'A'; c <= L'z'; ++c) units.push_back(c);
+  for (wchar_t c = 0x80; c < 0x180; ++c) units.push_back(c);   // Latin-1, Latin Extended-A
+  for (wchar_t c = 0x370; c < 0x590; ++c) units.push_back(c);  // Greek, Cyrillic, Armenian
+  for (wchar_t c = 0xFF00; c < 0xFF60; ++c) units.push_back(c);
+  std::vector<std::string> utf8;
+  for (const wchar_t c : units) utf8.push_back(ToUtf8(std::wstring_view(&c, 1)));
+  std::vector<std::string> disagreements;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    for (std::size_t j = i + 1; j < units.size(); ++j) {
+      const bool system = ::CompareStringOrdinal(&units[i], 1, &units[j], 1, TRUE) == CSTR_EQUAL;
+      const bool builtIn = BuiltInFileNameOrder(utf8[i], utf8[j]) == 0;
+      if (system != builtIn && disagreements.size() < 200) {
+        disagreements.push_back(utf8[i] + " " + utf8[j] + (system ? " same for the system" : " same built in"));
+      }
+    }
+  }
+  EXPECT_TRUE(disagreements.empty()) << ::testing::PrintToString(disagreements);
+}
+
+// With the system's order handed in, as the program does at start, a trusted program is
+// found whatever the case of its letters.
+TEST(FileNameOrder, TrustedProgramsAreFoundInTheSystemsOrder) {
+  UseFileNameOrder(&Win32FileNameOrder);
+  ProgramChoices choices;
+  choices.AddTrusted("игра.exe");
+  choices.AddProtected("café.exe");
+  EXPECT_TRUE(choices.IsTrusted("ИГРА.EXE"));
+  EXPECT_TRUE(choices.IsProtected("CAFÉ.exe"));
+  EXPECT_FALSE(choices.IsTrusted("igra.exe"));
+  UseFileNameOrder(nullptr);
 }
 
 }  // namespace

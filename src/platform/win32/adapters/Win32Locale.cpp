@@ -85,4 +85,16 @@ std::string Win32Locale::LongTime(const LocalTime& time) {
       [&](wchar_t* buffer, int size) { return ::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, size); });
 }
 
+int Win32FileNameOrder(std::string_view a, std::string_view b) {
+  const std::wstring x = ToUtf16(a);
+  const std::wstring y = ToUtf16(b);
+  if (x.size() > INT_MAX || y.size() > INT_MAX) return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+  const int order =
+      ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE);
+  // Only bad arguments fail it, and there are none: compare as stored rather than call two
+  // names the same.
+  if (order == 0) return x < y ? -1 : (y < x ? 1 : 0);
+  return order - CSTR_EQUAL;
+}
+
 }  // namespace quellox

@@ -13,4 +13,8 @@ class Win32Locale final : public Locale {
   std::string LongTime(const LocalTime& time) override;
 };
 
+// File names in the order Windows keeps them (CompareStringOrdinal, case ignored by the
+// system's own table); handed to UseFileNameOrder at start.
+int Win32FileNameOrder(std::string_view a, std::string_view b);
+
 }  // namespace quellox

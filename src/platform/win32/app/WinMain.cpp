@@ -19,6 +19,7 @@
 #include "platform/win32/app/Program.h"
 #include "ports/Platform.h"
 #include "system/DiagnosticLog.h"
+#include "system/FileNameCase.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Win32Registry registry;
   Win32FileSystem files;
   Win32Locale locale;
+  UseFileNameOrder(&Win32FileNameOrder);
   Win32Shell shell;
   Win32Dialogs dialogs;
   Win32EventLoop loop;
