@@ -204,6 +204,8 @@ TEST_F(UserControlTest, TheBlockListsMenuUndoesAWrongBlockFromItsRecord) {
   Menu(MainList::lvBlockList, kSwitchOffItem);
   EXPECT_EQ(State("广告"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("广告二")));
+  // The rule off, its program not trusted yet: each answer is greyed by its own test.
+  EXPECT_EQ(Enabled(Menu(MainList::lvBlockList)), (std::vector<bool>{true, false, true, false, true}));
   Menu(MainList::lvBlockList, kTrustItem);
   EXPECT_TRUE(world.frm->Choices().IsTrusted("adpop.exe"));
   // Both done: nothing left for them to do, and the rule is still there to be shown.
