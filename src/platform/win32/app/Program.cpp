@@ -70,12 +70,12 @@ int RunProgram(Platform& platform, const SetDialogOwners& setDialogOwners) {
 
   // The app first, whole: its windows report to it from their first message on.
   Win32MainWindow mainWindow(platform.dialogs);
-  Win32EditorDialog editorDialog(platform.dialogs);
+  Win32EditorDialog editorDialog;
   TFrmQuellox app(platform, mainWindow, editorDialog);
   const WindowsEnd windowsEnd(mainWindow, editorDialog);
   try {
     mainWindow.Create(app);
-    editorDialog.Create(mainWindow.Hwnd(), app.Editor());
+    editorDialog.Create(mainWindow.Hwnd(), app.Editor(), app.Errors());
   } catch (const std::exception& e) {
     platform.dialogs.Error(e.what());
     return kStartupFailedExitCode;

@@ -31,10 +31,9 @@ const ControlRow<EditorViewEvents> kControls[] = {
 
 }  // namespace
 
-Win32EditorDialog::Win32EditorDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
-
-void Win32EditorDialog::Create(HWND owner, EditorViewEvents& editor) {
+void Win32EditorDialog::Create(HWND owner, EditorViewEvents& editor, ErrorReport& errors) {
   editor_ = &editor;
+  errors_ = &errors;
   RECT frame{0, 0, kEditorWidth, kEditorHeight};
   ::AdjustWindowRectEx(&frame, kDialogStyle, FALSE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
   const int width = frame.right - frame.left;

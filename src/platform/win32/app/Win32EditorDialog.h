@@ -12,8 +12,8 @@
 #include "platform/win32/app/ControlTable.h"
 #include "platform/win32/app/Picture.h"
 #include "platform/win32/app/Window.h"
-#include "ports/Dialogs.h"
 #include "ports/EditorView.h"
+#include "system/ErrorReport.h"
 
 namespace quellox {
 
@@ -26,14 +26,15 @@ inline constexpr int kEditorHeight = 339;
 
 class Win32EditorDialog final : public Window, public EditorView {
  public:
-  explicit Win32EditorDialog(Dialogs& dialogs);
+  Win32EditorDialog() = default;
   Win32EditorDialog(const Win32EditorDialog&) = delete;
   Win32EditorDialog& operator=(const Win32EditorDialog&) = delete;
 
   // Creates the hidden dialog owned by the main window, reporting to editor from the
-  // first message on; throws with the reason when it cannot be made. The dialog must be
-  // destroyed before editor goes away.
-  void Create(HWND owner, EditorViewEvents& editor);
+  // first message on, and what its handlers throw to errors: the main window's report, so
+  // the two never stack boxes and every error gets its log line. Throws with the reason
+  // when it cannot be made. The dialog must be destroyed before editor and errors go away.
+  void Create(HWND owner, EditorViewEvents& editor, ErrorReport& errors);
 
   // EditorView.
   WindowHandle Handle() override { return reinterpret_cast<WindowHandle>(Hwnd()); }
@@ -52,7 +53,7 @@ class Win32EditorDialog final : public Window, public EditorView {
 
  private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void ShowError(const std::string& text) override { dialogs_.Error(text); }
+  void ShowError(const std::string& text) override { errors_->Escaped(kEditorWindowName, text); }
   void Destroyed() override { modalRunning_ = false; }
   void OnFocusMouse(UINT message);
   template <typename Call>
@@ -62,8 +63,9 @@ class Win32EditorDialog final : public Window, public EditorView {
   std::function<void()> On(void (EditorViewEvents::*handler)());
   HWND ControlWindow(EditorControl control) const { return controls_.Find(ViewOf(control)); }
 
-  Dialogs& dialogs_;
+  static constexpr const char* kEditorWindowName = "TFrmNewItem";
   EditorViewEvents* editor_ = nullptr;  // set before the dialog exists
+  ErrorReport* errors_ = nullptr;       // the same
   ImageControl* focusImage_ = nullptr;  // imgFocus
   std::map<std::string, std::shared_ptr<const Picture>> bitmaps_;
   ControlSet controls_;
