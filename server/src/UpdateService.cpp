@@ -363,8 +363,7 @@ httplib::Server::HandlerResponse RefuseUnwanted(const httplib::Request& request,
 
 }  // namespace
 
-void RegisterUpdateService(httplib::Server& server, const ServerOptions& options, UploadStore& uploads) {
-  TuneConnections(server);
+void RegisterUpdateService(UpdateServer& server, const ServerOptions& options, UploadStore& uploads) {
   server.set_pre_routing_handler(RefuseUnwanted);
 
   const auto handlers = std::make_shared<Handlers>(options, uploads);

@@ -11,10 +11,6 @@
 #include "ServerOptions.h"
 #include "UploadStore.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace quellox::server {
 
 // Longest rule description accepted, in bytes after decoding; the request line
@@ -25,8 +21,8 @@ inline constexpr std::size_t kMaxRuleInfoBytes = 4 * 1024;
 // that uploads waiting for a slow store never hold every worker for long.
 inline constexpr int kMaxUploadsInFlight = kWorkerThreads / 4;
 
-// Adds the routes and the connection limits to server. options and uploads must outlive
+// Adds the routes to server. options and uploads must outlive
 // it; options.Port is read per request, so a caller that binds to port 0 sets it after.
-void RegisterUpdateService(httplib::Server& server, const ServerOptions& options, UploadStore& uploads);
+void RegisterUpdateService(UpdateServer& server, const ServerOptions& options, UploadStore& uploads);
 
 }  // namespace quellox::server

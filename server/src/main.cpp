@@ -127,7 +127,7 @@ int Serve(const ServerOptions& options) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   ServerOptions served = options;
-  httplib::Server server;
+  UpdateServer server;
   RegisterUpdateService(server, served, *uploads);
   const int port = served.Port == 0 ? server.bind_to_any_port(served.Address)
                                     : (server.bind_to_port(served.Address, served.Port) ? served.Port : -1);
@@ -136,7 +136,7 @@ int Serve(const ServerOptions& options) {
     return 1;
   }
   served.Port = port;
-  if (!WidenAcceptQueue(port)) {
+  if (!server.WidenAcceptQueue()) {
     std::fprintf(stderr, "quellox-server: cannot widen the accept queue; bursts of connections may wait\n");
   }
   std::printf("quellox-server listening on %s\n", ListeningUrl(options.Address, port).c_str());
@@ -152,6 +152,12 @@ int Serve(const ServerOptions& options) {
   // this one stays pending and blocked, and goes with the process.
   kill(getpid(), SIGTERM);
   stopper.join();
+  // Answers being sent get a moment; a client that takes its answer slowly does not
+  // hold the stop up for long.
+  if (!server.FinishConnections(kShutdownDeadline)) {
+    std::fprintf(stderr, "quellox-server: answers still being sent after %lld s were cut off\n",
+                 static_cast<long long>(kShutdownDeadline.count()));
+  }
   return listened ? 0 : 1;
 }
 

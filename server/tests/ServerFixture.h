@@ -45,7 +45,8 @@ class TempDir {
 
 class RunningServer {
  public:
-  explicit RunningServer(ServerOptions options) : options_(std::move(options)) {
+  explicit RunningServer(ServerOptions options, ConnectionLimits limits = {})
+      : options_(std::move(options)), server_(limits) {
     std::string error;
     uploads_ = options_.Postgres.empty() ? UploadStore::OpenSqlite(options_.DataDir + "/uploads.sqlite3", error)
                                          : UploadStore::OpenPostgres(options_.Postgres, error);
@@ -55,6 +56,7 @@ class RunningServer {
     uploads_->SetLimits({options_.UploadsPerHour, options_.MaxRules, options_.MaxRuleBytes});
     RegisterUpdateService(server_, options_, *uploads_);
     port_ = server_.bind_to_any_port("127.0.0.1");
+    server_.WidenAcceptQueue();
     options_.Port = port_;
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() does nothing to a server that has not started listening yet.
@@ -70,6 +72,7 @@ class RunningServer {
   RunningServer& operator=(const RunningServer&) = delete;
 
   int Port() const { return port_; }
+  UpdateServer& Server() { return server_; }
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   UploadStore& Uploads() { return *uploads_; }
   // Sends paths as they are written, the way the program's client does.
@@ -82,7 +85,7 @@ class RunningServer {
  private:
   ServerOptions options_;
   std::unique_ptr<UploadStore> uploads_;
-  httplib::Server server_;
+  UpdateServer server_;
   int port_ = 0;
   std::thread listener_;
 };
