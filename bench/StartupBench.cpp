@@ -33,6 +33,7 @@ struct Scene {
 struct Measure {
   double Millis = 0;
   double ResidentMiB = 0;
+  double PeakMiB = 0;  // the most it held on the way
 };
 
 std::string RuleCaption(int i) { return "免费游戏广告标题 " + std::to_string(i); }
@@ -72,6 +73,7 @@ std::optional<Measure> StartOnce(const Scene& scene) {
   measure.Millis = std::chrono::duration<double, std::milli>(finished - started).count();
   if (::GetProcessMemoryInfo(quellox->Handle(), &memory, sizeof(memory))) {
     measure.ResidentMiB = static_cast<double>(memory.WorkingSetSize) / (1024.0 * 1024.0);
+    measure.PeakMiB = static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
   }
   return measure;
 }
@@ -103,6 +105,7 @@ int main() {
     if (result) {
       std::printf("count startup_ms_%s: %.0f\n", scene.Name, result->Millis);
       std::printf("count resident_mib_%s: %.1f\n", scene.Name, result->ResidentMiB);
+      std::printf("count peak_resident_mib_%s: %.1f\n", scene.Name, result->PeakMiB);
     } else {
       std::printf("count startup_ms_%s: did not complete\n", scene.Name);
     }

@@ -42,6 +42,25 @@ BlockColumns ColumnsAt(std::string_view line, int first, int second) {
   return columns;
 }
 
+// Checks of a whole log against its file go a slice of lines at a time: a large log is
+// never held a second time in full, as text or as code page bytes.
+constexpr std::size_t kSliceBytes = 64 * 1024;
+
+// Whether text, encoded to the code page a slice at a time, gives exactly bytes. Slices end
+// at a line break, which no code page uses inside a character.
+bool AnsiGivesBack(Locale& locale, std::string_view text, std::string_view bytes) {
+  std::size_t at = 0;
+  while (!text.empty()) {
+    std::size_t cut = text.size() <= kSliceBytes ? std::string_view::npos : text.find('\n', kSliceBytes);
+    cut = cut == std::string_view::npos ? text.size() : cut + 1;
+    const std::string encoded = locale.ToAnsi(text.substr(0, cut));
+    if (bytes.substr(at, encoded.size()) != encoded) return false;
+    at += encoded.size();
+    text.remove_prefix(cut);
+  }
+  return at == bytes.size();
+}
+
 }  // namespace
 
 std::string BlockTimeText(Locale& locale, const LocalTime& time) {
@@ -62,7 +81,16 @@ std::string DecodeBlockLogText(Locale& locale, std::string_view bytes) {
   }
   if (bytes.starts_with("\xFF\xFE")) return Utf16LeBytesToUtf8(bytes.substr(2));
   if (bytes.starts_with("\xFE\xFF")) return Utf16BeBytesToUtf8(bytes.substr(2));
-  return locale.FromAnsi(bytes);
+  // A slice at a time, so that the system's UTF-16 form of a large log is never whole.
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 4);
+  while (!bytes.empty()) {
+    std::size_t cut = bytes.size() <= kSliceBytes ? std::string_view::npos : bytes.find('\n', kSliceBytes);
+    cut = cut == std::string_view::npos ? bytes.size() : cut + 1;
+    text += locale.FromAnsi(bytes.substr(0, cut));
+    bytes.remove_prefix(cut);
+  }
+  return text;
 }
 
 std::vector<std::string> DecodeBlockLog(Locale& locale, std::string_view bytes) {
@@ -180,12 +208,12 @@ bool BlockLog::LoadBlockLog(std::string* error) {
     if (bytes->starts_with("\xEF\xBB\xBF")) {
       backupDue_ = std::string_view(text) != std::string_view(*bytes).substr(3);
     } else if (!marked) {
-      backupDue_ = locale_.ToAnsi(text) != *bytes;
+      backupDue_ = !AnsiGivesBack(locale_, text, *bytes);
     }
     lines_.AssignText(std::move(text));
     linesOnDisk_ = lines_.Count();
     // Appending is only safe to a file that is byte for byte what we would write.
-    if (Encode(lines_.JoinedFrom(0), true) == *bytes) stamp_ = files_.Stamp(fileName_);
+    if (WouldWriteExactly(*bytes)) stamp_ = files_.Stamp(fileName_);
   }
   rules_.Load(lines_.Count(), [this](std::size_t index) { return lines_.Line(index); });
   rows_.clear();
@@ -313,6 +341,25 @@ bool BlockLog::WriteFile() {
 std::string BlockLog::Encode(std::string_view text, bool wholeFile) const {
   if (encoding_ == Encoding::Ansi) return locale_.ToAnsi(text);
   return (wholeFile ? std::string("\xEF\xBB\xBF") : std::string()) + std::string(text);
+}
+
+bool BlockLog::WouldWriteExactly(std::string_view bytes) const {
+  std::size_t at = 0;
+  if (encoding_ == Encoding::Utf8) {
+    if (!bytes.starts_with("\xEF\xBB\xBF")) return false;
+    at = 3;
+  }
+  std::string slice;
+  for (std::size_t i = 0; i < lines_.Count(); ++i) {
+    slice += lines_.Line(i);
+    slice += "\r\n";
+    if (slice.size() < kSliceBytes && i + 1 < lines_.Count()) continue;
+    const std::string encoded = Encode(slice, false);
+    if (bytes.substr(at, encoded.size()) != encoded) return false;
+    at += encoded.size();
+    slice.clear();
+  }
+  return at == bytes.size();
 }
 
 bool BlockLog::BackUpFile() {

@@ -141,6 +141,8 @@ class BlockLog : public RowSource {
   enum class Encoding { Ansi, Utf8 };
 
   std::string Encode(std::string_view text, bool wholeFile) const;
+  // Whether writing the whole log now would give exactly these bytes.
+  bool WouldWriteExactly(std::string_view bytes) const;
   bool WriteFile();
   // Copies the file as it is to the first free name beside it, before a rewrite that
   // could lose what it holds; false when the copy could not be made.

@@ -271,6 +271,46 @@ TEST_F(BlockLogTest, FileWeWroteLastIsAppendedTo) {
   EXPECT_EQ(File(), "old\r\na|a.exe|2016/7/6 9:05:05\r\nb|b.exe|2016/7/6 9:05:05\r\n");
 }
 
+// A log of many thousand lines where only line `oddAt` is `odd` (when it is not empty), far
+// past the first part of the file.
+std::string LargeLog(std::string_view odd) {
+  std::string log;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    log += i == 2500 && !odd.empty() ? std::string(odd) : "ad " + std::to_string(i) + "|ad.exe|2016/7/5 9:05:05\r\n";
+  }
+  return log;
+}
+
+// The checks at load look at the whole file, not only at its first part.
+TEST_F(BlockLogTest, ALargeLogIsAppendedToOnlyWhenItIsWhatWeWouldWrite) {
+  files.Put(kLogFile, LargeLog(""));
+  Load();
+  files.SetFailReplace(true);
+  ASSERT_TRUE(log.RecordBlock("a", "a.exe"));
+  EXPECT_TRUE(File() == LargeLog("") + "a|a.exe|2016/7/6 9:05:05\r\n");
+
+  // Decoded a slice at a time, a caption far into the file reads whole.
+  files.Put(kLogFile, LargeLog("\xB9\xE3\xB8\xE6|ad.exe|2016/7/5\r\n"));
+  Load();
+  EXPECT_EQ(view.BlockRows.at(2500).Caption, "广告");
+
+  // One line end far into the file is not ours: it is rewritten whole, never appended to.
+  files.Put(kLogFile, LargeLog("x|y.exe|z\n"));
+  Load();
+  EXPECT_FALSE(log.RecordBlock("c", "c.exe"));
+
+  // Written on a Chinese system, read where the code page is UTF-8: one line does not
+  // decode cleanly, so the file is copied before it is rewritten.
+  const std::string undecodable = LargeLog("\xB9\xE3\xB8\xE6|ad.exe|2016/7/5\r\n");
+  files.SetFailReplace(false);
+  files.Put(kLogFile, undecodable);
+  SimLocale utf8{65001};
+  BlockLog other{files, utf8, loop, view};
+  ASSERT_TRUE(other.LoadBlockLog(nullptr));
+  ASSERT_TRUE(other.RecordBlock("b", "b.exe"));
+  EXPECT_TRUE(files.Get(kLogFile + ".bak") == undecodable);
+}
+
 // Each of these leaves a file that is not what we last wrote, so it is written whole.
 struct RewriteCase {
   const char* Name;
