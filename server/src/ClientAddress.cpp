@@ -55,6 +55,23 @@ std::optional<std::string> ClientKey(std::string_view address) {
   return std::string(text) + "/64";
 }
 
+std::string NetworkKey(std::string_view clientKey) {
+  const bool slash64 = clientKey.ends_with("/64");
+  auto bytes = ParseAddress(slash64 ? clientKey.substr(0, clientKey.size() - 3) : clientKey);
+  if (!bytes) {
+    return std::string(clientKey);
+  }
+  char text[INET6_ADDRSTRLEN] = {};
+  if (IsMappedIpv4(*bytes)) {
+    (*bytes)[15] = 0;
+    inet_ntop(AF_INET, bytes->data() + 12, text, sizeof text);
+    return std::string(text) + "/24";
+  }
+  std::memset(bytes->data() + 6, 0, 10);
+  inet_ntop(AF_INET6, bytes->data(), text, sizeof text);
+  return std::string(text) + "/48";
+}
+
 bool IsSameAddress(std::string_view first, std::string_view second) {
   const auto one = ParseAddress(first);
   const auto other = ParseAddress(second);

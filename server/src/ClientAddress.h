@@ -13,6 +13,10 @@ namespace quellox::server {
 // is no address.
 std::optional<std::string> ClientKey(std::string_view address);
 
+// The network a client key (ClientKey) belongs to, as one subscriber or site gets it: an
+// IPv6 /48 (it holds 65,536 /64s), an IPv4 /24. Any other key is its own network.
+std::string NetworkKey(std::string_view clientKey);
+
 // Whether two texts name the same address: ::ffff:127.0.0.1 is 127.0.0.1, and an IPv6
 // address may be written in several ways.
 bool IsSameAddress(std::string_view first, std::string_view second);

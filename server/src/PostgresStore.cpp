@@ -45,6 +45,9 @@ class PostgresConnection final : public SqlConnection {
         "reports BIGINT NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
         // A long rule line does not fit a B-tree entry; its digest does.
         "CREATE UNIQUE INDEX IF NOT EXISTS rules_ruleinfo ON rules (md5(ruleinfo))",
+        // The network that first reported each rule; earlier versions' rules name none.
+        "ALTER TABLE rules ADD COLUMN IF NOT EXISTS network TEXT",
+        "CREATE INDEX IF NOT EXISTS rules_network ON rules (network)",
         "CREATE TABLE IF NOT EXISTS rule_clients (rule_id BIGINT NOT NULL, client TEXT NOT NULL, "
         "PRIMARY KEY (rule_id, client))",
         "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "

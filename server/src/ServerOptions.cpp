@@ -25,7 +25,7 @@ std::string ServerUsage() {
          "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
          "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
-         "                      [--max-rule-bytes N] [--no-front]\n"
+         "                      [--max-rule-bytes N] [--max-rules-per-network N] [--no-front]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
@@ -137,6 +137,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     } else if (name == "--max-rules") {
       if (!ParseNumber(value, options.MaxRules) || options.MaxRules < 0) {
         error = "bad rule cap: " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--max-rules-per-network") {
+      if (!ParseNumber(value, options.MaxRulesPerNetwork) || options.MaxRulesPerNetwork < 0) {
+        error = "bad rule cap per network: " + value;
         return std::nullopt;
       }
     } else if (name == "--max-rule-bytes") {

@@ -35,6 +35,8 @@ struct ServerOptions {
   // refused.
   std::int64_t MaxRules = 100000;
   std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
+  // New rules that one network (an IPv6 /48, an IPv4 /24) may have in the store.
+  std::int64_t MaxRulesPerNetwork = 1000;
   // Remove the uploaded rules last reported more than PruneUploadsDays ago, then exit.
   bool PruneUploads = false;
   int PruneUploadsDays = 90;

@@ -81,6 +81,12 @@ class SqliteConnection final : public SqlConnection {
         status != Status::Ok) {
       return status;
     }
+    Rows networkColumn;
+    if (const Status status =
+            Run("SELECT 1 FROM pragma_table_info('rules') WHERE name = 'network'", {}, &networkColumn);
+        status != Status::Ok) {
+      return status;
+    }
     std::vector<std::string> statements = {"BEGIN IMMEDIATE"};
     if (!rulesTable.empty() && rulesTable[0][0].find("AUTOINCREMENT") == std::string::npos) {
       // Earlier versions let SQLite hand a deleted rule's id to the next new rule, which
@@ -97,7 +103,7 @@ class SqliteConnection final : public SqlConnection {
         statements.end(),
         {
             "CREATE TABLE IF NOT EXISTS rules (id INTEGER PRIMARY KEY AUTOINCREMENT, ruleinfo TEXT NOT NULL UNIQUE, "
-            "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL)",
+            "reports INTEGER NOT NULL, first_seen TEXT NOT NULL, last_seen TEXT NOT NULL, network TEXT)",
             "CREATE TABLE IF NOT EXISTS rule_clients (rule_id INTEGER NOT NULL, client TEXT NOT NULL, "
             "PRIMARY KEY (rule_id, client))",
             "CREATE TABLE IF NOT EXISTS upload_clients (client TEXT PRIMARY KEY, window_start TEXT NOT NULL, "
@@ -119,6 +125,11 @@ class SqliteConnection final : public SqlConnection {
             "DELETE FROM rule_clients WHERE rule_id = OLD.id; END",
             "DELETE FROM rule_clients WHERE rule_id NOT IN (SELECT id FROM rules)",
         });
+    if (!rulesTable.empty() && networkColumn.empty()) {
+      // Rules of earlier versions name no network, and count for none.
+      statements.push_back("ALTER TABLE rules ADD COLUMN network TEXT");
+    }
+    statements.push_back("CREATE INDEX IF NOT EXISTS rules_network ON rules (network)");
     if (!earlier.empty()) {
       // Earlier versions kept every upload as a row of its own; fold them in once.
       statements.insert(statements.end(),

@@ -315,6 +315,10 @@ class Handlers {
         response.set_header("Retry-After", "3600");
         Fail(response, 429, "too many uploads, try again later");
         return;
+      case UploadStore::Outcome::NetworkFull:
+        response.set_header("Retry-After", "86400");
+        Fail(response, 429, "your network has sent as many new rules as it may; reports of known rules still count");
+        return;
       case UploadStore::Outcome::Full:
         Fail(response, 507, "no room for more rules");
         return;

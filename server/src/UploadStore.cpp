@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+
+#include "ClientAddress.h"
 
 namespace quellox::server {
 
@@ -228,6 +231,31 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
     return outcome;
   };
   SqlConnection::Rows rows;
+  // Clients whose hour has passed need no row; without this the table keeps every
+  // address that ever uploaded. Only windows that began before the last hour: a
+  // client still inside its hour keeps its count. Done whatever the upload's outcome.
+  const auto pruneWindows = [&] {
+    return db.Run("DELETE FROM upload_clients WHERE window_start < ?1", {windowStart}) == Status::Ok;
+  };
+  if (++adds_ % 256 == 0 && !pruneWindows()) {
+    return abandon(Outcome::Busy);
+  }
+  if (db.Run("SELECT 1 FROM upload_clients WHERE client = ?1", {sender}, &rows) != Status::Ok) {
+    return abandon(Outcome::Busy);
+  }
+  if (rows.empty()) {
+    // A new client: the table of hours stays within its cap, ended hours going first.
+    const auto windows = [&] {
+      SqlConnection::Rows count;
+      return db.Run("SELECT count(*) FROM upload_clients", {}, &count) == Status::Ok && count.size() == 1
+                 ? ToNumber(count[0][0])
+                 : std::numeric_limits<std::int64_t>::max();
+    };
+    if (windows() >= limits_.MaxClientWindows && (!pruneWindows() || windows() >= limits_.MaxClientWindows)) {
+      return db.Run("COMMIT", {}) == Status::Ok ? Outcome::Busy : abandon(Outcome::Busy);
+    }
+  }
+  rows.clear();
   // The client's uploads in its current hour, this one included. A window that starts
   // after now (the clock was set back, or another instance's runs ahead) is moved back
   // to now with its count: it ends within the hour, and skew resets no count.
@@ -249,6 +277,7 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
   if (db.Run("SELECT 1 FROM rules WHERE " + db.RuleMatch(), {rule}, &rows) != Status::Ok) {
     return abandon(Outcome::Busy);
   }
+  const std::string network = NetworkKey(sender);
   if (rows.empty()) {
     // The totals that the tables' triggers keep: the cap costs one row, not a scan.
     rows.clear();
@@ -260,26 +289,36 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
       // The upload still counts: a refusal must not hand its quota back.
       return db.Run("COMMIT", {}) == Status::Ok ? Outcome::Full : abandon(Outcome::Busy);
     }
+    rows.clear();
+    if (db.Run("SELECT count(*) FROM rules WHERE network = ?1", {network}, &rows) != Status::Ok || rows.size() != 1) {
+      return abandon(Outcome::Busy);
+    }
+    if (ToNumber(rows[0][0]) >= limits_.MaxRulesPerNetwork) {
+      return db.Run("COMMIT", {}) == Status::Ok ? Outcome::NetworkFull : abandon(Outcome::Busy);
+    }
   }
   rows.clear();
-  if (db.Run("INSERT INTO rules (ruleinfo, reports, first_seen, last_seen) VALUES (?1, 1, ?2, ?2) "
+  if (db.Run("INSERT INTO rules (ruleinfo, reports, first_seen, last_seen, network) VALUES (?1, 1, ?2, ?2, ?3) "
              "ON CONFLICT " +
                  db.RuleConflict() +
                  " DO UPDATE SET reports = rules.reports + 1, "
                  "last_seen = CASE WHEN rules.last_seen < ?2 THEN ?2 ELSE rules.last_seen END "
                  "RETURNING id",
-             {rule, nowText}, &rows) != Status::Ok ||
+             {rule, nowText, network}, &rows) != Status::Ok ||
       rows.size() != 1) {
     return abandon(Outcome::Busy);
   }
-  // Clients whose hour has passed need no row; without this the table keeps every
-  // address that ever uploaded. Only windows that began before the last hour: a
-  // client still inside its hour keeps its count.
-  if (++adds_ % 256 == 0 && db.Run("DELETE FROM upload_clients WHERE window_start < ?1", {windowStart}) != Status::Ok) {
+  const std::string ruleId = rows[0][0];
+  rows.clear();
+  if (db.Run("SELECT count(*) FROM rule_clients WHERE rule_id = ?1", {ruleId}, &rows) != Status::Ok ||
+      rows.size() != 1) {
     return abandon(Outcome::Busy);
   }
-  if (db.Run("INSERT INTO rule_clients (rule_id, client) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
-             {rows[0][0], sender}) != Status::Ok ||
+  if (ToNumber(rows[0][0]) >= limits_.MaxClientsPerRule) {
+    return db.Run("COMMIT", {}) == Status::Ok ? Outcome::Stored : abandon(Outcome::Busy);
+  }
+  if (db.Run("INSERT INTO rule_clients (rule_id, client) VALUES (?1, ?2) ON CONFLICT DO NOTHING", {ruleId, sender}) !=
+          Status::Ok ||
       db.Run("COMMIT", {}) != Status::Ok) {
     return abandon(Outcome::Busy);
   }

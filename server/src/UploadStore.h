@@ -59,6 +59,15 @@ struct UploadLimits {
   // Bytes of rule text kept at most. On disk a rule takes several times its text (the
   // unique index keeps a copy, pages are part empty), so this bounds the file as well.
   std::int64_t MaxRuleBytes = 32 * 1024 * 1024;
+  // New rules that one network (NetworkKey) may have first reported and the store holds:
+  // one subscriber's many addresses cannot fill the store for everyone. Its reports of
+  // rules the store holds still count.
+  std::int64_t MaxRulesPerNetwork = 1000;
+  // Clients kept per rule; more reports are counted, their clients no longer listed.
+  std::int64_t MaxClientsPerRule = 1000;
+  // Clients whose hour is counted at once; a new client beyond that, once ended hours
+  // are gone, is answered Busy.
+  std::int64_t MaxClientWindows = 100000;
 };
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -83,12 +92,13 @@ class UploadStore {
   UploadStore(std::unique_ptr<SqlConnection> db, UploadLimits limits, WallClock clock = std::chrono::system_clock::now)
       : db_(std::move(db)), limits_(limits), clock_(std::move(clock)) {}
 
-  enum class Outcome { Stored, RateLimited, Full, Busy, Invalid };
+  enum class Outcome { Stored, RateLimited, Full, NetworkFull, Busy, Invalid };
   // Safe from any thread. Busy, without waiting longer than kMaxWait, when the store is
   // locked, slow or unreachable; Invalid for a rule that IsStorableUpload refuses.
   // A full store still counts reports of the rules it holds; a new rule it refuses
   // counts against the client's hour like any upload, so that refusals are no free
-  // way to make the store work.
+  // way to make the store work. NetworkFull: the client's network holds its share of
+  // new rules.
   Outcome Add(std::string_view ruleInfo, std::string_view client);
   // Most reported first; nullopt when the store cannot be read, with why in error.
   std::optional<std::vector<RuleReport>> List(std::string* error = nullptr);

@@ -116,7 +116,10 @@ int Serve(const ServerOptions& options) {
     std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
     return 1;
   }
-  uploads->SetLimits({options.UploadsPerHour, options.MaxRules, options.MaxRuleBytes});
+  uploads->SetLimits({.UploadsPerHour = options.UploadsPerHour,
+                      .MaxRules = options.MaxRules,
+                      .MaxRuleBytes = options.MaxRuleBytes,
+                      .MaxRulesPerNetwork = options.MaxRulesPerNetwork});
 
   // The signals are taken by one thread, which stops the server; block them before
   // the server's own threads start so that they inherit the mask.

@@ -53,7 +53,10 @@ class RunningServer {
     if (!uploads_) {
       throw std::runtime_error("cannot open the upload store: " + error);
     }
-    uploads_->SetLimits({options_.UploadsPerHour, options_.MaxRules, options_.MaxRuleBytes});
+    uploads_->SetLimits({.UploadsPerHour = options_.UploadsPerHour,
+                         .MaxRules = options_.MaxRules,
+                         .MaxRuleBytes = options_.MaxRuleBytes,
+                         .MaxRulesPerNetwork = options_.MaxRulesPerNetwork});
     RegisterUpdateService(server_, options_, *uploads_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.WidenAcceptQueue();

@@ -422,6 +422,29 @@ TEST(ClientKeyTest, CountsIpv4AddressesAndIpv6Slash64s) {
   }
 }
 
+TEST(ClientKeyTest, GroupsClientsIntoIpv6Slash48sAndIpv4Slash24s) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2001:db8:1:2::/64", "2001:db8:1::/48"}, {"2001:db8:1:ffff::/64", "2001:db8:1::/48"},
+      {"2001:db8:2:2::/64", "2001:db8:2::/48"}, {"192.0.2.7", "192.0.2.0/24"},
+      {"192.0.2.255", "192.0.2.0/24"},          {"client-a", "client-a"},
+  };
+  for (const auto& [client, network] : cases) {
+    EXPECT_EQ(NetworkKey(client), network) << client;
+  }
+}
+
+TEST_F(UploadRulesTest, ANetworkPastItsShareOfNewRulesIsAnswered429AndItsReportsStillCount) {
+  ServerOptions options = Options(100, 1000);
+  options.MaxRulesPerNetwork = 2;
+  RunningServer server(options);
+  EXPECT_EQ(Upload(server, "a", "2001:db8:1:1::1"), 200);
+  EXPECT_EQ(Upload(server, "b", "2001:db8:1:2::1"), 200);
+  EXPECT_EQ(Upload(server, "c", "2001:db8:1:3::1"), 429);
+  EXPECT_EQ(Upload(server, "a", "2001:db8:1:3::1"), 200);
+  EXPECT_EQ(Upload(server, "c", "2001:db8:2:1::1"), 200);
+  EXPECT_EQ(ListOf(server.Uploads()).size(), 3u);
+}
+
 TEST_F(UploadRulesTest, IdenticalRulesAreStoredOnceWithReportsAndClientsMostReportedFirst) {
   RunningServer server(Options(100, 1000));
   EXPECT_EQ(Upload(server, "once", "10.0.0.9"), 200);

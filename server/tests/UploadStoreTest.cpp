@@ -203,6 +203,48 @@ INSTANTIATE_TEST_SUITE_P(Windows, UploadWindowTest,
                                                        {61, "a", "known", Outcome::Stored}}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct NetworkCase {
+  const char* Name;
+  std::vector<UploadStep> Steps;
+};
+
+class NetworkShareTest : public ClockedStoreTest, public ::testing::WithParamInterface<NetworkCase> {};
+
+// A store of 6 rules where a network may hold 3 that it brought.
+TEST_P(NetworkShareTest, ANetworksManyAddressesCannotFillTheStoreForOthers) {
+  const auto store = Open({.UploadsPerHour = 100, .MaxRules = 6, .MaxRulesPerNetwork = 3});
+  for (const UploadStep& step : GetParam().Steps) {
+    SetMinute(step.Minute);
+    EXPECT_EQ(store->Add(step.Rule, step.Client), step.Expected) << step.Client << " uploads " << step.Rule;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, NetworkShareTest,
+                         ::testing::Values(NetworkCase{"Ipv6Slash64sOfOneSlash48",
+                                                       {{0, "2001:db8:1:1::/64", "r1", Outcome::Stored},
+                                                        {0, "2001:db8:1:2::/64", "r2", Outcome::Stored},
+                                                        {0, "2001:db8:1:3::/64", "r3", Outcome::Stored},
+                                                        {0, "2001:db8:1:4::/64", "r4", Outcome::NetworkFull},
+                                                        {0, "2001:db8:1:5::/64", "r5", Outcome::NetworkFull},
+                                                        {0, "2001:db8:1:5::/64", "r1", Outcome::Stored},
+                                                        {0, "2001:db8:2:1::/64", "r4", Outcome::Stored},
+                                                        {0, "2001:db8:3:1::/64", "r5", Outcome::Stored}}},
+                                           NetworkCase{"Ipv4AddressesOfOneSlash24",
+                                                       {{0, "192.0.2.1", "r1", Outcome::Stored},
+                                                        {0, "192.0.2.2", "r2", Outcome::Stored},
+                                                        {0, "192.0.2.3", "r3", Outcome::Stored},
+                                                        {0, "192.0.2.4", "r4", Outcome::NetworkFull},
+                                                        {0, "192.0.2.4", "r2", Outcome::Stored},
+                                                        {0, "198.51.100.1", "r4", Outcome::Stored}}},
+                                           NetworkCase{"TheShareIsOfRulesHeldNotOfAnHour",
+                                                       {{0, "192.0.2.1", "r1", Outcome::Stored},
+                                                        {0, "192.0.2.1", "r2", Outcome::Stored},
+                                                        {0, "192.0.2.1", "r3", Outcome::Stored},
+                                                        {120, "192.0.2.1", "r4", Outcome::NetworkFull},
+                                                        {120, "192.0.2.9", "r4", Outcome::NetworkFull},
+                                                        {120, "2001:db8:1:1::/64", "r4", Outcome::Stored}}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(ClockedStoreTest, RetentionRemovesOnlyRulesLastReportedBeforeTheAgeWithTheirClients) {
   const auto store = Open({.UploadsPerHour = 1000});
   ASSERT_EQ(store->Add("old", "a"), Outcome::Stored);
@@ -516,6 +558,40 @@ void MakeEarlierStore(const std::string& path) {
 }
 
 class DeletedRuleTest : public ::testing::TestWithParam<bool> {};
+
+TEST(UploadCapTest, ClientTablesStayWithinTheirCapsAfter20000UploadsFrom20000Clients) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/uploads.sqlite3";
+  auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1467795600));
+  std::string error;
+  const auto store = UploadStore::OpenSqlite(path, error, [&now] { return now; });
+  ASSERT_TRUE(store) << error;
+  store->SetLimits({.UploadsPerHour = 30, .MaxClientsPerRule = 100, .MaxClientWindows = 1000});
+  ASSERT_EQ(store->Add("held rule", "2001:db8:ffff:1::/64"), Outcome::Stored);
+  int stored = 1;
+  int busy = 0;
+  std::int64_t mostWindows = 0;
+  // 100 new /64s a minute, 200 minutes.
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 100 == 0) {
+      now += std::chrono::minutes(1);
+      mostWindows = std::max(mostWindows, CountOf(path, "SELECT count(*) FROM upload_clients"));
+    }
+    char client[64];
+    std::snprintf(client, sizeof client, "2001:db8:%x:%x::/64", i / 65536 + 1, i % 65536);
+    const Outcome outcome = store->Add("held rule", client);
+    ASSERT_TRUE(outcome == Outcome::Stored || outcome == Outcome::Busy) << i;
+    (outcome == Outcome::Stored ? stored : busy) += 1;
+  }
+  EXPECT_LE(mostWindows, 1000);
+  EXPECT_LE(CountOf(path, "SELECT count(*) FROM upload_clients"), 1000);
+  EXPECT_EQ(CountOf(path, "SELECT count(*) FROM rule_clients"), 100);
+  EXPECT_EQ(CountOf(path, "SELECT reports FROM rules"), stored);
+  // A client table full of open hours turns new clients away, and only until those hours
+  // end: each of the three hours that ended took a table's worth again.
+  EXPECT_GT(busy, 0);
+  EXPECT_GE(stored, 3 * 1000);
+}
 
 TEST_P(DeletedRuleTest, ARuleAddedAfterADeleteInheritsNoneOfTheDeletedRulesClients) {
   TempDir dir;
