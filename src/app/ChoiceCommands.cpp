@@ -21,66 +21,62 @@ constexpr const char* kMsgSomeRulesGone = "有的记录的拦截规则已不在�
 constexpr const char* kMsgChoiceNotSaved = "无法写入注册表! 这项设置只在本次运行中有效。";
 }  // namespace
 
-void TFrmQuellox::ToggleRuleOff(int row) {
-  RunCommand([this, row] {
-    const RuleList& rules = store_.Rules();
-    if (!rules.IsValidIndex(row)) return;
-    const TRuleInfo rule = rules.At(row);
-    const bool off = !choices_->IsOff(rule);
-    ChangeChoices([&](ProgramChoices& choices) { choices.SetRuleOff(rule, off); });
-    // A rule listed twice is one rule to the user's choices.
-    for (int i = 0; i < rules.Count(); ++i) {
-      if (rules.At(i) == rule) store_.RowChanged(i);
-    }
-  });
+void TFrmQuellox::btnRuleOnOffClick() {
+  const RuleList& rules = store_.Rules();
+  const int row = view_.SelectedRuleRow();
+  if (!rules.IsValidIndex(row)) return;
+  const TRuleInfo rule = rules.At(row);
+  const bool off = !choices_->IsOff(rule);
+  ChangeChoices([&](ProgramChoices& choices) { choices.SetRuleOff(rule, off); });
+  // A rule listed twice is one rule to the user's choices.
+  for (int i = 0; i < rules.Count(); ++i) {
+    if (rules.At(i) == rule) store_.RowChanged(i);
+  }
 }
-
-void TFrmQuellox::btnRuleOnOffClick() { ToggleRuleOff(view_.SelectedRuleRow()); }
 
 void TFrmQuellox::TrustProgramsOfSelectedRecords() { ChooseForSelectedRecords(RecordChoice::TrustProgram); }
 
 void TFrmQuellox::SwitchOffRulesOfSelectedRecords() { ChooseForSelectedRecords(RecordChoice::SwitchOffRule); }
 
 void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
-  RunCommand([this, choice, rows = view_.SelectedRows(MainList::lvBlockList)] {
-    const bool trust = choice == RecordChoice::TrustProgram;
-    // The programs to trust, or the keys of the rules to switch off.
-    std::vector<std::string> names;
-    // A record whose rule is listed no more: a key that matches nothing would switch off nothing.
-    bool ruleGone = false;
-    for (const int row : rows) {
+  const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
+  const bool trust = choice == RecordChoice::TrustProgram;
+  // The programs to trust, or the keys of the rules to switch off.
+  std::vector<std::string> names;
+  // A record whose rule is listed no more: a key that matches nothing would switch off nothing.
+  bool ruleGone = false;
+  for (const int row : rows) {
+    if (trust) {
+      std::string program = engine_->Log.ProcessOfRow(row);
+      if (IsProgramName(program)) names.push_back(std::move(program));
+    } else if (std::string key = engine_->Log.RuleKeyOfRow(row); !key.empty()) {
+      if (store_.Rules().FindKey(key) >= 0) {
+        names.push_back(std::move(key));
+      } else {
+        ruleGone = true;
+      }
+    }
+  }
+  // One box for the lot: the rows that name one are taken all the same.
+  if (names.empty()) {
+    platform_.dialogs.Message(DialogOwner::Main, trust ? kMsgNoProgram : ruleGone ? kMsgRuleGone : kMsgNoRule);
+    return;
+  }
+  ChangeChoices([&](ProgramChoices& choices) {
+    for (const std::string& name : names) {
       if (trust) {
-        std::string program = engine_->Log.ProcessOfRow(row);
-        if (IsProgramName(program)) names.push_back(std::move(program));
-      } else if (std::string key = engine_->Log.RuleKeyOfRow(row); !key.empty()) {
-        if (store_.Rules().FindKey(key) >= 0) {
-          names.push_back(std::move(key));
-        } else {
-          ruleGone = true;
-        }
+        choices.AddTrusted(name);
+      } else {
+        choices.RulesOff.insert(name);
       }
     }
-    // One box for the lot: the rows that name one are taken all the same.
-    if (names.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, trust ? kMsgNoProgram : ruleGone ? kMsgRuleGone : kMsgNoRule);
-      return;
-    }
-    ChangeChoices([&](ProgramChoices& choices) {
-      for (const std::string& name : names) {
-        if (trust) {
-          choices.AddTrusted(name);
-        } else {
-          choices.RulesOff.insert(name);
-        }
-      }
-    });
-    if (trust) return;
-    const RuleList& rules = store_.Rules();
-    for (int i = 0; i < rules.Count(); ++i) {
-      if (std::find(names.begin(), names.end(), RuleKey(rules.At(i))) != names.end()) store_.RowChanged(i);
-    }
-    if (ruleGone) platform_.dialogs.Message(DialogOwner::Main, kMsgSomeRulesGone);
   });
+  if (trust) return;
+  const RuleList& rules = store_.Rules();
+  for (int i = 0; i < rules.Count(); ++i) {
+    if (std::find(names.begin(), names.end(), RuleKey(rules.At(i))) != names.end()) store_.RowChanged(i);
+  }
+  if (ruleGone) platform_.dialogs.Message(DialogOwner::Main, kMsgSomeRulesGone);
 }
 
 int TFrmQuellox::RuleRowOfRecord(int row) const {
@@ -89,43 +85,15 @@ int TFrmQuellox::RuleRowOfRecord(int row) const {
 }
 
 void TFrmQuellox::ShowRuleOfSelectedRecord() {
-  RunCommand([this] {
-    const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
-    if (rows.empty()) return;
-    const int rule = RuleRowOfRecord(rows.front());
-    if (rule < 0) {
-      platform_.dialogs.Message(DialogOwner::Main, engine_->Log.RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
-      return;
-    }
-    view_.SelectPage(MainPage::tsMain);
-    view_.SelectRow(MainList::lvData, rule);
-  });
-}
-
-bool TFrmQuellox::SelectedRecordsHaveProgramToTrust() const {
-  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
-    const std::string program = engine_->Log.ProcessOfRow(row);
-    if (IsProgramName(program) && !choices_->IsTrusted(program)) return true;
-  }
-  return false;
-}
-
-bool TFrmQuellox::SelectedRecordsHaveRuleToSwitchOff() const {
-  for (const int row : view_.SelectedRows(MainList::lvBlockList)) {
-    const std::string key = engine_->Log.RuleKeyOfRow(row);
-    if (!key.empty() && !choices_->RulesOff.count(key)) return true;
-  }
-  return false;
-}
-
-bool TFrmQuellox::SelectedRecordsRuleIsListed() const {
   const std::vector<int> rows = view_.SelectedRows(MainList::lvBlockList);
-  return !rows.empty() && RuleRowOfRecord(rows.front()) >= 0;
-}
-
-bool TFrmQuellox::SelectedRuleOff() const {
-  const int row = view_.SelectedRuleRow();
-  return store_.Rules().IsValidIndex(row) && choices_->IsOff(store_.Rules().At(row));
+  if (rows.empty()) return;
+  const int rule = RuleRowOfRecord(rows.front());
+  if (rule < 0) {
+    platform_.dialogs.Message(DialogOwner::Main, engine_->Log.RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
+    return;
+  }
+  view_.SelectPage(MainPage::tsMain);
+  view_.SelectRow(MainList::lvData, rule);
 }
 
 void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {

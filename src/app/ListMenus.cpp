@@ -1,51 +1,51 @@
 #include "app/ListMenus.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/BlockingEngine.h"
+#include "app/TFrmQuellox.h"
+#include "engine/RulePolicy.h"
 
 namespace quellox {
 
 namespace {
 
+using enum MainCommand;
+
 constexpr ListBinding kBindings[] = {
-    {MainList::lvData, ListGesture::InsertKey, &TFrmQuellox::btnNewItemClick},
-    {MainList::lvData, ListGesture::DeleteKey, &TFrmQuellox::btnDeleteItemClick},
-    {MainList::lvData, ListGesture::EnterKey, &TFrmQuellox::btnModifyItemClick},
-    {MainList::lvData, ListGesture::DoubleClick, &TFrmQuellox::btnModifyItemClick},
-    {MainList::lvData, ListGesture::ContextMenu, &TFrmQuellox::lvDataContextPopup},
-    {MainList::lvBlockList, ListGesture::CopyKey, &TFrmQuellox::CopyBlockRows},
-    {MainList::lvBlockList, ListGesture::ContextMenu, &TFrmQuellox::lvBlockListContextPopup},
-    {MainList::lvPrograms, ListGesture::DeleteKey, &TFrmQuellox::btnRemoveProgramClick},
-    {MainList::lvPrograms, ListGesture::ContextMenu, &TFrmQuellox::lvProgramsContextPopup},
+    {MainList::lvData, ListGesture::InsertKey, btnNewItemClick},
+    {MainList::lvData, ListGesture::DeleteKey, btnDeleteItemClick},
+    {MainList::lvData, ListGesture::EnterKey, btnModifyItemClick},
+    {MainList::lvData, ListGesture::DoubleClick, btnModifyItemClick},
+    {MainList::lvData, ListGesture::ContextMenu, lvDataContextPopup},
+    {MainList::lvBlockList, ListGesture::CopyKey, CopyBlockRows},
+    {MainList::lvBlockList, ListGesture::ContextMenu, lvBlockListContextPopup},
+    {MainList::lvPrograms, ListGesture::DeleteKey, btnRemoveProgramClick},
+    {MainList::lvPrograms, ListGesture::ContextMenu, lvProgramsContextPopup},
 };
 
 // The rule list's menu repeats its three tool buttons, with their hints as texts, then
 // switches the selected rule off or on.
 constexpr ListMenuItem kRuleMenu[] = {
-    {"添加", &TFrmQuellox::btnNewItemClick, false, false, nullptr, nullptr, nullptr},
-    {"删除", &TFrmQuellox::btnDeleteItemClick, true, false, nullptr, nullptr, nullptr},
-    {"修改", &TFrmQuellox::btnModifyItemClick, true, true, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, false, false, nullptr, nullptr, nullptr},
-    {"停用", &TFrmQuellox::btnRuleOnOffClick, true, false, nullptr, "启用", &TFrmQuellox::SelectedRuleOff},
+    {"添加", btnNewItemClick, false, nullptr},   {"删除", btnDeleteItemClick, false, nullptr},
+    {"修改", btnModifyItemClick, true, nullptr}, {nullptr, std::nullopt, false, nullptr},
+    {"停用", btnRuleOnOffClick, false, "启用"},
 };
 
 // A wrong block is undone from its record: the program, the rule, or a look at the rule.
 constexpr ListMenuItem kBlockMenu[] = {
-    {"复制", &TFrmQuellox::CopyBlockRows, true, false, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, false, false, nullptr, nullptr, nullptr},
-    {"不再拦截此程序", &TFrmQuellox::TrustProgramsOfSelectedRecords, true, false,
-     &TFrmQuellox::SelectedRecordsHaveProgramToTrust, nullptr, nullptr},
-    {"停用拦截它的规则", &TFrmQuellox::SwitchOffRulesOfSelectedRecords, true, false,
-     &TFrmQuellox::SelectedRecordsHaveRuleToSwitchOff, nullptr, nullptr},
-    {"在规则列表中显示该规则", &TFrmQuellox::ShowRuleOfSelectedRecord, true, false,
-     &TFrmQuellox::SelectedRecordsRuleIsListed, nullptr, nullptr},
+    {"复制", CopyBlockRows, false, nullptr},
+    {nullptr, std::nullopt, false, nullptr},
+    {"不再拦截此程序", TrustProgramsOfSelectedRecords, false, nullptr},
+    {"停用拦截它的规则", SwitchOffRulesOfSelectedRecords, false, nullptr},
+    {"在规则列表中显示该规则", ShowRuleOfSelectedRecord, false, nullptr},
 };
 
 // The programs page's list repeats its remove button.
 constexpr ListMenuItem kProgramMenu[] = {
-    {"移除", &TFrmQuellox::btnRemoveProgramClick, true, true, nullptr, nullptr, nullptr},
+    {"移除", btnRemoveProgramClick, true, nullptr},
 };
 
 }  // namespace
@@ -67,38 +67,64 @@ std::span<const ListMenuItem> ListMenu(MainList list) {
 void TFrmQuellox::OnListInput(MainList list, ListGesture gesture) {
   for (const ListBinding& binding : ListBindings()) {
     if (binding.List == list && binding.Gesture == gesture) {
-      (this->*binding.Command)();
+      Command(binding.Command);
       return;
     }
   }
 }
 
-void TFrmQuellox::lvDataContextPopup() {
-  RunCommand([this] { RunListMenu(MainList::lvData); });
-}
+void TFrmQuellox::lvDataContextPopup() { RunListMenu(MainList::lvData); }
+void TFrmQuellox::lvBlockListContextPopup() { RunListMenu(MainList::lvBlockList); }
+void TFrmQuellox::lvProgramsContextPopup() { RunListMenu(MainList::lvPrograms); }
 
-void TFrmQuellox::lvBlockListContextPopup() {
-  RunCommand([this] { RunListMenu(MainList::lvBlockList); });
+TFrmQuellox::CommandState TFrmQuellox::Availability(MainCommand command, const std::vector<int>& rows) const {
+  const bool any = !rows.empty();
+  const auto anyRow = [&rows](auto&& applies) { return std::any_of(rows.begin(), rows.end(), applies); };
+  switch (command) {
+    case MainCommand::btnDeleteItemClick:
+    case MainCommand::btnModifyItemClick:
+    case MainCommand::CopyBlockRows:
+    case MainCommand::btnRemoveProgramClick:
+      return {any};
+    case MainCommand::btnRuleOnOffClick:
+      return {any,
+              any && store_.Rules().IsValidIndex(rows.front()) && choices_->IsOff(store_.Rules().At(rows.front()))};
+    case MainCommand::TrustProgramsOfSelectedRecords:
+      return {anyRow([this](int row) {
+        const std::string program = engine_->Log.ProcessOfRow(row);
+        return IsProgramName(program) && !choices_->IsTrusted(program);
+      })};
+    case MainCommand::SwitchOffRulesOfSelectedRecords:
+      return {anyRow([this](int row) {
+        const std::string key = engine_->Log.RuleKeyOfRow(row);
+        return !key.empty() && !choices_->RulesOff.count(key);
+      })};
+    case MainCommand::ShowRuleOfSelectedRecord:
+      return {any && RuleRowOfRecord(rows.front()) >= 0};
+    default:
+      return {true};
+  }
 }
 
 void TFrmQuellox::RunListMenu(MainList list) {
   const std::span<const ListMenuItem> items = ListMenu(list);
-  const bool selected = !view_.SelectedRows(list).empty();
+  // Read once: every item is asked about the same rows.
+  const std::vector<int> rows = view_.SelectedRows(list);
   std::vector<MenuEntry> entries;
   for (const ListMenuItem& item : items) {
-    if (!item.Text) {
+    if (!item.Text || !item.Command) {
       entries.push_back({"", false, false});
       continue;
     }
-    const bool applies = selected ? !item.Applies || (this->*item.Applies)() : !item.NeedsSelection;
-    const bool other = selected && item.UseOtherText && (this->*item.UseOtherText)();
-    entries.push_back({other ? item.OtherText : item.Text, applies, item.Default});
+    const CommandState state = Availability(*item.Command, rows);
+    entries.push_back({state.OtherText && item.OtherText ? item.OtherText : item.Text, state.Enabled, item.Default});
   }
   const int chosen = view_.TrackListMenu(list, entries);
   if (chosen < 0 || chosen >= static_cast<int>(items.size()) || !entries[static_cast<size_t>(chosen)].Enabled) return;
-  if (Ending() || !items[static_cast<size_t>(chosen)].Command) return;
+  const std::optional<MainCommand> command = items[static_cast<size_t>(chosen)].Command;
+  if (Ending() || !command) return;
   // A command that waits while this menu's command runs goes after it.
-  (this->*items[static_cast<size_t>(chosen)].Command)();
+  Command(*command);
 }
 
 void TFrmQuellox::CopyBlockRows() {

@@ -1,34 +1,29 @@
-// What the two lists do beyond selecting and scrolling, as tables: which command a key,
-// a double click or the context menu runs, and the items of each list's context menu.
-// A new key or menu item is one row here and its command in TFrmQuellox.
+// What the lists do beyond selecting and scrolling, as tables: which command a key, a
+// double click or the context menu runs, and the items of each list's context menu.
+// A new key or menu item is one row here; its command is a row of the command table
+// (MainCommands.cpp), and what it can do for the selected rows is said by
+// TFrmQuellox::Availability.
 #pragma once
 
+#include <optional>
 #include <span>
 
-#include "app/TFrmQuellox.h"
 #include "ports/MainView.h"
 
 namespace quellox {
 
-using AppCommand = void (TFrmQuellox::*)();
-// Asked while a menu is built, about the rows selected then.
-using AppQuery = bool (TFrmQuellox::*)() const;
-
 struct ListBinding {
   MainList List;
   ListGesture Gesture;
-  AppCommand Command;
+  MainCommand Command;
 };
 
 struct ListMenuItem {
   const char* Text;  // nullptr: a separator
-  AppCommand Command;
-  bool NeedsSelection;  // greyed while no row is selected
-  bool Default;         // what Enter or a double click on a row does
-  AppQuery Applies;     // greyed while it says no; nullptr: whenever a row is selected
-  // Shown instead of Text while UseOtherText says yes (启用 for a rule that is off).
+  std::optional<MainCommand> Command;
+  bool Default;  // what Enter or a double click on a row does
+  // Shown instead of Text where the command's availability says so (启用 for a rule that is off).
   const char* OtherText;
-  AppQuery UseOtherText;
 };
 
 std::span<const ListBinding> ListBindings();

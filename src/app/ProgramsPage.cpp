@@ -26,48 +26,40 @@ void TFrmQuellox::btnAddProtectedClick() { AddProgram(false); }
 void TFrmQuellox::btnAddTrustedClick() { AddProgram(true); }
 
 void TFrmQuellox::AddProgram(bool trusted) {
-  RunCommand([this, trusted] {
-    const std::string name = ProgramNameFromInput(view_.ControlText(MainControl::edtProgram));
-    if (name.empty()) {
-      platform_.dialogs.Message(DialogOwner::Main, kMsgProgramName);
-      return;
+  const std::string name = ProgramNameFromInput(view_.ControlText(MainControl::edtProgram));
+  if (name.empty()) {
+    platform_.dialogs.Message(DialogOwner::Main, kMsgProgramName);
+    return;
+  }
+  ChangeChoices([&](ProgramChoices& choices) {
+    if (trusted) {
+      choices.AddTrusted(name);
+    } else {
+      choices.AddProtected(name);
     }
-    ChangeChoices([&](ProgramChoices& choices) {
-      if (trusted) {
-        choices.AddTrusted(name);
-      } else {
-        choices.AddProtected(name);
-      }
-    });
-    view_.SetControlText(MainControl::edtProgram, "");
-    // The user sees the program where it now is.
-    const int row = programs_->Find(name, trusted ? ProgramRows::Kind::Trusted : ProgramRows::Kind::Protected);
-    if (row >= 0) view_.SelectRow(MainList::lvPrograms, row);
   });
+  view_.SetControlText(MainControl::edtProgram, "");
+  // The user sees the program where it now is.
+  const int row = programs_->Find(name, trusted ? ProgramRows::Kind::Trusted : ProgramRows::Kind::Protected);
+  if (row >= 0) view_.SelectRow(MainList::lvPrograms, row);
 }
 
 void TFrmQuellox::btnRemoveProgramClick() {
-  RunCommand([this] {
-    const std::vector<int> selected = view_.SelectedRows(MainList::lvPrograms);
-    if (selected.empty() || !programs_->IsValidIndex(selected.front())) return;
-    const int row = selected.front();
-    const ProgramRows::Row program = programs_->At(row);
-    if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, kMsgRemoveProgram)) return;
-    ChangeChoices([&](ProgramChoices& choices) {
-      if (program.Of == ProgramRows::Kind::Trusted) {
-        choices.RemoveTrusted(program.Name);
-      } else {
-        choices.RemoveProtected(program.Name);
-      }
-    });
-    // The next program takes the removed one's place in the selection; the last if it was last.
-    const int count = programs_->Count();
-    if (count > 0) view_.SelectRow(MainList::lvPrograms, row < count ? row : count - 1);
+  const std::vector<int> selected = view_.SelectedRows(MainList::lvPrograms);
+  if (selected.empty() || !programs_->IsValidIndex(selected.front())) return;
+  const int row = selected.front();
+  const ProgramRows::Row program = programs_->At(row);
+  if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, kMsgRemoveProgram)) return;
+  ChangeChoices([&](ProgramChoices& choices) {
+    if (program.Of == ProgramRows::Kind::Trusted) {
+      choices.RemoveTrusted(program.Name);
+    } else {
+      choices.RemoveProtected(program.Name);
+    }
   });
-}
-
-void TFrmQuellox::lvProgramsContextPopup() {
-  RunCommand([this] { RunListMenu(MainList::lvPrograms); });
+  // The next program takes the removed one's place in the selection; the last if it was last.
+  const int count = programs_->Count();
+  if (count > 0) view_.SelectRow(MainList::lvPrograms, row < count ? row : count - 1);
 }
 
 }  // namespace quellox

@@ -47,13 +47,6 @@ class RuleList {
   mutable std::unordered_map<std::string, int> keys_;
 };
 
-// lvData's columns: the rule's number, the fields that have a column, whether it is public.
-struct RuleListColumn {
-  std::string_view Title;
-  int Width;
-};
-std::vector<RuleListColumn> RuleListColumns();
-
 // What the user's choices and the block log add to a rule's row.
 class RuleMarks {
  public:

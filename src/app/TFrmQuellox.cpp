@@ -398,10 +398,10 @@ void TFrmQuellox::OpenTrayMenu() {
   }
   switch (chosen) {
     case TrayMenuItem::mniN1:
-      mniN1Click();
+      Command(MainCommand::mniN1Click);
       break;
     case TrayMenuItem::mniN3:
-      mniN3Click();
+      Command(MainCommand::mniN3Click);
       break;
     case TrayMenuItem::None:
       break;
@@ -478,12 +478,6 @@ bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
 
 bool TFrmQuellox::Busy() const { return gate_.Busy(); }
 
-void TFrmQuellox::RunCommand(std::function<void()> command) {
-  if (Closed()) return;
-  gate_.Run(std::move(command));
-  RunDeferredCommands();
-}
-
 void TFrmQuellox::RunDeferredCommands() {
   if (Busy()) return;
   if (Ending()) {
@@ -506,58 +500,48 @@ int TFrmQuellox::SelectedOwnRule() {
 }
 
 void TFrmQuellox::btnNewItemClick() {
-  RunCommand([this] {
-    if (const std::optional<EditedRule> edited = editor_->Edit(-1, nullptr)) StoreEdited(*edited);
-  });
+  if (const std::optional<EditedRule> edited = editor_->Edit(-1, nullptr)) StoreEdited(*edited);
 }
 
 void TFrmQuellox::btnModifyItemClick() {
-  RunCommand([this] {
-    const int row = SelectedOwnRule();
-    if (row < 0) return;
-    const TRuleInfo rule = store_.Rules().At(row);
-    if (const std::optional<EditedRule> edited = editor_->Edit(row, &rule)) StoreEdited(*edited);
-  });
+  const int row = SelectedOwnRule();
+  if (row < 0) return;
+  const TRuleInfo rule = store_.Rules().At(row);
+  if (const std::optional<EditedRule> edited = editor_->Edit(row, &rule)) StoreEdited(*edited);
 }
 
 void TFrmQuellox::btnDeleteItemClick() {
-  RunCommand([this] {
-    const int row = SelectedOwnRule();
-    if (row < 0) return;
-    if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, "您确定删除该项吗?")) return;
-    const TRuleInfo deleted = store_.Rules().At(row);
-    store_.Delete(row);
-    ForgetDeletedRule(deleted);
-    // The next rule takes the deleted one's place in the selection; the last if it was last.
-    const int count = store_.Rules().Count();
-    if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
-    SavePrivateRules();
-  });
+  const int row = SelectedOwnRule();
+  if (row < 0) return;
+  if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, "您确定删除该项吗?")) return;
+  const TRuleInfo deleted = store_.Rules().At(row);
+  store_.Delete(row);
+  ForgetDeletedRule(deleted);
+  // The next rule takes the deleted one's place in the selection; the last if it was last.
+  const int count = store_.Rules().Count();
+  if (count > 0) view_.SelectRow(MainList::lvData, row < count ? row : count - 1);
+  SavePrivateRules();
 }
 
 void TFrmQuellox::btnProtectClick() {
-  RunCommand([this] {
-    // A rule change whose save failed earlier must be on disk before the new copy reads it;
-    // if it still cannot be, this copy keeps it and no new copy starts.
-    const auto writePending = [this] { return WritePendingRules(true); };
-    const auto ending = [this] { return Ending(); };
-    const DatabaseUpdateOutcome outcome =
-        UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
-                           kPublicDataFile, writePending, ending);
-    if (outcome == DatabaseUpdateOutcome::Restarting) {
-      // The icon was taken away for the new copy.
-      tray_.GiveUp();
-    } else if (outcome == DatabaseUpdateOutcome::RestartFailed) {
-      // No new copy came: this one goes on, and the user needs the icon it took away back,
-      // as after a new notification area.
-      tray_.TaskbarCreated();
-    }
-  });
+  // A rule change whose save failed earlier must be on disk before the new copy reads it;
+  // if it still cannot be, this copy keeps it and no new copy starts.
+  const auto writePending = [this] { return WritePendingRules(true); };
+  const auto ending = [this] { return Ending(); };
+  const DatabaseUpdateOutcome outcome =
+      UpdateRuleDatabase(platform_, view_, OnlineSettings::Load(platform_.registry), store_.PublicDbDate(),
+                         kPublicDataFile, writePending, ending);
+  if (outcome == DatabaseUpdateOutcome::Restarting) {
+    // The icon was taken away for the new copy.
+    tray_.GiveUp();
+  } else if (outcome == DatabaseUpdateOutcome::RestartFailed) {
+    // No new copy came: this one goes on, and the user needs the icon it took away back,
+    // as after a new notification area.
+    tray_.TaskbarCreated();
+  }
 }
 
-void TFrmQuellox::lblCheckUpdateClick() {
-  RunCommand([this] { CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry)); });
-}
+void TFrmQuellox::lblCheckUpdateClick() { CheckSoftwareUpdate(platform_, OnlineSettings::Load(platform_.registry)); }
 
 void TFrmQuellox::TextImageButton4Click() {
   platform_.shell.OpenUrl(WeiboShareUrl(OnlineSettings::Load(platform_.registry)));

@@ -1,8 +1,9 @@
 // The main window's logic: all run-time state of the program and every handler of
-// the main window. The platform's view shows it and forwards events here. The handlers
-// are kept in files by job: start, end, tray, switches and rule commands in
-// TFrmQuellox.cpp; the lists' keys and menus in ListMenus.cpp; undoing a wrong block and
-// switching rules off in ChoiceCommands.cpp; the programs page in ProgramsPage.cpp.
+// the main window. The platform's view shows it and forwards events and command ids here.
+// The handlers are kept in files by job: start, end, tray, switches and rule commands in
+// TFrmQuellox.cpp; the command table in MainCommands.cpp; the lists' keys and menus in
+// ListMenus.cpp; undoing a wrong block and switching rules off in ChoiceCommands.cpp; the
+// programs page in ProgramsPage.cpp.
 #pragma once
 
 #include <functional>
@@ -29,8 +30,6 @@ class TFrmNewItem;
 class ProgramRows;
 class TRegSoftInfo;
 class WindowFacts;
-
-inline constexpr int kCheckIntervalMs = 360;
 
 class TFrmQuellox final : public MainViewEvents {
  public:
@@ -61,6 +60,9 @@ class TFrmQuellox final : public MainViewEvents {
   void Tray(TrayEvent event) override;
   void ListInput(MainList list, ListGesture gesture) override;
   void PageShown(MainPage page) override;
+  // Runs the command's handler as its row in the command table says (MainCommands.cpp).
+  void Command(MainCommand command) override;
+  void ErrorEscaped(const std::string& what) override;
   // Errors that escaped a handler of either window.
   ErrorReport& Errors() { return errors_; }
 
@@ -92,12 +94,8 @@ class TFrmQuellox final : public MainViewEvents {
   // An online command that waits on the user or the network stops once this is true.
   bool ExitRequested() const { return Ending(); }
 
-  // Title bar and tray.
-  void imgbtnCloseClick();
-  void ImgBtn1Click();
+  // The tray icon's click, and the window shown from the tray.
   void rztrycn1LButtonDown();
-  void mniN1Click();
-  void mniN3Click();
   void ShowMainWindow();
   void ShowTrayBalloonOnce();
   bool TrayIconPresent() const { return tray_.Present(); }
@@ -107,62 +105,17 @@ class TFrmQuellox final : public MainViewEvents {
   void OnWindowEvent(WindowHandle window);
   void tmrEarlyCheckTimer();
 
-  // Rule commands.
-  void btnNewItemClick();
-  void btnDeleteItemClick();
-  void btnModifyItemClick();
-
   // The lists' keys, double clicks and context menus (the tables are in ListMenus.cpp),
   // and the block list's page coming to the front.
   void OnListInput(MainList list, ListGesture gesture);
   void OnPageShown(MainPage page);
-  void lvDataContextPopup();
-  void lvBlockListContextPopup();
-  void CopyBlockRows();  // "复制": the selected records as tab-separated text
-
-  // The programs page (ProgramsPage.cpp): the program named in its edit joins the
-  // protected or the trusted programs; the selected one leaves its list, after a question.
-  void btnAddProtectedClick();
-  void btnAddTrustedClick();
-  void btnRemoveProgramClick();
-  void lvProgramsContextPopup();
-
-  // Online commands, sharing and links.
-  void btnProtectClick();
-  void lblCheckUpdateClick();
-  void TextImageButton4Click();
-  void TextImageButton2Click();
-  void TextImageButton1Click();
-  void lblwebsiteClick();
-  void bsSkinLinkLabel2Click();
-  void lblLinkClick();
-
-  // Switches.
-  void btnStartOnClick();
-  void btnStartOffClick();
-  void btnAutoBlockOnClick();
-  void btnAutoBlockOffClick();
 
   // Writes the user's rules now, or leaves them to the exit when one runs; false (after a
   // box) when they were not written.
   bool SavePrivateRules();
 
-  // The user's control over rules and programs, from the rule list and the block list.
-  void ToggleRuleOff(int row);  // a rule list row: switched off when on, on when off
-  void btnRuleOnOffClick();     // the selected rule
   // The rule list row of the rule that made a block list row's block; -1 when none is there.
   int RuleRowOfRecord(int row) const;
-  // For the block list's selected rows, from its menu: their programs are never blocked
-  // again; the rules that blocked them are switched off; the rule list shows the rule of
-  // the first of them.
-  void TrustProgramsOfSelectedRecords();
-  void SwitchOffRulesOfSelectedRecords();
-  void ShowRuleOfSelectedRecord();
-  // Whether those menu items would change anything for the selected rows.
-  bool SelectedRecordsHaveProgramToTrust() const;
-  bool SelectedRecordsHaveRuleToSwitchOff() const;
-  bool SelectedRecordsRuleIsListed() const;
-  bool SelectedRuleOff() const;  // the rule list's selected rule is switched off
 
   // The user's protected and trusted programs and switched-off rules: read at creation,
   // written at every change; a running cycle keeps the choices it started with.
@@ -191,10 +144,69 @@ class TFrmQuellox final : public MainViewEvents {
   bool BlockingOn() const;
   void SetBlocking(bool on);
   void RunCheckCycle(bool byEvent);
-  // A user command: queued while something else runs; while it runs, an exit or
-  // another command waits for it; what was queued meanwhile runs after it.
-  void RunCommand(std::function<void()> command);
+  // Whether a command waits for the gate: one that opens a box, a menu or the editor, or
+  // changes rules or choices, is queued while something else runs; while it runs, an exit
+  // or another such command waits for it; what was queued meanwhile runs after it.
+  enum class CommandWait { Never, ForTheGate };
+  struct CommandRow {
+    MainCommand Command;
+    const char* Name;  // the handler's, for the error report
+    void (TFrmQuellox::*Handler)();
+    CommandWait Wait;
+  };
+  static const CommandRow& RowOf(MainCommand command);
   void RunDeferredCommands();
+
+  // The commands' handlers.
+  // Title bar and tray menu.
+  void imgbtnCloseClick();
+  void ImgBtn1Click();
+  void mniN1Click();
+  void mniN3Click();
+  // Rule commands.
+  void btnNewItemClick();
+  void btnDeleteItemClick();
+  void btnModifyItemClick();
+  void btnRuleOnOffClick();  // the selected rule: switched off when on, on when off
+  // The lists' menus, from their tables (ListMenus.cpp); "复制": the block list's selected
+  // records as tab-separated text.
+  void lvDataContextPopup();
+  void lvBlockListContextPopup();
+  void lvProgramsContextPopup();
+  void CopyBlockRows();
+  // For the block list's selected rows, from its menu: their programs are never blocked
+  // again; the rules that blocked them are switched off; the rule list shows the rule of
+  // the first of them.
+  void TrustProgramsOfSelectedRecords();
+  void SwitchOffRulesOfSelectedRecords();
+  void ShowRuleOfSelectedRecord();
+  // The programs page (ProgramsPage.cpp): the program named in its edit joins the
+  // protected or the trusted programs; the selected one leaves its list, after a question.
+  void btnAddProtectedClick();
+  void btnAddTrustedClick();
+  void btnRemoveProgramClick();
+  // Online commands, sharing and links.
+  void btnProtectClick();
+  void lblCheckUpdateClick();
+  void TextImageButton4Click();
+  void TextImageButton2Click();
+  void TextImageButton1Click();
+  void lblwebsiteClick();
+  void bsSkinLinkLabel2Click();
+  void lblLinkClick();
+  // Switches.
+  void btnStartOnClick();
+  void btnStartOffClick();
+  void btnAutoBlockOnClick();
+  void btnAutoBlockOffClick();
+
+  // What a command can do for the rows selected in its list (read once as its menu
+  // opens): greyed when it would change nothing, and whether its item shows its other text.
+  struct CommandState {
+    bool Enabled = true;
+    bool OtherText = false;
+  };
+  CommandState Availability(MainCommand command, const std::vector<int>& rows) const;
   // The selected row when it holds one of the user's rules, else -1; a public rule's row
   // tells the user that only their own rules change.
   int SelectedOwnRule();

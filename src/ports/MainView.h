@@ -1,7 +1,9 @@
 // What the main window (TFrmQuellox) shows; the app drives it, the view only displays.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/Types.h"
@@ -10,6 +12,9 @@ namespace quellox {
 
 // The main window's class: a second start finds the first copy's window by it.
 inline constexpr const char* kMainWindowClass = "TFrmQuellox";
+
+// The check timer's standard interval; the settings can only make it longer.
+inline constexpr int kCheckIntervalMs = 360;
 
 // Controls whose visibility or text the app changes.
 enum class MainControl {
@@ -38,6 +43,48 @@ enum class TrayEvent { LeftButtonDown, LeftDoubleClick, RightButtonUp, Select, K
 // The items of the tray menu pm1; None when the menu closed without a choice.
 enum class TrayMenuItem { None, mniN1, mniN3 };
 
+// What a control, a list's key or menu, or the tray menu asks the app to do; each keeps
+// the name of the handler it runs. A new command goes last, and kMainCommandCount with it.
+enum class MainCommand {
+  // Title bar and tray menu.
+  ImgBtn1Click,
+  imgbtnCloseClick,
+  mniN1Click,
+  mniN3Click,
+  // The rule list.
+  btnNewItemClick,
+  btnDeleteItemClick,
+  btnModifyItemClick,
+  btnRuleOnOffClick,
+  lvDataContextPopup,
+  // The block list.
+  CopyBlockRows,
+  TrustProgramsOfSelectedRecords,
+  SwitchOffRulesOfSelectedRecords,
+  ShowRuleOfSelectedRecord,
+  lvBlockListContextPopup,
+  // The programs page.
+  btnAddProtectedClick,
+  btnAddTrustedClick,
+  btnRemoveProgramClick,
+  lvProgramsContextPopup,
+  // Online commands, sharing and links.
+  btnProtectClick,
+  lblCheckUpdateClick,
+  TextImageButton4Click,
+  TextImageButton2Click,
+  TextImageButton1Click,
+  lblwebsiteClick,
+  bsSkinLinkLabel2Click,
+  lblLinkClick,
+  // Switches.
+  btnStartOnClick,
+  btnStartOffClick,
+  btnAutoBlockOnClick,
+  btnAutoBlockOffClick,
+};
+inline constexpr std::size_t kMainCommandCount = static_cast<std::size_t>(MainCommand::btnAutoBlockOffClick) + 1;
+
 // The rule list (one row a rule), the block list (one row a record) and the programs
 // page's list (one row a protected or trusted program).
 enum class MainList { lvData, lvBlockList, lvPrograms };
@@ -53,6 +100,14 @@ struct MenuEntry {
   bool Default = false;  // drawn bold: what Enter or a double click does
 };
 
+// lvData's columns, as the core describes them: the rule's number, the fields that have a
+// column, whether it is public, its switch and its count.
+struct RuleListColumn {
+  std::string_view Title;
+  int Width;
+};
+std::vector<RuleListColumn> RuleListColumns();
+
 // Rows that the core owns, as a list shows them.
 class RowSource {
  public:
@@ -62,11 +117,16 @@ class RowSource {
   virtual void CellText(int row, int column, std::string& out) const = 0;
 };
 
-// What the main window reports: its timers, the messages of its life and the tray icon's
-// callbacks. The app implements it; whatever a report raises stays inside the app.
+// What the main window reports: its commands, its timers, the messages of its life and
+// the tray icon's callbacks. The app implements it; whatever a report raises stays inside
+// the app.
 class MainViewEvents {
  public:
   virtual ~MainViewEvents() = default;
+  // A control was clicked (or a list's selection asked for its command).
+  virtual void Command(MainCommand command) = 0;
+  // An error escaped the window's own code: logged, and shown unless a box is open.
+  virtual void ErrorEscaped(const std::string& what) = 0;
   virtual void CheckTimer() = 0;
   virtual void EarlyCheckTimer() = 0;
   virtual void TrayRetryTimer() = 0;
@@ -160,7 +220,7 @@ class MainView {
   virtual void RemoveTrayIcon() = 0;
   // The icon's tooltip, now and after any later add.
   virtual void SetTrayTip(const std::string& text) = 0;
-  // A short repeating timer whose ticks go to TFrmQuellox::OnTrayRetryTimer.
+  // A short repeating timer whose ticks are reported as TrayRetryTimer.
   virtual void EnableTrayRetryTimer(bool enabled) = 0;
   // Opens the tray menu where the user asked for it (at the icon when the shell said
   // where, else at the pointer) and returns when it closes.

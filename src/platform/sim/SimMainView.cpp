@@ -131,6 +131,11 @@ void SimMainView::RowDeleted(MainList list, int row) {
   }
 }
 
+std::string SimMainView::ControlText(MainControl control) {
+  if (ControlTextError) throw std::runtime_error(*ControlTextError);
+  return Texts[control];
+}
+
 std::vector<int> SimMainView::SelectedRows(MainList list) {
   if (list == MainList::lvPrograms)
     return ProgramSelected >= 0 ? std::vector<int>{ProgramSelected} : std::vector<int>{};

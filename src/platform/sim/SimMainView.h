@@ -113,7 +113,9 @@ class SimMainView : public MainView {
   void SetCounterDigit(int place, int digit) override;
   void SetControlVisible(MainControl control, bool visible) override { Visible[control] = visible; }
   void SetControlText(MainControl control, const std::string& text) override { Texts[control] = text; }
-  std::string ControlText(MainControl control) override { return Texts[control]; }
+  std::string ControlText(MainControl control) override;
+  // While set, reading an edit fails with this text, as a view whose system call threw.
+  std::optional<std::string> ControlTextError;
   void SelectPage(MainPage page) override { Page = page; }
   void EnableCheckTimer(bool enabled) override;
   bool IsCheckTimerEnabled() const { return timerId_ != 0; }

@@ -50,6 +50,12 @@ class AppWorld : public SimPlatform {
     editorView.OnFieldsChanged = [this] { editor->FieldsChanged(); };
   }
 
+  // The user switches a rule list row off, or on again, from its menu's 停用 / 启用.
+  void ToggleRuleOff(int row) {
+    view.Selected = row;
+    frm->Command(MainCommand::btnRuleOnOffClick);
+  }
+
   // A machine on which Quellox has run before (no first-start steps).
   void MarkStartedBefore() {
     registry.PutRaw(RegRoot::CurrentUser, "SOFTWARE\\quellox", "FirstTimeRun", {RegType::Dword, {0, 0, 0, 0}});

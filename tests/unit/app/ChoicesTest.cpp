@@ -63,25 +63,25 @@ class ChoicesWorld {
   }
 
   // Runs a block list command as its menu does, on one record selected alone.
-  void OnRecord(int row, void (TFrmQuellox::*command)()) {
+  void OnRecord(int row, MainCommand command) {
     world.view.BlockSelected = {row};
-    (*world.frm.*command)();
+    world.frm->Command(command);
   }
 
   // The editor, filled and confirmed as a user would: an own rule changed in row, or a new one.
   void EditOwnRule(int row, const std::string& caption) {
     world.view.Selected = row;
     EditorWillEnter(caption);
-    world.frm->btnModifyItemClick();
+    world.frm->Command(MainCommand::btnModifyItemClick);
   }
   void NewOwnRule(const std::string& caption) {
     EditorWillEnter(caption);
-    world.frm->btnNewItemClick();
+    world.frm->Command(MainCommand::btnNewItemClick);
   }
   void DeleteOwnRule(int row) {
     world.view.Selected = row;
     world.dialogs.Answers = {true};
-    world.frm->btnDeleteItemClick();
+    world.frm->Command(MainCommand::btnDeleteItemClick);
   }
   void EditorWillEnter(const std::string& caption) {
     world.editorView.OnShowModal = [this, caption](SimEditorView& view) {
@@ -123,7 +123,7 @@ const ChoiceCase kChoiceCases[] = {
        w.Restart();
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 0, 1), "广告|Setup|");
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 0, 2), "adpop.exe");
-       w.OnRecord(0, &TFrmQuellox::TrustProgramsOfSelectedRecords);
+       w.OnRecord(0, MainCommand::TrustProgramsOfSelectedRecords);
        EXPECT_EQ(w.world.frm->Choices().Trusted, (ProgramNames{"adpop.exe"}));
        EXPECT_FALSE(w.Blocked(w.ShowAd("广告二")));
      }},
@@ -131,7 +131,7 @@ const ChoiceCase kChoiceCases[] = {
     {"OwnRuleDeletedAndMadeAgain",
      [](ChoicesWorld& w) {
        w.Start();
-       w.world.frm->ToggleRuleOff(w.RowOf("弹窗"));
+       w.world.ToggleRuleOff(w.RowOf("弹窗"));
        w.DeleteOwnRule(w.RowOf("弹窗"));
        EXPECT_TRUE(w.world.frm->Choices().RulesOff.empty());
        EXPECT_EQ(w.Stored(kRulesOffValue), "");
@@ -147,7 +147,7 @@ const ChoiceCase kChoiceCases[] = {
        w.Start();
        ASSERT_TRUE(w.Blocked(w.ShowAd("弹窗")));
        ASSERT_TRUE(w.Blocked(w.ShowAd("弹窗二")));
-       w.world.frm->ToggleRuleOff(w.RowOf("弹窗"));
+       w.world.ToggleRuleOff(w.RowOf("弹窗"));
        w.EditOwnRule(w.RowOf("弹窗"), "弹窗二");
        EXPECT_EQ(w.State("弹窗二"), "已停用");
        EXPECT_EQ(w.Count("弹窗二"), "2");
@@ -158,7 +158,7 @@ const ChoiceCase kChoiceCases[] = {
        EXPECT_EQ(w.CountNow("弹窗二"), "2");
        // The records it made name it, and switching it on from the list acts.
        EXPECT_EQ(w.world.frm->RuleRowOfRecord(0), w.RowOf("弹窗二"));
-       w.world.frm->ToggleRuleOff(w.RowOf("弹窗二"));
+       w.world.ToggleRuleOff(w.RowOf("弹窗二"));
        EXPECT_TRUE(w.Blocked(w.world.desktop.FindByCaption("弹窗二")));
        EXPECT_EQ(w.Count("弹窗二"), "3");
      }},
@@ -174,12 +174,12 @@ const ChoiceCase kChoiceCases[] = {
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 0, kRuleColumn), "公共 3");
        EXPECT_EQ(w.world.view.Cell(MainList::lvBlockList, 1, kRuleColumn), "公共(已不在列表)");
        EXPECT_EQ(w.world.frm->RuleRowOfRecord(1), -1);
-       w.OnRecord(1, &TFrmQuellox::SwitchOffRulesOfSelectedRecords);
+       w.OnRecord(1, MainCommand::SwitchOffRulesOfSelectedRecords);
        ASSERT_EQ(w.world.dialogs.Shown.size(), 1u);
        EXPECT_EQ(w.world.dialogs.Shown[0].Text, "拦截这条记录的规则已不在规则列表中。");
        EXPECT_TRUE(w.world.frm->Choices().RulesOff.empty());
        EXPECT_EQ(w.State("新规则"), "启用");
-       w.OnRecord(0, &TFrmQuellox::SwitchOffRulesOfSelectedRecords);
+       w.OnRecord(0, MainCommand::SwitchOffRulesOfSelectedRecords);
        EXPECT_EQ(w.State("广告"), "已停用");
        EXPECT_EQ(w.world.dialogs.Shown.size(), 1u);
      }},
@@ -191,12 +191,12 @@ const ChoiceCase kChoiceCases[] = {
        w.world.desktop.AddProcess(kEditor, {"\\Device\\HarddiskVolume2\\Tools\\CAFÉ.exe"});
        w.Start();
        w.world.view.Texts[MainControl::edtProgram] = "игра.exe";
-       w.world.frm->btnAddTrustedClick();
+       w.world.frm->Command(MainCommand::btnAddTrustedClick);
        w.world.view.Texts[MainControl::edtProgram] = "café.exe";
-       w.world.frm->btnAddProtectedClick();
+       w.world.frm->Command(MainCommand::btnAddProtectedClick);
        // Added again in the other case: still one entry, as first written.
        w.world.view.Texts[MainControl::edtProgram] = "Игра.EXE";
-       w.world.frm->btnAddTrustedClick();
+       w.world.frm->Command(MainCommand::btnAddTrustedClick);
        EXPECT_EQ(w.world.frm->Choices().Trusted, (ProgramNames{"игра.exe"}));
        w.Restart();
        EXPECT_FALSE(w.Blocked(w.ShowAd("广告一", kGame)));
@@ -220,7 +220,7 @@ const ChoiceCase kChoiceCases[] = {
        EXPECT_TRUE(w.world.frm->Choices().IsTrusted("a.exe"));
        EXPECT_TRUE(w.world.frm->Choices().IsProtected("b.exe"));
        EXPECT_FALSE(w.world.frm->Choices().IsProtected("notepad.exe"));
-       w.world.frm->ToggleRuleOff(w.RowOf("广告"));
+       w.world.ToggleRuleOff(w.RowOf("广告"));
        const std::string stored = w.Stored(kRulesOffValue);
        EXPECT_NE(stored.find(headline), std::string::npos) << stored;
        EXPECT_NE(stored.find("not a key"), std::string::npos) << stored;
@@ -235,7 +235,7 @@ const ChoiceCase kChoiceCases[] = {
      [](ChoicesWorld& w) {
        w.Start();
        w.world.registry.SetFailWrites(true);
-       w.world.frm->ToggleRuleOff(w.RowOf("广告"));
+       w.world.ToggleRuleOff(w.RowOf("广告"));
        ASSERT_EQ(w.world.dialogs.Shown.size(), 1u);
        EXPECT_EQ(w.world.dialogs.Shown[0].Kind, SimDialogKind::Error);
        EXPECT_EQ(w.world.dialogs.Shown[0].Text, "无法写入注册表! 这项设置只在本次运行中有效。");
@@ -243,7 +243,7 @@ const ChoiceCase kChoiceCases[] = {
        EXPECT_FALSE(w.Blocked(w.ShowAd("广告一")));
        // A write the registry takes says nothing.
        w.world.registry.SetFailWrites(false);
-       w.world.frm->ToggleRuleOff(w.RowOf("头条"));
+       w.world.ToggleRuleOff(w.RowOf("头条"));
        EXPECT_EQ(w.world.dialogs.Shown.size(), 1u);
      }},
 };

@@ -79,14 +79,14 @@ TEST_F(DataFolderTest, ReadOnlyProgramFolderThroughStartBlockEditUpdateAndRestar
     view.SetText(EditorControl::edtCaption, "弹窗");
     world->editor->btn1Click();
   };
-  world->frm->btnNewItemClick();
+  world->frm->Command(MainCommand::btnNewItemClick);
   world->loop.RunFor(1);
   EXPECT_NE(world->files.Get(kDataDir + "\\PrivateData.txt").value_or("").find("弹窗|||"), std::string::npos);
 
   world->http.Answer("http://update.test/checknew.php?act=chklib&builddate=160706", 200,
                      "shouldupdate=1;addatabase=http://update.test/PublicData.txt;");
   world->http.Answer("http://update.test/PublicData.txt", 200, kDownloaded);
-  world->frm->btnProtectClick();
+  world->frm->Command(MainCommand::btnProtectClick);
   EXPECT_EQ(world->shell.Restarts.size(), 1u);
   EXPECT_TRUE(Errors(world->dialogs).empty());
   EXPECT_TRUE(world->dialogs.Saw("弹窗数据库下载成功, 软件现将自动重启!"));

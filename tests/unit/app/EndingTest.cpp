@@ -98,7 +98,7 @@ TEST_P(EndingTest, WhileTheEditorIsOpenTheConfirmedNewRuleIsWritten) {
     view.SetText(EditorControl::edtCaption, "new one");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1000);
   ExpectEnded();
   const std::string saved = world.Private();
@@ -112,7 +112,7 @@ TEST_P(EndingTest, WhileTheEditorIsOpenTheConfirmedChangeIsWritten) {
     view.SetText(EditorControl::edtCaption, "changed");
     world.editor->btn1Click();
   };
-  world.frm->btnModifyItemClick();
+  world.frm->Command(MainCommand::btnModifyItemClick);
   world.loop.RunFor(1000);
   ExpectEnded();
   EXPECT_NE(world.Private().find("changed|"), std::string::npos);
@@ -123,7 +123,7 @@ TEST_P(EndingTest, WhileTheDeleteBoxIsOpenTheConfirmedDeleteIsWritten) {
   world.view.Selected = 1;  // "mine 1"
   world.dialogs.WhileOpen = [&](const SimDialog&) { AskToEnd(world, GetParam()); };
   world.dialogs.Answers = {true};
-  world.frm->btnDeleteItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
   world.loop.RunFor(1000);
   ExpectEnded();
   EXPECT_EQ(world.Private().find("mine 1|"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_P(EndingTest, WhileTheEditorIsOpenACancelledEditWritesNothing) {
     AskToEnd(world, GetParam());
     view.SetText(EditorControl::edtCaption, "not kept");
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1000);
   ExpectEnded();
   EXPECT_EQ(world.Private(), before);
@@ -159,8 +159,8 @@ TEST_P(FailedLastWriteTest, ShowsOneBoxTriesOnceAndEnds) {
   world.dialogs.WhileOpen = [&](const SimDialog&) {
     if (depth++ == 0) {
       // The user flips 自动拦截 off and on under the box: blocking stays stopped.
-      world.frm->btnAutoBlockOnClick();
-      world.frm->btnAutoBlockOffClick();
+      world.frm->Command(MainCommand::btnAutoBlockOnClick);
+      world.frm->Command(MainCommand::btnAutoBlockOffClick);
       EXPECT_FALSE(world.view.IsCheckTimerEnabled());
       world.loop.RunFor(1000);
     }
@@ -237,9 +237,9 @@ TEST_P(EndDuringOnlineCommandTest, EndsWithoutRestartOrUploadAndLeavesTheDatabas
       view.SetText(EditorControl::edtCaption, "xx广告");
       world.editor->btnUploadRuleClick();
     };
-    world.frm->btnNewItemClick();
+    world.frm->Command(MainCommand::btnNewItemClick);
   } else {
-    world.frm->btnProtectClick();
+    world.frm->Command(MainCommand::btnProtectClick);
   }
   world.loop.RunFor(1000);
 
@@ -279,7 +279,7 @@ TEST_F(SessionEndTest, AConfirmedChangeIsOnDiskBeforeEndSessionReturns) {
     world.view.SendEndSession(true);
     writtenOnReturn = world.Private().find("just added|") != std::string::npos;
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   EXPECT_TRUE(writtenOnReturn);
   const std::string file = world.Private();
   const std::size_t first = file.find("just added|");

@@ -61,7 +61,7 @@ TEST_P(FolderLockTest, OneCopyWritesTheOtherSaysSoOnceAndBlocksWithoutWriting) {
     EXPECT_EQ(world.Private(), privateBefore);
   }
   // The lock goes with the program: the next copy takes it.
-  world.frm->mniN3Click();
+  world.frm->Command(MainCommand::mniN3Click);
   ASSERT_TRUE(world.frm->Closed());
   if (c.Writes) {
     EXPECT_NE(world.files.LockFile(kLock), nullptr);

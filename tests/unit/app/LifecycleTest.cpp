@@ -20,7 +20,7 @@ class LifecycleTest : public ::testing::Test {
 
 TEST_F(LifecycleTest, CloseHidesToTrayWithTheBalloonOnlyTheFirstTimeEver) {
   world.frm->ShowMainWindow();
-  world.frm->imgbtnCloseClick();
+  world.frm->Command(MainCommand::imgbtnCloseClick);
   EXPECT_FALSE(world.view.Shown);
   ASSERT_EQ(world.view.Balloons.size(), 1u);
   EXPECT_EQ(world.view.Balloons[0].Title, "提示");
@@ -30,8 +30,8 @@ TEST_F(LifecycleTest, CloseHidesToTrayWithTheBalloonOnlyTheFirstTimeEver) {
   world.frm->rztrycn1LButtonDown();
   EXPECT_TRUE(world.view.Shown);
   world.frm->OnCloseSystemCommand();
-  world.frm->mniN1Click();
-  world.frm->ImgBtn1Click();
+  world.frm->Command(MainCommand::mniN1Click);
+  world.frm->Command(MainCommand::ImgBtn1Click);
   EXPECT_FALSE(world.view.Shown);
   EXPECT_EQ(world.view.Balloons.size(), 1u);
   EXPECT_FALSE(world.frm->Closed());
@@ -39,7 +39,7 @@ TEST_F(LifecycleTest, CloseHidesToTrayWithTheBalloonOnlyTheFirstTimeEver) {
 
 TEST_F(LifecycleTest, MinimizeShowsNoBalloon) {
   world.frm->ShowMainWindow();
-  world.frm->ImgBtn1Click();
+  world.frm->Command(MainCommand::ImgBtn1Click);
   EXPECT_FALSE(world.view.Shown);
   EXPECT_TRUE(world.view.Balloons.empty());
 }
@@ -77,11 +77,11 @@ TEST_F(LifecycleTest, TrayButtonsShowTheWindowAndTheMenuChoosesShowOrExit) {
   world.view.PostTrayEvent(TrayEvent::LeftButtonDown);
   world.loop.RunFor(1);
   EXPECT_TRUE(world.view.Shown);
-  world.frm->ImgBtn1Click();
+  world.frm->Command(MainCommand::ImgBtn1Click);
   world.view.PostTrayEvent(TrayEvent::LeftDoubleClick);
   world.loop.RunFor(1);
   EXPECT_TRUE(world.view.Shown);
-  world.frm->ImgBtn1Click();
+  world.frm->Command(MainCommand::ImgBtn1Click);
 
   world.view.OnTrayMenu = [] { return TrayMenuItem::mniN1; };
   world.view.PostTrayEvent(TrayEvent::RightButtonUp);
@@ -128,7 +128,7 @@ TEST_F(LifecycleTest, TheTrayMenuOpensAfterTheCycleAndBlockingGoesOnWhileItIsOpe
 
 TEST_F(LifecycleTest, ExitEndsTheProgramAndWritesNothing) {
   const std::string before = world.Private();
-  world.frm->mniN3Click();
+  world.frm->Command(MainCommand::mniN3Click);
   world.loop.RunFor(1000);
   EXPECT_TRUE(world.frm->Closed());
   EXPECT_TRUE(world.loop.QuitRequested());
@@ -139,18 +139,18 @@ TEST_F(LifecycleTest, ExitEndsTheProgramAndWritesNothing) {
 
 TEST_F(LifecycleTest, AutostartSwitchWritesAndDeletesTheRunValue) {
   const char* runKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-  world.frm->btnStartOffClick();
+  world.frm->Command(MainCommand::btnStartOffClick);
   EXPECT_TRUE(world.view.Visible[MainControl::btnStartOn]);
   EXPECT_FALSE(world.view.Visible[MainControl::btnStartOff]);
   EXPECT_TRUE(world.registry.GetRaw(RegRoot::CurrentUser, runKey, "QUELLOX").has_value());
-  world.frm->btnStartOnClick();
+  world.frm->Command(MainCommand::btnStartOnClick);
   EXPECT_FALSE(world.view.Visible[MainControl::btnStartOn]);
   EXPECT_TRUE(world.view.Visible[MainControl::btnStartOff]);
   EXPECT_FALSE(world.registry.GetRaw(RegRoot::CurrentUser, runKey, "QUELLOX").has_value());
 }
 
 TEST_F(LifecycleTest, BlockingOffKeepsAPopupAliveUntilItIsSwitchedOnAgain) {
-  world.frm->btnAutoBlockOnClick();
+  world.frm->Command(MainCommand::btnAutoBlockOnClick);
   EXPECT_TRUE(world.view.Visible[MainControl::btnAutoBlockOff]);
   EXPECT_FALSE(world.view.Visible[MainControl::btnAutoBlockOn]);
   world.desktop.AddProcess(7, {"\\Device\\HarddiskVolume2\\ads\\ad.exe"});
@@ -158,7 +158,7 @@ TEST_F(LifecycleTest, BlockingOffKeepsAPopupAliveUntilItIsSwitchedOnAgain) {
   world.loop.RunFor(2000);
   EXPECT_TRUE(world.desktop.Exists(popup));
 
-  world.frm->btnAutoBlockOffClick();
+  world.frm->Command(MainCommand::btnAutoBlockOffClick);
   world.loop.RunFor(359);
   EXPECT_TRUE(world.desktop.Exists(popup));  // the first tick comes one interval later
   world.loop.RunFor(100);
@@ -169,16 +169,16 @@ TEST_F(LifecycleTest, BlockingOffKeepsAPopupAliveUntilItIsSwitchedOnAgain) {
 }
 
 TEST_F(LifecycleTest, LinksAndShareButtonsOpenTheirPages) {
-  world.frm->lblwebsiteClick();
-  world.frm->TextImageButton4Click();
-  world.frm->TextImageButton2Click();
-  world.frm->bsSkinLinkLabel2Click();
+  world.frm->Command(MainCommand::lblwebsiteClick);
+  world.frm->Command(MainCommand::TextImageButton4Click);
+  world.frm->Command(MainCommand::TextImageButton2Click);
+  world.frm->Command(MainCommand::bsSkinLinkLabel2Click);
   ASSERT_EQ(world.shell.OpenedUrls.size(), 4u);
   EXPECT_EQ(world.shell.OpenedUrls[0], QUELLOX_UPDATE_BASE_URL);
   EXPECT_NE(world.shell.OpenedUrls[1].find("/share/share.php?title="), std::string::npos);
   EXPECT_NE(world.shell.OpenedUrls[2].find("/cgi-bin/qzshare/cgi_qzshare_onekey?url="), std::string::npos);
   EXPECT_EQ(world.shell.OpenedUrls[3], QUELLOX_AUTHOR_PAGE);
-  world.frm->TextImageButton1Click();
+  world.frm->Command(MainCommand::TextImageButton1Click);
   EXPECT_EQ(world.view.Page, MainPage::tsTellAd);
 }
 
@@ -227,7 +227,7 @@ TEST_F(TrayIconTest, TaskbarCreatedAddsTheIconAgainAfterTheShellLostIt) {
 
 TEST_F(TrayIconTest, NothingIsAddedOnceTheProgramHasEnded) {
   Start(5);
-  world.frm->mniN3Click();
+  world.frm->Command(MainCommand::mniN3Click);
   ASSERT_TRUE(world.frm->Closed());
   const int calls = world.view.TrayAddCalls;
   world.view.PostTaskbarCreated();

@@ -194,7 +194,7 @@ TEST_F(ListInputTest, TheBlockListsPageOpensAtTheNewestRecord) {
 
 TEST_F(ListInputTest, TheTraysNewerCallbacksShowTheWindowOrOpenTheMenu) {
   for (const TrayEvent event : {TrayEvent::Select, TrayEvent::KeySelect}) {
-    world.frm->ImgBtn1Click();
+    world.frm->Command(MainCommand::ImgBtn1Click);
     ASSERT_FALSE(world.view.Shown);
     world.view.PostTrayEvent(event);
     world.loop.RunFor(1);
@@ -210,10 +210,10 @@ TEST_F(ListInputTest, TheTrayTipSaysWhetherTheWindowIsShownOrInTheTray) {
   EXPECT_EQ(world.view.TrayTip, "Quellox已最小化");
   world.frm->ShowMainWindow();
   EXPECT_EQ(world.view.TrayTip, "Quellox");
-  world.frm->imgbtnCloseClick();
+  world.frm->Command(MainCommand::imgbtnCloseClick);
   EXPECT_EQ(world.view.TrayTip, "Quellox已最小化");
   world.frm->ShowMainWindow();
-  world.frm->ImgBtn1Click();
+  world.frm->Command(MainCommand::ImgBtn1Click);
   EXPECT_EQ(world.view.TrayTip, "Quellox已最小化");
 }
 

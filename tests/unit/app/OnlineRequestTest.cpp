@@ -54,7 +54,7 @@ TEST_F(OnlineRequestTest, CheckCyclesBlockPopupsWhileARequestRuns) {
     if (!world.desktop.Exists(popup)) goneAt = world.loop.NowMs();
   });
 
-  world.frm->btnProtectClick();
+  world.frm->Command(MainCommand::btnProtectClick);
 
   EXPECT_EQ(world.loop.NowMs(), start + 4000);  // returned with the answer
   EXPECT_NE(goneAt, -1) << "no check cycle ran during the request";
@@ -68,10 +68,10 @@ TEST_F(OnlineRequestTest, ExitDuringTheDownloadEndsAtOnceAndKeepsThePublicRules)
   std::int64_t exitAt = -1;
   At(world.loop.NowMs() + 3000, [&] {
     exitAt = world.loop.NowMs();
-    world.frm->mniN3Click();
+    world.frm->Command(MainCommand::mniN3Click);
   });
 
-  world.frm->btnProtectClick();
+  world.frm->Command(MainCommand::btnProtectClick);
 
   EXPECT_TRUE(world.frm->Closed());
   EXPECT_TRUE(world.loop.QuitRequested());
@@ -85,8 +85,8 @@ TEST_F(OnlineRequestTest, ExitDuringTheDownloadEndsAtOnceAndKeepsThePublicRules)
 TEST_F(OnlineRequestTest, ExitDuringTheCheckShowsNothingMore) {
   world.http.Stall(kChknew);
   const std::int64_t exitAt = world.loop.NowMs() + 700;
-  At(exitAt, [&] { world.frm->mniN3Click(); });
-  world.frm->lblCheckUpdateClick();
+  At(exitAt, [&] { world.frm->Command(MainCommand::mniN3Click); });
+  world.frm->Command(MainCommand::lblCheckUpdateClick);
   EXPECT_TRUE(world.frm->Closed());
   EXPECT_EQ(world.loop.NowMs(), exitAt);
   EXPECT_TRUE(world.dialogs.Shown.empty());
@@ -94,9 +94,9 @@ TEST_F(OnlineRequestTest, ExitDuringTheCheckShowsNothingMore) {
 
 TEST_F(OnlineRequestTest, ASecondClickDuringARequestRunsAfterItWithoutASecondRequestAtOnce) {
   world.http.Answer(kChklib, 200, "shouldupdate=0;", 2000);
-  At(world.loop.NowMs() + 500, [&] { world.frm->btnProtectClick(); });
+  At(world.loop.NowMs() + 500, [&] { world.frm->Command(MainCommand::btnProtectClick); });
 
-  world.frm->btnProtectClick();
+  world.frm->Command(MainCommand::btnProtectClick);
 
   EXPECT_EQ(world.http.Requests().size(), 2u);
   EXPECT_EQ(world.http.Overlaps(), 0);
@@ -123,7 +123,7 @@ TEST_F(OnlineRequestTest, OkPressedTwiceWhileAnUploadRunsAddsTheRuleOnce) {
     world.editor->btnUploadRuleClick();
   };
 
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1);  // the posted save
 
   EXPECT_EQ(world.loop.NowMs(), start + 5001);  // the upload was answered, after both presses
@@ -144,7 +144,7 @@ TEST_F(OnlineRequestTest, OkPressedTwiceWhileAnUploadRunsAddsTheRuleOnce) {
 TEST_F(OnlineRequestTest, AfterARestartForANewDatabaseANewNotificationAreaGetsNoIcon) {
   world.http.Answer(kChklib, 200, kNewer);
   world.http.Answer(kDatabaseUrl, 200, "160801\r\nnew|c|2*2||0|0|0|0\r\n");
-  world.frm->btnProtectClick();
+  world.frm->Command(MainCommand::btnProtectClick);
   ASSERT_EQ(world.shell.Restarts.size(), 1u);
   ASSERT_FALSE(world.view.TrayIcon);
   world.view.PostTaskbarCreated();
@@ -183,11 +183,18 @@ TEST_P(DeadlineTest, AServerThatNeverFinishesEndsInTheFailureMessageAtTheDeadlin
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DeadlineTest,
-    ::testing::Values(
-        DeadlineCase{"SoftwareCheck", kChknew, [](AppWorld& w) { w.frm->lblCheckUpdateClick(); }, {"网络异常!"}},
-        DeadlineCase{"DatabaseCheck", kChklib, [](AppWorld& w) { w.frm->btnProtectClick(); }, {"网络异常!"}},
-        DeadlineCase{
-            "DatabaseDownload", kDatabaseUrl, [](AppWorld& w) { w.frm->btnProtectClick(); }, {kNotice, "下载失败!"}}),
+    ::testing::Values(DeadlineCase{"SoftwareCheck",
+                                   kChknew,
+                                   [](AppWorld& w) { w.frm->Command(MainCommand::lblCheckUpdateClick); },
+                                   {"网络异常!"}},
+                      DeadlineCase{"DatabaseCheck",
+                                   kChklib,
+                                   [](AppWorld& w) { w.frm->Command(MainCommand::btnProtectClick); },
+                                   {"网络异常!"}},
+                      DeadlineCase{"DatabaseDownload",
+                                   kDatabaseUrl,
+                                   [](AppWorld& w) { w.frm->Command(MainCommand::btnProtectClick); },
+                                   {kNotice, "下载失败!"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ProgramsPageTest, ThePageStartsWithTheDefaultProtectedPrograms) {
 TEST_F(ProgramsPageTest, AProgramAddedToTheTrustedIsShownSelectedSparedAndKept) {
   ASSERT_TRUE(Blocked("广告一"));
   Type("AdPop");
-  world.frm->btnAddTrustedClick();
+  world.frm->Command(MainCommand::btnAddTrustedClick);
   const int row = RowOf("adpop.exe", "信任");
   ASSERT_GE(row, 0);
   EXPECT_EQ(world.view.ProgramRows[static_cast<std::size_t>(row)], (Row{"adpop.exe", "信任", "自己添加"}));
@@ -84,7 +84,7 @@ TEST_F(ProgramsPageTest, AProgramAddedToTheTrustedIsShownSelectedSparedAndKept) 
 
 TEST_F(ProgramsPageTest, AProgramAddedToTheProtectedJoinsTheDefaults) {
   Type("Foo.exe");
-  world.frm->btnAddProtectedClick();
+  world.frm->Command(MainCommand::btnAddProtectedClick);
   const int row = RowOf("foo.exe", "受保护");
   ASSERT_GE(row, 0);
   EXPECT_EQ(world.view.ProgramRows[static_cast<std::size_t>(row)][2], "自己添加");
@@ -94,7 +94,7 @@ TEST_F(ProgramsPageTest, AProgramAddedToTheProtectedJoinsTheDefaults) {
 
 TEST_F(ProgramsPageTest, ANameNoProgramCanHaveIsRefusedWithABox) {
   Type("C:\\Ads\\");
-  world.frm->btnAddTrustedClick();
+  world.frm->Command(MainCommand::btnAddTrustedClick);
   EXPECT_EQ(world.dialogs.Texts(), std::vector<std::string>{"请输入程序的文件名，例如 notepad.exe。"});
   EXPECT_EQ(world.frm->Choices(), ProgramChoices{});
   EXPECT_EQ(world.view.Texts[MainControl::edtProgram], "C:\\Ads\\");  // left for the user to mend
@@ -119,14 +119,14 @@ TEST_F(ProgramsPageTest, DeleteRemovesTheSelectedProgramAfterTheQuestion) {
   EXPECT_EQ(RowOf("notepad.exe", "受保护"), -1);
   // Added again, it is a default once more.
   Type("notepad.exe");
-  world.frm->btnAddProtectedClick();
+  world.frm->Command(MainCommand::btnAddProtectedClick);
   EXPECT_EQ(world.view.ProgramRows[static_cast<std::size_t>(RowOf("notepad.exe", "受保护"))][2], "默认");
 }
 
 TEST_F(ProgramsPageTest, TheListsMenuRemovesAndAProgramTrustedFromARecordShowsHere) {
   ASSERT_TRUE(Blocked("广告一"));
   world.view.BlockSelected = {0};
-  world.frm->TrustProgramsOfSelectedRecords();
+  world.frm->Command(MainCommand::TrustProgramsOfSelectedRecords);
   const int row = RowOf("adpop.exe", "信任");
   ASSERT_GE(row, 0);
   world.view.ProgramSelected = row;

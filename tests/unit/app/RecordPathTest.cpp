@@ -110,7 +110,7 @@ const RecordPathCase kCases[] = {
      [](AppWorld& world) {
        ShowAd(world, "广告 忙", {.OnClose = CloseReaction::Busy, .CloseDelayMs = 3500});
        world.loop.RunFor(400);
-       world.frm->btnAutoBlockOnClick();  // shown while blocking is on: switches it off
+       world.frm->Command(MainCommand::btnAutoBlockOnClick);  // shown while blocking is on: switches it off
        world.loop.RunFor(10000);
        EXPECT_FALSE(world.view.IsCheckTimerEnabled());
      },
@@ -124,10 +124,10 @@ const RecordPathCase kCases[] = {
      [](AppWorld& world) {
        const WindowHandle ad = ShowAd(world, "广告 挂", {.OnClose = CloseReaction::Hang});
        world.loop.RunFor(400);
-       world.frm->btnAutoBlockOnClick();  // shown while blocking is on: switches it off
+       world.frm->Command(MainCommand::btnAutoBlockOnClick);  // shown while blocking is on: switches it off
        world.loop.RunFor(60000);
        world.desktop.Destroy(ad);
-       world.frm->btnAutoBlockOffClick();
+       world.frm->Command(MainCommand::btnAutoBlockOffClick);
        world.loop.RunFor(2000);
      },
      {"old"},

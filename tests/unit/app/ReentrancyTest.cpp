@@ -33,7 +33,7 @@ TEST_F(ReentrancyTest, ExitDuringACycleWaitsUntilTheCycleHasReturned) {
   bool ranInsideCycle = false;
   world.loop.PostAfter(362, [&] {
     ranInsideCycle = world.frm->Cycle().Running();
-    world.frm->mniN3Click();
+    world.frm->Command(MainCommand::mniN3Click);
     EXPECT_FALSE(world.frm->Closed());
   });
   world.loop.RunFor(500);
@@ -49,7 +49,7 @@ TEST_F(ReentrancyTest, DeleteDuringACycleRunsAfterItOnTheNewList) {
   world.view.Selected = 1;
   world.loop.PostAfter(362, [&] {
     ASSERT_TRUE(world.frm->Cycle().Running());
-    world.frm->btnDeleteItemClick();
+    world.frm->Command(MainCommand::btnDeleteItemClick);
     EXPECT_TRUE(world.dialogs.Shown.empty());  // not yet
   });
   world.loop.RunFor(500);
@@ -92,7 +92,7 @@ TEST_F(ReentrancyTest, BlockingGoesOnWhileTheRuleEditorIsOpen) {
     world.loop.RunFor(1000);
     EXPECT_FALSE(world.desktop.Exists(popup));
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   EXPECT_NE(popup, 0u);
   EXPECT_EQ(world.view.BlockRows.size(), 1u);
 }
@@ -102,9 +102,9 @@ TEST_F(ReentrancyTest, TheEditorIsNeverClosedByACaptionRule) {
     view.SetText(EditorControl::edtCaption, "添加/修改内容");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.editorView.OnShowModal = [&](SimEditorView&) { world.loop.RunFor(2000); };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   EXPECT_TRUE(world.desktop.Exists(world.editorView.Handle()));
   EXPECT_TRUE(world.view.BlockRows.empty());
 }
@@ -117,7 +117,7 @@ TEST_F(ReentrancyTest, BlockingGoesOnUnderAConfirmBox) {
     world.loop.RunFor(1000);
   };
   world.dialogs.Answers = {false};
-  world.frm->btnDeleteItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
   EXPECT_FALSE(world.desktop.Exists(popup));
 }
 

@@ -74,7 +74,7 @@ TEST_P(RestartTest, TheOldCopyEndsOnlyOnceTheNewOneIsUpAndBlocksUntilThen) {
   };
 
   const std::int64_t before = world.loop.NowMs();
-  world.frm->btnProtectClick();
+  world.frm->Command(MainCommand::btnProtectClick);
   const std::int64_t waited = world.loop.NowMs() - before;
 
   EXPECT_GE(waited, test.MinWaitedMs);
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RestartTest, AnExitDuringTheWaitEndsWithoutABox) {
   world.shell.NewCopyUpAfterMs = std::nullopt;
   world.Start();
-  world.shell.OnRestart = [&] { world.loop.PostAfter(500, [&] { world.frm->mniN3Click(); }); };
-  world.frm->btnProtectClick();
+  world.shell.OnRestart = [&] { world.loop.PostAfter(500, [&] { world.frm->Command(MainCommand::mniN3Click); }); };
+  world.frm->Command(MainCommand::btnProtectClick);
   EXPECT_TRUE(world.frm->Closed());
   EXPECT_FALSE(world.dialogs.Saw(kRestartFailed));
   EXPECT_LT(world.loop.NowMs(), kNewCopyWaitMs);

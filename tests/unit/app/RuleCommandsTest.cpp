@@ -32,7 +32,7 @@ class RuleCommandsTest : public ::testing::Test {
 
 TEST_F(RuleCommandsTest, DeleteRemovesTheRowAndRewritesTheFileWithoutRenumbering) {
   world.view.Selected = 2;  // "mine 2"
-  world.frm->btnDeleteItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
   ASSERT_EQ(world.dialogs.Shown.size(), 1u);
   EXPECT_EQ(world.dialogs.Shown[0].Kind, SimDialogKind::Confirm);
   EXPECT_EQ(world.dialogs.Shown[0].Caption, "警告");
@@ -44,13 +44,13 @@ TEST_F(RuleCommandsTest, DeleteRemovesTheRowAndRewritesTheFileWithoutRenumbering
   EXPECT_EQ(world.view.Selected, 2);
   EXPECT_EQ(world.view.FocusedList, MainList::lvData);
   world.editorView.OnShowModal = [](SimEditorView& view) { EXPECT_EQ(view.Text(EditorControl::edtCaption), "mine 3"); };
-  world.frm->btnModifyItemClick();
+  world.frm->Command(MainCommand::btnModifyItemClick);
   EXPECT_EQ(world.editorView.ModalRuns, 1);
 
   EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "261215\r\nmine 1||||0|0|12|12\r\nmine 3||||0|1|5|6\r\n");
 
   EditorWillEnter("new one");
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"1", "2", "4", "4"}));
 }
 
@@ -58,7 +58,7 @@ TEST_F(RuleCommandsTest, DeleteAnsweredNoChangesNothing) {
   const std::optional<std::string> privateBefore = world.files.Get("PrivateData.txt");
   world.dialogs.Answers = {false};
   world.view.Selected = 1;
-  world.frm->btnDeleteItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
   world.loop.RunFor(10);
   EXPECT_EQ(world.view.RuleRows.size(), 4u);
   EXPECT_EQ(world.frm->Rules().Count(), 4);
@@ -76,8 +76,8 @@ class RefusedCommandTest : public RuleCommandsTest, public ::testing::WithParamI
 TEST_P(RefusedCommandTest, PublicRuleOrNoSelectionChangesNothing) {
   const std::string before = world.Private();
   world.view.Selected = GetParam().Selected;
-  world.frm->btnDeleteItemClick();
-  world.frm->btnModifyItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
+  world.frm->Command(MainCommand::btnModifyItemClick);
   world.loop.RunFor(10);
   const std::vector<std::string> expected =
       GetParam().Message ? std::vector<std::string>(2, "公共库不允许修改！只有自行添加的才能修改。")
@@ -100,7 +100,7 @@ TEST_F(RuleCommandsTest, NewAddsARowNumberedAfterTheLastAndSavesIt) {
     view.SetText(EditorControl::edtProcName, "pop.exe");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   ASSERT_EQ(world.view.RuleRows.size(), 5u);
   EXPECT_EQ(world.view.RuleRows[4], (SimRuleRow{"5", "弹窗", "", "", "否"}));
   world.loop.RunFor(1);
@@ -110,7 +110,7 @@ TEST_F(RuleCommandsTest, NewAddsARowNumberedAfterTheLastAndSavesIt) {
 TEST_F(RuleCommandsTest, EditorClosedWithoutOkStoresNothing) {
   world.editorView.OnShowModal = [](SimEditorView& view) { view.SetText(EditorControl::edtCaption, "typed"); };
   const std::string before = world.Private();
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(10);
   EXPECT_EQ(world.frm->Rules().Count(), 4);
   EXPECT_EQ(world.Private(), before);
@@ -125,7 +125,7 @@ TEST_F(RuleCommandsTest, ModifyChangesTheRowInPlaceAndKeepsItsNumber) {
     view.SetText(EditorControl::edtCaption, "changed");
     world.editor->btn1Click();
   };
-  world.frm->btnModifyItemClick();
+  world.frm->Command(MainCommand::btnModifyItemClick);
   EXPECT_EQ(world.view.RuleRows[2], (SimRuleRow{"3", "changed", "C2", "400*300", "否"}));
   world.loop.RunFor(1);
   EXPECT_NE(world.Private().find("changed|C2|400*300|b.exe|1|0|3|4\r\n"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(RuleCommandsTest, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
   const std::string before = world.Private();
   world.files.SetReadOnly(true);
   world.view.Selected = 1;
-  world.frm->btnDeleteItemClick();
+  world.frm->Command(MainCommand::btnDeleteItemClick);
   world.loop.RunFor(1);
   EXPECT_EQ(world.Private(), before);
   ASSERT_FALSE(world.dialogs.Shown.empty());
@@ -155,7 +155,7 @@ TEST(RuleCommandsWithoutPrivateFile, FirstAddCreatesTheFileWithMarkStampAndRule)
     view.SetText(EditorControl::edtCaption, "ad");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1);
   EXPECT_EQ(world.Private(), std::string(kUtf8Bom) + "90304\r\nad||||0|0|12|12\r\n");
 }

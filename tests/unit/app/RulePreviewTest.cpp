@@ -169,7 +169,7 @@ TEST_F(RulePreviewTest, TheCountFollowsTheTypingOnTheNextTickAndTheDesktopWithin
     world.loop.RunFor(1000);
     EXPECT_EQ(shown.Text(EditorControl::lblMatchCount), "当前匹配 3 个窗口");
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   EXPECT_FALSE(world.editorView.IsPreviewTimerEnabled());
 }
 
@@ -189,7 +189,7 @@ TEST_F(RulePreviewTest, NoReturnsToTheEditorWithNothingSavedAndYesSaves) {
     editor().btn1Click();
     EXPECT_EQ(asked, 2);
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(10);
   ASSERT_EQ(world.frm->Rules().Count(), 1);
   EXPECT_NE(world.Private().find("记事本||||0|0|12|12\r\n"), std::string::npos) << world.Private();

@@ -129,7 +129,7 @@ TEST(StartupTest, HeaderThatIsNotANumberIsReportedAndStartUpGoesOn) {
     view.SetText(EditorControl::edtCaption, "new one");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1);
   const std::string saved = world.Private();
   for (const char* rule : {"mine 1|", "mine 2|", "new one|"}) EXPECT_NE(saved.find(rule), std::string::npos) << rule;

@@ -52,9 +52,9 @@ class UserControlTest : public ::testing::Test {
   }
 
   // Runs a block list command as its menu does, on the first record selected alone.
-  void OnFirstRecord(void (TFrmQuellox::*command)()) {
+  void OnFirstRecord(MainCommand command) {
     world.view.BlockSelected = {0};
-    (*world.frm.*command)();
+    world.frm->Command(command);
   }
 
   // Opens list's menu, chooses the item at choose (-1: none) and returns what it offered.
@@ -85,17 +85,17 @@ constexpr int kRuleOnOffItem = 4;  // the rule list's, after its three buttons a
 
 TEST_F(UserControlTest, ASwitchedOffRuleMatchesNothingUntilSwitchedOnAgain) {
   EXPECT_EQ(State("广告"), "启用");
-  world.frm->ToggleRuleOff(RowOf("广告"));
+  world.ToggleRuleOff(RowOf("广告"));
   EXPECT_EQ(State("广告"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("广告窗口")));
-  world.frm->ToggleRuleOff(RowOf("广告"));
+  world.ToggleRuleOff(RowOf("广告"));
   EXPECT_EQ(State("广告"), "启用");
   EXPECT_TRUE(Blocked(world.desktop.FindByCaption("广告窗口")));
 }
 
 TEST_F(UserControlTest, TheUsersOwnRuleSwitchesOffToo) {
   world.view.Selected = RowOf("弹窗");
-  world.frm->btnRuleOnOffClick();
+  world.frm->Command(MainCommand::btnRuleOnOffClick);
   EXPECT_EQ(State("弹窗"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("弹窗")));
 }
@@ -103,7 +103,7 @@ TEST_F(UserControlTest, TheUsersOwnRuleSwitchesOffToo) {
 // Remembered by its content: after a restart, and after a database update that puts two
 // rules before it, it is still off; the rules around it still block.
 TEST_F(UserControlTest, SwitchedOffSurvivesARestartAndADatabaseThatRenumbersIt) {
-  world.frm->ToggleRuleOff(RowOf("广告"));
+  world.ToggleRuleOff(RowOf("广告"));
   Restart();
   EXPECT_EQ(State("广告"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("广告一")));
@@ -159,7 +159,7 @@ TEST_F(UserControlTest, ALogRewrittenElsewhereShowsNoWrongRule) {
 
 TEST_F(UserControlTest, NeverBlockThisProgramSparesItsNextPopupFromPublicRulesOnly) {
   ASSERT_TRUE(Blocked(ShowAd("广告一")));
-  OnFirstRecord(&TFrmQuellox::TrustProgramsOfSelectedRecords);
+  OnFirstRecord(MainCommand::TrustProgramsOfSelectedRecords);
   EXPECT_TRUE(world.frm->Choices().IsTrusted("adpop.exe"));
   EXPECT_FALSE(Blocked(ShowAd("广告二")));
   EXPECT_TRUE(Blocked(ShowAd("弹窗")));  // the user's own rule still acts
@@ -170,7 +170,7 @@ TEST_F(UserControlTest, NeverBlockThisProgramSparesItsNextPopupFromPublicRulesOn
 TEST_F(UserControlTest, SwitchOffTheRuleThatDidItAndFindItInTheRuleList) {
   ASSERT_TRUE(Blocked(ShowAd("头条新闻")));
   EXPECT_EQ(world.frm->RuleRowOfRecord(0), RowOf("头条"));
-  OnFirstRecord(&TFrmQuellox::SwitchOffRulesOfSelectedRecords);
+  OnFirstRecord(MainCommand::SwitchOffRulesOfSelectedRecords);
   EXPECT_EQ(State("头条"), "已停用");
   EXPECT_FALSE(Blocked(ShowAd("头条新闻")));
 }
@@ -178,8 +178,8 @@ TEST_F(UserControlTest, SwitchOffTheRuleThatDidItAndFindItInTheRuleList) {
 TEST_F(UserControlTest, ARecordWithoutARuleOrProgramSaysSo) {
   world.files.Put("拦截记录.txt", "旧||2016/7/6\r\n");
   Restart();
-  OnFirstRecord(&TFrmQuellox::SwitchOffRulesOfSelectedRecords);
-  OnFirstRecord(&TFrmQuellox::TrustProgramsOfSelectedRecords);
+  OnFirstRecord(MainCommand::SwitchOffRulesOfSelectedRecords);
+  OnFirstRecord(MainCommand::TrustProgramsOfSelectedRecords);
   ASSERT_EQ(world.dialogs.Shown.size(), 2u);
   EXPECT_EQ(world.dialogs.Shown[0].Text, "这条记录没有保存拦截它的规则。");
   EXPECT_EQ(world.dialogs.Shown[1].Text, "无法识别该窗口所属的程序。");

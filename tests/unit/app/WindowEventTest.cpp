@@ -356,14 +356,14 @@ TEST_F(WindowEventTest, ABlockedPopupThatOnlyHidesDoesNotHoldTheNextOneForTheTic
 
 TEST_F(WindowEventTest, WhileAutoBlockingIsOffEventsDoNothing) {
   Start();
-  world.frm->btnAutoBlockOnClick();
+  world.frm->Command(MainCommand::btnAutoBlockOnClick);
   const WindowHandle popup = Popup("xx广告yy");
   world.loop.RunFor(2000);
   EXPECT_TRUE(world.desktop.Exists(popup));
   EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
   EXPECT_TRUE(world.view.BlockRows.empty());
 
-  world.frm->btnAutoBlockOffClick();
+  world.frm->Command(MainCommand::btnAutoBlockOffClick);
   world.view.ReportWindowEvent();
   world.loop.RunFor(kSettleDelayMs + 1);
   EXPECT_FALSE(world.desktop.Exists(popup));
@@ -373,7 +373,7 @@ TEST_F(WindowEventTest, SwitchingBlockingOffDropsAnArmedCycle) {
   Start();
   const WindowHandle popup = Popup("xx广告yy");
   world.loop.RunFor(1);
-  world.frm->btnAutoBlockOnClick();
+  world.frm->Command(MainCommand::btnAutoBlockOnClick);
   world.loop.RunFor(1000);
   EXPECT_TRUE(world.desktop.Exists(popup));
   EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
@@ -382,7 +382,7 @@ TEST_F(WindowEventTest, SwitchingBlockingOffDropsAnArmedCycle) {
 TEST_F(WindowEventTest, ExitStopsWatching) {
   Start();
   Popup("xx广告yy");
-  world.frm->mniN3Click();
+  world.frm->Command(MainCommand::mniN3Click);
   EXPECT_FALSE(world.view.WatchingWindowEvents);
   EXPECT_FALSE(world.view.IsEarlyCheckTimerArmed());
   world.frm->OnWindowEvent(0);  // one the system had queued already

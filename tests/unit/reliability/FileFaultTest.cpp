@@ -60,13 +60,13 @@ class PrivateFileFaultTest : public ::testing::TestWithParam<std::tuple<FileFaul
     world.view.Selected = 2;  // "mine 2"
     switch (command) {
       case Command::New:
-        world.frm->btnNewItemClick();
+        world.frm->Command(MainCommand::btnNewItemClick);
         break;
       case Command::Modify:
-        world.frm->btnModifyItemClick();
+        world.frm->Command(MainCommand::btnModifyItemClick);
         break;
       case Command::Delete:
-        world.frm->btnDeleteItemClick();
+        world.frm->Command(MainCommand::btnDeleteItemClick);
         break;
     }
     world.loop.RunFor(1);  // the posted save
@@ -98,7 +98,7 @@ TEST_P(PrivateFileFaultTest, OldFileSurvivesTheListKeepsTheChangeAndTheNextSaveW
     view.SetText(EditorControl::edtCaption, "later");
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1);
   const RuleFileReadResult saved = ReadRuleFile(world.files, kPrivateFile, false);
   ASSERT_EQ(saved.Status, RuleFileStatus::Ok);
@@ -233,7 +233,7 @@ class RestartWithPendingRulesTest : public ::testing::Test {
       view.SetText(EditorControl::edtCaption, "typed");
       world.editor->btn1Click();
     };
-    world.frm->btnNewItemClick();
+    world.frm->Command(MainCommand::btnNewItemClick);
     world.loop.RunFor(1);  // the posted save fails
     ASSERT_EQ(world.Private().find("typed"), std::string::npos);
   }
@@ -247,7 +247,7 @@ class RestartWithPendingRulesTest : public ::testing::Test {
       privateAtRestart = world.Private();
       errorsAtRestart = Errors(world.dialogs).size();
     };
-    world.frm->btnProtectClick();
+    world.frm->Command(MainCommand::btnProtectClick);
   }
 
   AppWorld world;
@@ -282,7 +282,7 @@ TEST_F(RestartWithPendingRulesTest, AFileThatStillCannotBeWrittenKeepsTheChangeA
 
   // Once the file can be written, the change reaches it (here as the program ends).
   Clear(world.files, kPrivateFile);
-  world.frm->mniN3Click();
+  world.frm->Command(MainCommand::mniN3Click);
   ASSERT_TRUE(world.frm->Closed());
   EXPECT_NE(world.Private().find("typed||||0|0|12|12"), std::string::npos) << world.Private();
 

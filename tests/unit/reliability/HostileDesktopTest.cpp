@@ -162,7 +162,7 @@ TEST_P(HostileCaptionTest, IsClosedRecordedAndTheLogStaysReadable) {
     view.SetText(EditorControl::edtCaption, StorablePrefix(GetParam().Caption));
     world.editor->btn1Click();
   };
-  world.frm->btnNewItemClick();
+  world.frm->Command(MainCommand::btnNewItemClick);
   world.loop.RunFor(1);
   const RuleFileReadResult saved = ReadRuleFile(world.files, "PrivateData.txt", false);
   ASSERT_EQ(saved.Status, RuleFileStatus::Ok);

@@ -74,7 +74,7 @@ int RunProgram(Platform& platform, const SetDialogOwners& setDialogOwners) {
   TFrmQuellox app(platform, mainWindow, editorDialog);
   const WindowsEnd windowsEnd(mainWindow, editorDialog);
   try {
-    mainWindow.Create(app);
+    mainWindow.Create();
     editorDialog.Create(mainWindow.Hwnd(), app.Editor(), app.Errors());
   } catch (const std::exception& e) {
     platform.dialogs.Error(e.what());

@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/RuleList.h"
-#include "app/TFrmQuellox.h"
 #include "platform/win32/adapters/MessageFilter.h"
 #include "platform/win32/adapters/Utf16.h"
 #include "platform/win32/adapters/Win32Check.h"
@@ -83,7 +81,14 @@ constexpr AppMessage kAppMessages[] = {
 using mainid::Form;
 using enum ControlKind;
 
-const ControlRow<TFrmQuellox> kControls[] = {
+// One row a control, and the command its click sends.
+struct MainControlRow {
+  ControlSpec Spec;
+  std::optional<MainCommand> Command;
+};
+constexpr std::optional<MainCommand> kNoCommand;
+
+const MainControlRow kControls[] = {
 #define QUELLOX_CONTROL(name, parent, ...) {mainid::name, L"" #name, mainid::parent, __VA_ARGS__},
 #include "platform/win32/app/MainControls.def"
 #undef QUELLOX_CONTROL
@@ -95,22 +100,15 @@ Win32MainWindow::Win32MainWindow(Dialogs& dialogs) : dialogs_(dialogs) {}
 
 Win32MainWindow::~Win32MainWindow() { tray_.Remove(); }
 
-std::function<void()> Win32MainWindow::On(void (TFrmQuellox::*handler)(), const wchar_t* name) {
-  return [this, handler, where = ToUtf8(name)] {
-    if (app_) app_->Errors().Guard(where, [this, handler] { (app_->*handler)(); });
-  };
-}
-
 void Win32MainWindow::ShowError(const std::string& text) {
-  if (app_) {
-    app_->Errors().Escaped("TFrmQuellox", text);
+  if (events_) {
+    events_->ErrorEscaped(text);
   } else {
     dialogs_.Error(text);
   }
 }
 
-void Win32MainWindow::Create(TFrmQuellox& app) {
-  app_ = &app;
+void Win32MainWindow::Create() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   bigIcon_.Reset(static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
                                                  ::GetSystemMetrics(SM_CYICON), 0)));
@@ -136,7 +134,11 @@ void Win32MainWindow::Create(TFrmQuellox& app) {
   for (const auto& row : kControls) {
     VirtualListView* list =
         row.Spec.Kind == ControlKind::List ? &List(static_cast<MainList>(row.Spec.View.Value)) : nullptr;
-    controls_.Make(row.Spec, row.Handler ? On(row.Handler, row.Spec.Name) : nullptr, list);
+    std::function<void()> click;
+    if (row.Command) {
+      click = [this, command = *row.Command] { Tell([command](MainViewEvents& app) { app.Command(command); }); };
+    }
+    controls_.Make(row.Spec, std::move(click), list);
   }
   controls_.Finish();
   for (const MainList list : {MainList::lvData, MainList::lvBlockList, MainList::lvPrograms}) {

@@ -1,6 +1,7 @@
 // The real main window "TFrmQuellox": a borderless skin window with the controls of its
-// table (MainControls.def), tray icon and check timer. It shows what TFrmQuellox tells it and forwards every event
-// to TFrmQuellox's handlers; it decides nothing itself.
+// table (MainControls.def), tray icon and check timer. It shows what the app tells it
+// through MainView and reports every event and command through MainViewEvents; it
+// decides nothing itself.
 #pragma once
 
 #include <array>
@@ -23,8 +24,6 @@
 
 namespace quellox {
 
-class TFrmQuellox;
-
 // The client area, and where the block counter's grid sits on it.
 inline constexpr int kMainWidth = 652;
 inline constexpr int kMainHeight = 435;
@@ -38,10 +37,10 @@ class Win32MainWindow final : public Window, public MainView {
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
-  // Creates the hidden window and its controls, reporting to app from the first message
-  // on; throws with the reason when one of them cannot be made. The window must be
-  // destroyed before app goes away.
-  void Create(TFrmQuellox& app);
+  // Creates the hidden window and its controls, reporting to the events set before (the
+  // app's) from the first message on; throws with the reason when one of them cannot be
+  // made. The window must be destroyed before the events' owner goes away.
+  void Create();
   // The form base's drag switch: the form and its plain pictures, labels and panels move it.
   void SetMouseDownToMoveClient(bool on);
   // The window's keys before they are dispatched, as a dialog's: Tab and Shift+Tab walk
@@ -104,8 +103,6 @@ class Win32MainWindow final : public Window, public MainView {
   // Focus moved by the keyboard: the controls show it from now on.
   void MoveFocus(HWND to);
 
-  // A control's handler, run at the app's error boundary.
-  std::function<void()> On(void (TFrmQuellox::*handler)(), const wchar_t* name);
   // Reports one of the window's messages; nothing while no app listens.
   template <typename Report>
   void Tell(Report&& report) {
@@ -115,7 +112,6 @@ class Win32MainWindow final : public Window, public MainView {
   VirtualListView& List(MainList list) { return lists_[static_cast<size_t>(list)]; }
 
   Dialogs& dialogs_;
-  TFrmQuellox* app_ = nullptr;  // set before the window exists
   MainViewEvents* events_ = nullptr;
   UINT taskbarCreated_ = 0;
   int checkIntervalMs_ = 0;  // until the app sets one: the standard interval
