@@ -81,6 +81,7 @@ class PostgresConnection final : public SqlConnection {
   std::string RuleMatch() const override { return "md5(ruleinfo) = md5(?1) AND ruleinfo = ?1"; }
   std::string RuleConflict() const override { return "(md5(ruleinfo))"; }
   std::string BeginWrite() const override { return "BEGIN"; }
+  std::string LockedRead() const override { return " FOR UPDATE"; }
   void AllowLongStatements(bool allow) override {
     Run(allow ? "SET statement_timeout = 0" : "SET statement_timeout = 400", {}, nullptr);
   }

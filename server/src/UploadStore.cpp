@@ -279,9 +279,11 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
   }
   const std::string network = NetworkKey(sender);
   if (rows.empty()) {
-    // The totals that the tables' triggers keep: the cap costs one row, not a scan.
+    // The totals that the tables' triggers keep: the cap costs one row, not a scan. The
+    // row stays locked to the end, which also keeps the network's count below true.
     rows.clear();
-    if (db.Run("SELECT rules, bytes FROM store_totals", {}, &rows) != Status::Ok || rows.size() != 1) {
+    if (db.Run("SELECT rules, bytes FROM store_totals" + db.LockedRead(), {}, &rows) != Status::Ok ||
+        rows.size() != 1) {
       return abandon(Outcome::Busy);
     }
     if (ToNumber(rows[0][0]) >= limits_.MaxRules ||

@@ -49,6 +49,9 @@ class SqlConnection {
   // The conflict target of that index.
   virtual std::string RuleConflict() const = 0;
   virtual std::string BeginWrite() const = 0;
+  // What a read of the totals ends with so that instances sharing the store add new
+  // rules one after another: without it two could each take the last place.
+  virtual std::string LockedRead() const { return ""; }
   // Whether statements may take long: an operator's listing may, an upload may not.
   virtual void AllowLongStatements(bool allow) = 0;
 };

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <vector>
 
 #include "ServerFixture.h"
 
@@ -119,6 +121,65 @@ TEST_F(PostgresStoreTest, ParallelUploadsOfOneRuleThroughBothInstancesAddUp) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].Reports, 40);
   EXPECT_EQ(stored[0].Clients, 5);
+}
+
+TEST_F(PostgresStoreTest, TheRuleCapHoldsWhileTwoInstancesAddNewRulesAtOnce) {
+  std::string error;
+  const auto one = UploadStore::OpenPostgres(connInfo_, error);
+  ASSERT_TRUE(one) << error;
+  const auto two = UploadStore::OpenPostgres(connInfo_, error);
+  ASSERT_TRUE(two) << error;
+  const UploadLimits limits{.UploadsPerHour = 100000, .MaxRules = 20};
+  one->SetLimits(limits);
+  two->SetLimits(limits);
+  const auto rulesHeld = [this] {
+    const Connection db = Connect(connInfo_);
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> rules(PQexec(db.get(), "SELECT count(*) FROM rules"), PQclear);
+    return PQresultStatus(rules.get()) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(rules.get(), 0, 0)) : -1;
+  };
+  // Each round both fill the store from empty; the last places are where they meet.
+  for (int round = 0; round < 15; ++round) {
+    std::vector<std::future<void>> adders;
+    for (UploadStore* store : {one.get(), two.get()}) {
+      adders.push_back(std::async(std::launch::async, [store, round] {
+        for (int i = 0; i < 15; ++i) {
+          const std::string tag = std::to_string(reinterpret_cast<std::uintptr_t>(store) % 1000);
+          store->Add("r" + std::to_string(round) + "-" + tag + "-" + std::to_string(i), "10.0." + tag + ".1");
+        }
+      }));
+    }
+    for (auto& adder : adders) {
+      adder.get();
+    }
+    ASSERT_LE(rulesHeld(), 20) << "round " << round;
+    const Connection db = Connect(connInfo_);
+    ASSERT_TRUE(Exec(db.get(), "DELETE FROM rules"));
+  }
+}
+
+TEST_F(PostgresStoreTest, SixteenClientsUploadingAtOnceAreAllStored) {
+  ServerOptions options = Options(first_);
+  options.UploadsPerHour = 1000;
+  RunningServer server(options);
+  std::vector<std::future<std::vector<int>>> clients;
+  for (int client = 0; client < 16; ++client) {
+    clients.push_back(std::async(std::launch::async, [&server, client] {
+      std::vector<int> statuses;
+      for (int i = 0; i < 10; ++i) {
+        statuses.push_back(Upload(server, "rule" + std::to_string(client) + "-" + std::to_string(i),
+                                  "10." + std::to_string(client) + ".0.1"));
+      }
+      return statuses;
+    }));
+  }
+  int stored = 0;
+  for (auto& client : clients) {
+    for (const int status : client.get()) {
+      EXPECT_EQ(status, 200);
+      stored += status == 200 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(ListOf(server.Uploads()).size()), stored);
 }
 
 TEST_F(PostgresStoreTest, ALockedStoreAnswersUploads503WhileChecksGoOn) {
