@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "RequestHead.h"
 
@@ -89,13 +90,14 @@ const char* ReasonOf(int status) {
 }
 
 // A short answer that closes the connection, sent without waiting for the client.
-void SendRefusal(int fd, int status, const std::string& why) {
+std::size_t SendRefusal(int fd, int status, const std::string& why) {
   const std::string body = why + "\n";
   const std::string reply =
       "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) +
       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
       "\r\nConnection: close\r\n\r\n" + body;
   (void)send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return body.size();
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ UpdateServer::~UpdateServer() {
 bool UpdateServer::process_and_close_socket(socket_t sock) {
   const std::lock_guard lock(mutex_);
   if (stopping_ || connections_.size() >= limits_.MaxConnections) {
-    SendRefusal(sock, 503, "busy, try again later");
+    LogRefusal(sock, "", 503, SendRefusal(sock, 503, "busy, try again later"));
     shutdown(sock, SHUT_RDWR);
     close(sock);
     return false;
@@ -220,7 +222,7 @@ void UpdateServer::Poll() {
       const bool waitingForHead = connection->Served == 0 || !connection->Buffer.empty();
       if (now - connection->Since >= (waitingForHead ? limits_.HeadDeadline : limits_.KeepAliveIdle)) {
         if (!connection->Buffer.empty()) {
-          SendRefusal(fd, 408, "the request head did not come in time");
+          LogRefusal(fd, connection->Buffer, 408, SendRefusal(fd, 408, "the request head did not come in time"));
         }
         late.push_back(fd);
       }
@@ -252,7 +254,7 @@ void UpdateServer::Work() {
 }
 
 void UpdateServer::Refuse(Connection& connection, int status, const std::string& why) {
-  SendRefusal(connection.Fd, status, why);
+  LogRefusal(connection.Fd, connection.Buffer, status, SendRefusal(connection.Fd, status, why));
   const std::lock_guard lock(mutex_);
   Close(connection.Fd);
 }
@@ -267,11 +269,11 @@ void UpdateServer::Serve(Connection& connection) {
       return;
     }
     CheckedHead checked = CheckHead(std::string_view(connection.Buffer).substr(0, length));
-    connection.Buffer.erase(0, length);
     if (checked.Refusal != 0) {
       Refuse(connection, checked.Refusal, checked.Why);
       return;
     }
+    connection.Buffer.erase(0, length);
     ++connection.Served;
     bool stopping = false;
     {
@@ -336,6 +338,36 @@ bool UpdateServer::FinishConnections(std::chrono::milliseconds deadline) {
     worker.join();
   }
   return inTime;
+}
+
+void UpdateServer::SetAccessLog(AccessLog* log) {
+  accessLog_ = log;
+  set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    AccessLog* const log = accessLog_;
+    if (log == nullptr) {
+      return;
+    }
+    const bool bodySent = request.method != "HEAD" && response.status != 304;
+    log->Write({request.remote_addr, std::time(nullptr), request.method + " " + request.target + " " + request.version,
+                response.status, bodySent ? response.body.size() : 0, request.get_header_value("Referer"),
+                request.get_header_value("User-Agent")});
+  });
+}
+
+void UpdateServer::LogRefusal(int fd, const std::string& received, int status, std::size_t bodyBytes) {
+  AccessLog* const log = accessLog_;
+  if (log == nullptr) {
+    return;
+  }
+  AccessEntry entry;
+  int port = 0;
+  AddressOf(fd, true, entry.Peer, port);
+  entry.When = std::time(nullptr);
+  // The request line as far as it came, and no longer than a request line may be.
+  entry.RequestLine = received.substr(0, std::min(received.find_first_of("\r\n"), kMaxRequestLineBytes));
+  entry.Status = status;
+  entry.BodyBytes = bodyBytes;
+  log->Write(entry);
 }
 
 bool UpdateServer::WidenAcceptQueue() {

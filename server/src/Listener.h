@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "AccessLog.h"
 
 namespace quellox::server {
 
@@ -59,6 +62,10 @@ class UpdateServer final : public httplib::Server {
   // finished in time.
   bool FinishConnections(std::chrono::milliseconds deadline = kShutdownDeadline);
 
+  // Every answer and refusal from now on goes to log as well (nullptr: none); log must
+  // outlive the server.
+  void SetAccessLog(AccessLog* log);
+
   // Connections held now, for tests and the metrics.
   std::size_t ConnectionCount();
 
@@ -79,10 +86,13 @@ class UpdateServer final : public httplib::Server {
   bool Take(Connection& connection);
   void Serve(Connection& connection);
   void Refuse(Connection& connection, int status, const std::string& why);
+  // Logs a refusal made before the library saw the request.
+  void LogRefusal(int fd, const std::string& received, int status, std::size_t bodyBytes);
   void Close(int fd);  // under mutex_
   void Arm(int fd);
 
   const ConnectionLimits limits_;
+  std::atomic<AccessLog*> accessLog_{nullptr};
   int epoll_ = -1;
   int wake_ = -1;  // wakes the poller to end
   std::mutex mutex_;

@@ -26,6 +26,7 @@ std::string ServerUsage() {
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
          "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
          "                      [--max-rule-bytes N] [--max-rules-per-network N] [--no-front]\n"
+         "                      [--access-log FILE|-]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
@@ -115,6 +116,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         error = "--public-url cannot hold \";\", \"=\" or a line break";
         return std::nullopt;
       }
+    } else if (name == "--access-log") {
+      options.AccessLog = value;
     } else if (name == "--postgres") {
       options.Postgres = value;
     } else if (name == "--trusted-proxy") {

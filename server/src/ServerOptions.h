@@ -40,6 +40,9 @@ struct ServerOptions {
   // Remove the uploaded rules last reported more than PruneUploadsDays ago, then exit.
   bool PruneUploads = false;
   int PruneUploadsDays = 90;
+  // Where a line per answer goes, in nginx's combined format ("-": standard output);
+  // empty: nowhere.
+  std::string AccessLog;
   // Serve a non-loopback address with no reverse proxy in front.
   bool NoFront = false;
   // Print the stored uploads and exit instead of serving.

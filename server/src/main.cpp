@@ -129,8 +129,14 @@ int Serve(const ServerOptions& options) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  std::unique_ptr<AccessLog> accessLog;
+  if (!options.AccessLog.empty() && !(accessLog = AccessLog::Open(options.AccessLog, error))) {
+    std::fprintf(stderr, "quellox-server: %s\n", error.c_str());
+    return 1;
+  }
   ServerOptions served = options;
   UpdateServer server;
+  server.SetAccessLog(accessLog.get());
   RegisterUpdateService(server, served, *uploads);
   const int port = served.Port == 0 ? server.bind_to_any_port(served.Address)
                                     : (server.bind_to_port(served.Address, served.Port) ? served.Port : -1);

@@ -58,6 +58,10 @@ class RunningServer {
                          .MaxRuleBytes = options_.MaxRuleBytes,
                          .MaxRulesPerNetwork = options_.MaxRulesPerNetwork});
     RegisterUpdateService(server_, options_, *uploads_);
+    if (!options_.AccessLog.empty()) {
+      accessLog_ = AccessLog::Open(options_.AccessLog, error);
+      server_.SetAccessLog(accessLog_.get());
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.WidenAcceptQueue();
     options_.Port = port_;
@@ -88,6 +92,7 @@ class RunningServer {
  private:
   ServerOptions options_;
   std::unique_ptr<UploadStore> uploads_;
+  std::unique_ptr<AccessLog> accessLog_;
   UpdateServer server_;
   int port_ = 0;
   std::thread listener_;
