@@ -1,5 +1,7 @@
 #include "app/RuleList.h"
 
+#include <array>
+
 #include "rules/RuleFields.h"
 #include "rules/RuleKey.h"
 
@@ -64,14 +66,29 @@ std::vector<const RuleField*> ShownFields() {
 
 }  // namespace
 
-// Together 392 pixels: the list's width inside its border, beside its vertical scroll bar
-// (a database has more rules than the list has room for), so no column lies out of sight.
+namespace {
+
+constexpr RuleListColumn kNumberColumn{"序号", 36};
+constexpr std::array<RuleListColumn, 3> kMarkColumns{{{"公共", 36}, {"状态", 46}, {"拦截次数", 58}}};
+
+// The list's width inside its border, beside its vertical scroll bar (a database has more
+// rules than the list has room for): together the columns fill it, so none lies out of sight.
+constexpr int kRuleListClientWidth = 392;
+static_assert(
+    [] {
+      int width = kNumberColumn.Width;
+      for (const RuleField& field : kRuleFields) width += field.ColumnWidth;
+      for (const RuleListColumn& column : kMarkColumns) width += column.Width;
+      return width == kRuleListClientWidth;
+    }(),
+    "the rule list's columns fill its width");
+
+}  // namespace
+
 std::vector<RuleListColumn> RuleListColumns() {
-  std::vector<RuleListColumn> columns{{"序号", 36}};
+  std::vector<RuleListColumn> columns{kNumberColumn};
   for (const RuleField* field : ShownFields()) columns.push_back({field->ColumnTitle, field->ColumnWidth});
-  columns.push_back({"公共", 36});
-  columns.push_back({"状态", 46});
-  columns.push_back({"拦截次数", 58});
+  columns.insert(columns.end(), kMarkColumns.begin(), kMarkColumns.end());
   return columns;
 }
 

@@ -22,8 +22,6 @@ constexpr const char* kSelectSound = "MusSelectTarget";
 
 constexpr const char* kMsgEmptyCaption = "标题内容不能为空!";
 constexpr const char* kMsgStartMenu = "大哥,添加开始菜单会导致不断弹出关机窗口的,别乱来!";
-constexpr const char* kMsgCaptionNotStorable = "标题内容不能包含 \"|\" 或换行符!";
-constexpr const char* kMsgProcNameNotStorable = "进程名字不能包含 \"|\" 或换行符!";
 
 std::string OffsetError(const std::string& text) { return "偏移量必须是整数: \"" + text + "\""; }
 
@@ -302,8 +300,7 @@ std::optional<TRuleInfo> TFrmNewItem::ReadRule() {
     if (field.Kind != RuleFieldKind::Text) continue;
     rule.*field.Text = view_.Text(field.Control);
     if (!IsStorableRuleText(rule.*field.Text)) {
-      platform_.dialogs.Message(DialogOwner::Editor,
-                                field.Text == &TRuleInfo::Caption ? kMsgCaptionNotStorable : kMsgProcNameNotStorable);
+      platform_.dialogs.Message(DialogOwner::Editor, std::string(field.NotStorable));
       return std::nullopt;
     }
   }

@@ -27,6 +27,9 @@ enum class EditorControl {
   // What the rule matches on the desktop now: the count, and a few of the windows.
   lblMatchCount,
   lstMatches,
+#ifdef QUELLOX_RULE_FIELD_TRIAL
+  edtNote,  // the trial field's box
+#endif
 };
 
 inline constexpr const char* kEditorCaption = "添加/修改内容";

@@ -3,9 +3,11 @@
 // the editor's control for it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,25 +30,112 @@ struct RuleField {
   std::string TRuleInfo::*Text = nullptr;
   bool TRuleInfo::*Flag = nullptr;
   std::int32_t TRuleInfo::*Number = nullptr;
+  // A text field: what the editor says when it holds what a rule line cannot.
+  std::string_view NotStorable = {};
+  // A field added after the first version: a line written before it has no part for it and
+  // reads as this text, and a line leaves the part out while it holds this text, so files
+  // and rule keys (which hash the line) stay as they were. Such fields come last in a line.
+  std::optional<std::string_view> Default = std::nullopt;
 };
 
 // In the editor's order on screen, which is also the order of the upload text.
-inline constexpr std::array<RuleField, 8> kRuleFields{{
-    {"Caption", RuleFieldKind::Text, 0, EditorControl::edtCaption, "窗口标题:", "窗口标题", 84, &TRuleInfo::Caption},
-    {"ClassName", RuleFieldKind::Text, 1, EditorControl::edtClass, "类名:", "类名", 72, &TRuleInfo::ClassName},
-    {"SizeText", RuleFieldKind::Text, 2, EditorControl::edtSize, "宽高:", "窗口大小", 60, &TRuleInfo::SizeText},
-    {"ForceTerminate", RuleFieldKind::Flag, 4, EditorControl::chkForceTerminate, "是否强制关闭进程:", "", 0, nullptr,
-     &TRuleInfo::ForceTerminate},
-    {"ProcName", RuleFieldKind::Text, 3, EditorControl::edtProcName, "进程名:", "", 0, &TRuleInfo::ProcName},
-    {"MouseClk", RuleFieldKind::Flag, 5, EditorControl::chkMouseClk, "是否模拟鼠标点击关闭按钮:", "", 0, nullptr,
-     &TRuleInfo::MouseClk},
-    {"OffsetX", RuleFieldKind::Number, 6, EditorControl::edtOffsetX, "鼠标X:", "", 0, nullptr, nullptr,
-     &TRuleInfo::OffsetX},
-    {"OffsetY", RuleFieldKind::Number, 7, EditorControl::edtOffsetY, "Y:", "", 0, nullptr, nullptr,
-     &TRuleInfo::OffsetY},
-}};
+inline constexpr auto kRuleFields = std::to_array<RuleField>({
+    {.Name = "Caption",
+     .Kind = RuleFieldKind::Text,
+     .FilePosition = 0,
+     .Control = EditorControl::edtCaption,
+     .UploadKey = "窗口标题:",
+     .ColumnTitle = "窗口标题",
+     .ColumnWidth = 84,
+     .Text = &TRuleInfo::Caption,
+     .NotStorable = "标题内容不能包含 \"|\" 或换行符!"},
+    {.Name = "ClassName",
+     .Kind = RuleFieldKind::Text,
+     .FilePosition = 1,
+     .Control = EditorControl::edtClass,
+     .UploadKey = "类名:",
+     .ColumnTitle = "类名",
+     .ColumnWidth = 72,
+     .Text = &TRuleInfo::ClassName,
+     .NotStorable = "类名不能包含 \"|\" 或换行符!"},
+    {.Name = "SizeText",
+     .Kind = RuleFieldKind::Text,
+     .FilePosition = 2,
+     .Control = EditorControl::edtSize,
+     .UploadKey = "宽高:",
+     .ColumnTitle = "窗口大小",
+     .ColumnWidth = 60,
+     .Text = &TRuleInfo::SizeText,
+     .NotStorable = "窗口大小不能包含 \"|\" 或换行符!"},
+    {.Name = "ForceTerminate",
+     .Kind = RuleFieldKind::Flag,
+     .FilePosition = 4,
+     .Control = EditorControl::chkForceTerminate,
+     .UploadKey = "是否强制关闭进程:",
+     .Flag = &TRuleInfo::ForceTerminate},
+    {.Name = "ProcName",
+     .Kind = RuleFieldKind::Text,
+     .FilePosition = 3,
+     .Control = EditorControl::edtProcName,
+     .UploadKey = "进程名:",
+     .Text = &TRuleInfo::ProcName,
+     .NotStorable = "进程名字不能包含 \"|\" 或换行符!"},
+    {.Name = "MouseClk",
+     .Kind = RuleFieldKind::Flag,
+     .FilePosition = 5,
+     .Control = EditorControl::chkMouseClk,
+     .UploadKey = "是否模拟鼠标点击关闭按钮:",
+     .Flag = &TRuleInfo::MouseClk},
+    {.Name = "OffsetX",
+     .Kind = RuleFieldKind::Number,
+     .FilePosition = 6,
+     .Control = EditorControl::edtOffsetX,
+     .UploadKey = "鼠标X:",
+     .Number = &TRuleInfo::OffsetX},
+    {.Name = "OffsetY",
+     .Kind = RuleFieldKind::Number,
+     .FilePosition = 7,
+     .Control = EditorControl::edtOffsetY,
+     .UploadKey = "Y:",
+     .Number = &TRuleInfo::OffsetY},
+#ifdef QUELLOX_RULE_FIELD_TRIAL
+    {.Name = "Note",
+     .Kind = RuleFieldKind::Text,
+     .FilePosition = 8,
+     .Control = EditorControl::edtNote,
+     .UploadKey = "备注:",
+     .Text = &TRuleInfo::Note,
+     .NotStorable = "备注不能包含 \"|\" 或换行符!",
+     .Default = ""},
+#endif
+});
 
 inline constexpr std::size_t kRuleFieldCount = kRuleFields.size();
+
+// The field at each place of a rule line.
+inline constexpr auto kRuleFieldAtPosition = [] {
+  std::array<std::size_t, kRuleFieldCount> at{};
+  for (std::size_t i = 0; i < kRuleFieldCount; ++i) at[kRuleFields[i].FilePosition] = i;
+  return at;
+}();
+
+// The parts every line has: those of the fields without a default.
+inline constexpr std::size_t kRequiredRuleParts = static_cast<std::size_t>(std::count_if(
+    kRuleFields.begin(), kRuleFields.end(), [](const RuleField& field) { return !field.Default.has_value(); }));
+
+static_assert(
+    [] {
+      std::array<bool, kRuleFieldCount> taken{};
+      for (const RuleField& field : kRuleFields) {
+        if (field.FilePosition >= kRuleFieldCount || taken[field.FilePosition]) return false;
+        taken[field.FilePosition] = true;
+        // An older line stops before the fields it did not know.
+        if (field.Default.has_value() != (field.FilePosition >= kRequiredRuleParts)) return false;
+        if ((field.Kind == RuleFieldKind::Text) == field.NotStorable.empty()) return false;
+      }
+      return true;
+    }(),
+    "each field its own place in a line, the defaulted ones last, a message for each text field");
 
 // One text per field, in kRuleFields' order: a field as the editor shows it, or as a
 // rule line holds it.

@@ -19,15 +19,15 @@ constexpr std::string_view kUnstorable{"|\r\n\0", 4};
 
 std::optional<TRuleInfo> ParseRuleLine(std::string_view line, bool isPublic) {
   const std::vector<std::string> parts = SplitText(line, '|');
-  if (parts.size() < kRuleFieldCount) {
+  if (parts.size() < kRequiredRuleParts) {
     return std::nullopt;
   }
   TRuleInfo rule{.IsPublic = isPublic};
   for (const RuleField& field : kRuleFields) {
-    const std::string& part = parts[field.FilePosition];
+    const std::string_view part = field.FilePosition < parts.size() ? parts[field.FilePosition] : *field.Default;
     switch (field.Kind) {
       case RuleFieldKind::Text:
-        rule.*field.Text = part;
+        rule.*field.Text = std::string(part);
         break;
       case RuleFieldKind::Flag:
         rule.*field.Flag = part == FlagText(true);
@@ -98,8 +98,14 @@ std::string FormatRuleLine(const TRuleInfo& rule) {
     parts[field.FilePosition] =
         field.Kind == RuleFieldKind::Text ? StorablePrefix(rule.*field.Text) : FieldText(field, rule);
   }
+  // A later field left at its default is left out, so the line stays as an older version
+  // wrote it.
+  std::size_t count = kRuleFieldCount;
+  while (count > kRequiredRuleParts && parts[count - 1] == *kRuleFields[kRuleFieldAtPosition[count - 1]].Default) {
+    --count;
+  }
   std::string line;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) line += '|';
     line += parts[i];
   }

@@ -16,6 +16,11 @@ struct TRuleInfo {
   std::int32_t OffsetX = 0;  // click point: pixels left of the right edge
   std::int32_t OffsetY = 0;  // click point: pixels below the top edge
   bool IsPublic = false;     // read from PublicData.txt; not stored in a file
+#ifdef QUELLOX_RULE_FIELD_TRIAL
+  // A field as a later version would add one, in the test build that pins what older
+  // files and rule keys keep.
+  std::string Note;
+#endif
   friend bool operator==(const TRuleInfo&, const TRuleInfo&) = default;
 };
 

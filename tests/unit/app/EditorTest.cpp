@@ -101,6 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OkCase{"OffsetTooBig", "ad", "99999999999", false, nullptr}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Each text field names itself when it holds what a rule line cannot.
+struct NotStorableCase {
+  const char* Name;
+  EditorControl Field;
+  const char* Message;
+};
+
+class EditorNotStorableTest : public EditorTest, public ::testing::WithParamInterface<NotStorableCase> {};
+
+TEST_P(EditorNotStorableTest, TheBoxNamesTheField) {
+  editor().PrepareEditor(-1, nullptr);
+  view().SetText(EditorControl::edtCaption, "ad");
+  view().SetText(GetParam().Field, "a|b");
+  editor().btn1Click();
+  EXPECT_FALSE(editor().TakeAccepted().has_value());
+  ASSERT_EQ(world.dialogs.Shown.size(), 1u);
+  EXPECT_EQ(world.dialogs.Shown[0].Text, GetParam().Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EditorNotStorableTest,
+    ::testing::Values(NotStorableCase{"Class", EditorControl::edtClass, "类名不能包含 \"|\" 或换行符!"},
+                      NotStorableCase{"Size", EditorControl::edtSize, "窗口大小不能包含 \"|\" 或换行符!"},
+                      NotStorableCase{"Process", EditorControl::edtProcName, "进程名字不能包含 \"|\" 或换行符!"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(EditorTest, OkStoresAllEightValuesWhateverTheEnabledStates) {
   editor().PrepareEditor(-1, nullptr);
   view().SetText(EditorControl::edtCaption, "cap");
