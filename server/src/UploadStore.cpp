@@ -201,6 +201,11 @@ bool UploadStore::Reachable() {
   return db_->Run("SELECT rules FROM store_totals", {}, &rows) == Status::Ok && rows.size() == 1;
 }
 
+void UploadStore::SetAlert(std::function<void(const std::string&)> alert) {
+  const std::lock_guard lock(mutex_);
+  alert_ = std::move(alert);
+}
+
 void UploadStore::SetLimits(UploadLimits limits) {
   const std::lock_guard lock(mutex_);
   limits_ = limits;
@@ -278,6 +283,7 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
     return abandon(Outcome::Busy);
   }
   const std::string network = NetworkKey(sender);
+  std::string alert;
   if (rows.empty()) {
     // The totals that the tables' triggers keep: the cap costs one row, not a scan. The
     // row stays locked to the end, which also keeps the network's count below true.
@@ -290,6 +296,18 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
         ToNumber(rows[0][1]) + static_cast<std::int64_t>(rule.size()) > limits_.MaxRuleBytes) {
       // The upload still counts: a refusal must not hand its quota back.
       return db.Run("COMMIT", {}) == Status::Ok ? Outcome::Full : abandon(Outcome::Busy);
+    }
+    const std::int64_t heldRules = ToNumber(rows[0][0]);
+    const std::int64_t heldBytes = ToNumber(rows[0][1]);
+    const std::int64_t newBytes = heldBytes + static_cast<std::int64_t>(rule.size());
+    const auto reachesNinetyPercent = [](std::int64_t before, std::int64_t after, std::int64_t cap) {
+      return before * 10 < cap * 9 && after * 10 >= cap * 9;
+    };
+    if (reachesNinetyPercent(heldRules, heldRules + 1, limits_.MaxRules) ||
+        reachesNinetyPercent(heldBytes, newBytes, limits_.MaxRuleBytes)) {
+      alert = "the upload store holds 90 % of a cap: " + std::to_string(heldRules + 1) + " of " +
+              std::to_string(limits_.MaxRules) + " rules, " + std::to_string(newBytes) + " of " +
+              std::to_string(limits_.MaxRuleBytes) + " bytes; new rules are refused at the cap";
     }
     rows.clear();
     if (db.Run("SELECT count(*) FROM rules WHERE network = ?1", {network}, &rows) != Status::Ok || rows.size() != 1) {
@@ -323,6 +341,13 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
           Status::Ok ||
       db.Run("COMMIT", {}) != Status::Ok) {
     return abandon(Outcome::Busy);
+  }
+  if (!alert.empty()) {
+    if (alert_) {
+      alert_(alert);
+    } else {
+      std::fprintf(stderr, "quellox-server: %s\n", alert.c_str());
+    }
   }
   return Outcome::Stored;
 }

@@ -108,6 +108,11 @@ class UploadStore {
 
   void SetLimits(UploadLimits limits);
 
+  // Said once when a new rule brings the store to 90 % of a cap (rules or bytes), so an
+  // operator can prune or raise it before new rules are refused; standard error unless
+  // set.
+  void SetAlert(std::function<void(const std::string&)> alert);
+
   // Removes the rules last reported longer than age ago (their clients go with them) and
   // the hourly counts that have ended; the number of rules removed, or nullopt when the
   // store cannot be written.
@@ -124,6 +129,7 @@ class UploadStore {
   WallClock clock_;
   std::timed_mutex mutex_;
   unsigned adds_ = 0;
+  std::function<void(const std::string&)> alert_;
 };
 
 // Sets up the tables on db; nullptr with error set when that fails.

@@ -245,6 +245,29 @@ INSTANTIATE_TEST_SUITE_P(Networks, NetworkShareTest,
                                                         {120, "2001:db8:1:1::/64", "r4", Outcome::Stored}}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(ClockedStoreTest, TheOperatorIsToldOnceWhenTheStoreReachesNinetyPercentOfACap) {
+  for (const bool byBytes : {false, true}) {
+    TempDir dir;
+    std::string error;
+    const auto store = UploadStore::OpenSqlite(dir.Path() + "/uploads.sqlite3", error);
+    ASSERT_TRUE(store) << error;
+    // Ten rules of ten bytes fill either cap.
+    store->SetLimits(byBytes ? UploadLimits{.UploadsPerHour = 1000, .MaxRules = 1000, .MaxRuleBytes = 100}
+                             : UploadLimits{.UploadsPerHour = 1000, .MaxRules = 10});
+    std::vector<std::string> alerts;
+    store->SetAlert([&alerts](const std::string& alert) { alerts.push_back(alert); });
+    std::vector<std::size_t> alertsAfter;
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(store->Add("rule-" + std::to_string(10000 + i), "10.0.0." + std::to_string(i)), Outcome::Stored);
+      ASSERT_EQ(store->Add("rule-10000", "10.0.1." + std::to_string(i)), Outcome::Stored);  // reports: no alert
+      alertsAfter.push_back(alerts.size());
+    }
+    EXPECT_EQ(alertsAfter, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1})) << (byBytes ? "bytes" : "rules");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("90 %"), std::string::npos) << alerts[0];
+  }
+}
+
 TEST_F(ClockedStoreTest, RetentionRemovesOnlyRulesLastReportedBeforeTheAgeWithTheirClients) {
   const auto store = Open({.UploadsPerHour = 1000});
   ASSERT_EQ(store->Add("old", "a"), Outcome::Stored);
