@@ -148,11 +148,19 @@ class PostgresConnection final : public SqlConnection {
   bool readOnly_;
 };
 
+// A connection to connInfo, connected or not: Run connects again when it is not.
+std::unique_ptr<PostgresConnection> PostgresConnectionTo(const std::string& connInfo, bool readOnly) {
+  // Settings in connInfo come later and win over these defaults. Keepalives find a
+  // database server that went away behind a network or a firewall that drops idle
+  // connections, instead of an upload waiting on it.
+  const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                        "dbname",          nullptr};
+  const char* values[] = {"2", "1", "30", "10", "3", connInfo.c_str(), nullptr};
+  return std::make_unique<PostgresConnection>(PQconnectdbParams(keys, values, 1), readOnly);
+}
+
 std::unique_ptr<PostgresConnection> ConnectPostgres(const std::string& connInfo, bool readOnly, std::string& error) {
-  // Settings in connInfo come later and win over this default.
-  const char* keys[] = {"connect_timeout", "dbname", nullptr};
-  const char* values[] = {"2", connInfo.c_str(), nullptr};
-  auto connection = std::make_unique<PostgresConnection>(PQconnectdbParams(keys, values, 1), readOnly);
+  auto connection = PostgresConnectionTo(connInfo, readOnly);
   if (PQstatus(connection->Raw()) != CONNECTION_OK || !connection->Configure()) {
     error = connection->LastError();
     return nullptr;
@@ -166,6 +174,16 @@ std::unique_ptr<UploadStore> UploadStore::OpenPostgres(const std::string& connIn
                                                        WallClock clock) {
   auto connection = ConnectPostgres(connInfo, false, error);
   return connection ? OpenStore(std::move(connection), error, std::move(clock)) : nullptr;
+}
+
+std::unique_ptr<UploadStore> UploadStore::OpenPostgresForServing(const std::string& connInfo, WallClock clock) {
+  auto connection = PostgresConnectionTo(connInfo, false);
+  // Set up now when the database answers, as a store opened otherwise is.
+  const bool ready = PQstatus(connection->Raw()) == CONNECTION_OK && connection->Configure() &&
+                     connection->SetUp() == SqlConnection::Status::Ok;
+  auto store = std::make_unique<UploadStore>(std::move(connection), UploadLimits{}, std::move(clock));
+  store->ready_ = ready;
+  return store;
 }
 
 std::unique_ptr<UploadStore> UploadStore::OpenPostgresForListing(const std::string& connInfo, std::string& error) {

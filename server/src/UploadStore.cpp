@@ -174,6 +174,9 @@ std::unique_ptr<UploadStore> OpenStore(std::unique_ptr<SqlConnection> db, std::s
 
 std::optional<std::int64_t> UploadStore::PruneOlderThan(std::chrono::seconds age) {
   const std::lock_guard lock(mutex_);
+  if (!Ready()) {
+    return std::nullopt;
+  }
   const auto now = clock_();
   const std::string cutoff = UtcNowText(now - age);
   db_->AllowLongStatements(true);
@@ -191,9 +194,22 @@ std::optional<std::int64_t> UploadStore::PruneOlderThan(std::chrono::seconds age
   return done ? std::optional<std::int64_t>(ToNumber(rows[0][0])) : std::nullopt;
 }
 
+bool UploadStore::Ready() {
+  if (ready_) {
+    return true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextSetUp_) {
+    return false;
+  }
+  nextSetUp_ = now + kSetUpRetry;
+  ready_ = db_->SetUp() == Status::Ok;
+  return ready_;
+}
+
 bool UploadStore::Reachable() {
   const std::unique_lock lock(mutex_, kMaxWait);
-  if (!lock.owns_lock()) {
+  if (!lock.owns_lock() || !Ready()) {
     return false;
   }
   SqlConnection::Rows rows;
@@ -216,7 +232,7 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
     return Outcome::Invalid;
   }
   const std::unique_lock lock(mutex_, kMaxWait);
-  if (!lock.owns_lock()) {
+  if (!lock.owns_lock() || !Ready()) {
     return Outcome::Busy;
   }
   const auto now = clock_();
@@ -354,6 +370,12 @@ UploadStore::Outcome UploadStore::Add(std::string_view ruleInfo, std::string_vie
 
 std::optional<std::vector<RuleReport>> UploadStore::List(std::string* error) {
   const std::lock_guard lock(mutex_);
+  if (!Ready()) {
+    if (error != nullptr) {
+      *error = db_->LastError();
+    }
+    return std::nullopt;
+  }
   db_->AllowLongStatements(true);
   SqlConnection::Rows rows;
   const Status status = db_->Run(

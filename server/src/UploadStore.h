@@ -87,6 +87,11 @@ class UploadStore {
                                                  WallClock clock = std::chrono::system_clock::now);
   static std::unique_ptr<UploadStore> OpenPostgres(const std::string& connInfo, std::string& error,
                                                    WallClock clock = std::chrono::system_clock::now);
+  // For serving: a store that need not be reachable yet. Until the database server
+  // answers and the tables are set up (tried again at most every kSetUpRetry), uploads
+  // are answered Busy and the rest of the server goes on.
+  static std::unique_ptr<UploadStore> OpenPostgresForServing(const std::string& connInfo,
+                                                             WallClock clock = std::chrono::system_clock::now);
   // An existing store for List only, opened so that nothing is written: a listing works
   // on a read-only file and cannot get in the way of a server that starts meanwhile.
   static std::unique_ptr<UploadStore> OpenSqliteForListing(const std::string& path, std::string& error);
@@ -122,6 +127,7 @@ class UploadStore {
   bool Reachable();
 
   static constexpr std::chrono::milliseconds kMaxWait{400};
+  static constexpr std::chrono::seconds kSetUpRetry{2};
 
  private:
   std::unique_ptr<SqlConnection> db_;
@@ -129,6 +135,11 @@ class UploadStore {
   WallClock clock_;
   std::timed_mutex mutex_;
   unsigned adds_ = 0;
+  // Whether the tables are set up; a store opened before its database answered sets
+  // them up on first use. Under mutex_.
+  bool ready_ = true;
+  std::chrono::steady_clock::time_point nextSetUp_{};
+  bool Ready();
   std::function<void(const std::string&)> alert_;
 };
 

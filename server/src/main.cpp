@@ -111,7 +111,9 @@ int PruneUploads(const ServerOptions& options) {
 
 int Serve(const ServerOptions& options) {
   std::string error;
-  const auto uploads = OpenUploads(options, error);
+  // The database is served while PostgreSQL is away; uploads wait for it.
+  const auto uploads =
+      options.Postgres.empty() ? OpenUploads(options, error) : UploadStore::OpenPostgresForServing(options.Postgres);
   if (!uploads) {
     std::fprintf(stderr, "quellox-server: cannot open the upload store: %s\n", error.c_str());
     return 1;

@@ -97,6 +97,9 @@ TEST_F(PostgresStoreTest, AnUploadThroughOneInstanceIsListedByTheOtherAndCounted
 TEST_F(PostgresStoreTest, ParallelUploadsOfOneRuleThroughBothInstancesAddUp) {
   ServerOptions options = Options(first_);
   options.UploadsPerHour = 1000;
+  // Each try again after a 503 counts against the burst, which has tests of its own:
+  // on a loaded machine the tries of eight uploads at once went past it (429).
+  options.UploadBurst = 0;
   RunningServer one(options);
   options.DataDir = second_.Path();
   RunningServer two(options);
@@ -180,6 +183,30 @@ TEST_F(PostgresStoreTest, SixteenClientsUploadingAtOnceAreAllStored) {
     }
   }
   EXPECT_EQ(static_cast<int>(ListOf(server.Uploads()).size()), stored);
+}
+
+TEST_F(PostgresStoreTest, WhilePostgresIsAwayTheDatabaseIsServedAndUploadsWaitForIt) {
+  const std::string later = name_ + "_later";
+  ServerOptions options = Options(first_);
+  options.Postgres = std::string(std::getenv("QUELLOX_TEST_POSTGRES")) + " dbname=" + later;
+  WriteFile(first_.Path() + "/PublicData.txt", "160801\r\n");
+  RunningServer server(options);
+  auto client = server.Client();
+  const auto check = client.Get("/checknew.php?act=chklib&builddate=1");
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->status, 200);
+  EXPECT_EQ(Upload(server, "rule", "10.0.0.1"), 503);
+  EXPECT_EQ(RawGet(server.Port(), "/healthz").Status, 503);
+  ASSERT_TRUE(Exec(admin_.get(), "CREATE DATABASE " + later)) << PQerrorMessage(admin_.get());
+  int status = 0;
+  // The store tries again every 2 s; 6 s at most here.
+  for (int attempt = 0; attempt < 30 && status != 200; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status = Upload(server, "rule", "10.0.0." + std::to_string(attempt % 200 + 2));
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(ListOf(server.Uploads()).size(), 1u);
+  Exec(admin_.get(), "DROP DATABASE IF EXISTS " + later + " WITH (FORCE)");
 }
 
 TEST_F(PostgresStoreTest, ALockedStoreAnswersUploads503WhileChecksGoOn) {

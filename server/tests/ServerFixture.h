@@ -49,7 +49,7 @@ class RunningServer {
       : options_(std::move(options)), server_(limits) {
     std::string error;
     uploads_ = options_.Postgres.empty() ? UploadStore::OpenSqlite(options_.DataDir + "/uploads.sqlite3", error)
-                                         : UploadStore::OpenPostgres(options_.Postgres, error);
+                                         : UploadStore::OpenPostgresForServing(options_.Postgres);
     if (!uploads_) {
       throw std::runtime_error("cannot open the upload store: " + error);
     }
