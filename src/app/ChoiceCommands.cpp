@@ -102,7 +102,7 @@ void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& chan
   choices_ = std::move(next);
   ShowPrograms();
   // The choice holds for this run; the user must know it will not outlive it.
-  if (settings_ && !SaveProgramChoices(*settings_, *choices_))
+  if (settingsStore_ && !SaveProgramChoices(*settingsStore_, *choices_))
     errors_.Escaped("SaveProgramChoices", kMsgChoiceNotSaved);
 }
 

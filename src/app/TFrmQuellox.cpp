@@ -1,5 +1,6 @@
 #include "app/TFrmQuellox.h"
 
+#include <algorithm>
 #include <set>
 
 #include "app/BlockingEngine.h"
@@ -29,10 +30,15 @@ namespace quellox {
 namespace {
 
 constexpr const char* kAutoStartValue = "QUELLOX";
-// DWORD values a user does not meet by accident: "WindowEvents" 0 leaves blocking to the
-// timer alone; "CheckIntervalMs", for tests, can only make the timer slower.
-constexpr const char* kWindowEventsValue = "WindowEvents";
-constexpr const char* kCheckIntervalValue = "CheckIntervalMs";
+// The buttons that show a switch: its "on" picture while it is on, else its "off" one.
+struct SwitchButtons {
+  MainControl On;
+  MainControl Off;
+};
+constexpr SwitchButtons kSwitchButtons[] = {
+    {MainControl::btnStartOn, MainControl::btnStartOff},          // Switch::AutoStart
+    {MainControl::btnAutoBlockOn, MainControl::btnAutoBlockOff},  // Switch::Blocking
+};
 
 // Held by the copy that works on the data folder, gone with it.
 constexpr const char* kDataFolderLockFile = "Quellox.lock";
@@ -192,8 +198,9 @@ void TFrmQuellox::CreateSteps() {
     recordFailureSaid_ = true;
   }
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
-  settings_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
-  choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settings_));
+  settingsStore_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
+  settings_ = LoadSettings(*settingsStore_);
+  choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settingsStore_));
   ShowPrograms();
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, AboutVersionText());
@@ -204,9 +211,7 @@ void TFrmQuellox::CreateSteps() {
   }
 
   QuoteAutoStart(platform_.registry, kAutoStartValue);
-  const bool autoStart = IsAutoStartOn(platform_.registry, kAutoStartValue, platform_.shell.ExecutablePath());
-  view_.SetControlVisible(MainControl::btnStartOn, autoStart);
-  view_.SetControlVisible(MainControl::btnStartOff, !autoStart);
+  ShowSwitch(Switch::AutoStart, IsAutoStartOn(platform_.registry, kAutoStartValue, platform_.shell.ExecutablePath()));
   if (!platform_.files.Exists(kPublicDataFile)) {
     // Started from inside a zip viewer or with the file left behind: where to put it.
     platform_.dialogs.Message(DialogOwner::Main, std::string(kMsgPublicMissing) + "\r\n" + kMsgLookedIn + programDir);
@@ -239,18 +244,18 @@ void TFrmQuellox::CreateSteps() {
     recordFailureSaid_ = true;
   }
 
-  if (settings_->ReadBool("FirstTimeRun", true)) {
+  if (settings_.FirstTimeRun) {
     btnStartOffClick();
-    settings_->WriteBool("FirstTimeRun", false);
+    ChangeSettings([](Settings& settings) { settings.FirstTimeRun = false; });
     platform_.dialogs.Message(DialogOwner::Main, std::string(kMsgFirstRun) + "\r\n\r\n" + kMsgFindTrayIcon);
     if (Ending()) return;
     showOnStart_ = true;
   }
-  if (settings_->ReadInteger(kDiagnosticLogValue, 0) != 0) SetDiagnosticFile(&platform_.files, kDiagnosticLogFile);
-  const int interval = settings_->ReadInteger(kCheckIntervalValue, kCheckIntervalMs);
-  view_.SetCheckInterval(interval > kCheckIntervalMs ? interval : kCheckIntervalMs);
+  if (settings_.DiagnosticLog) SetDiagnosticFile(&platform_.files, kDiagnosticLogFile);
+  view_.SetCheckInterval(std::max(settings_.CheckIntervalMs, kCheckIntervalMs));
+  ShowSwitch(Switch::Blocking, true);
   SetBlocking(true);
-  if (settings_->ReadInteger(kWindowEventsValue, 1) != 0) view_.WatchWindowEvents(true);
+  if (settings_.WindowEvents) view_.WatchWindowEvents(true);
   TellStartNotices();
 }
 
@@ -302,7 +307,7 @@ void TFrmQuellox::FormClose() {
   tray_.GiveUp();
   engine_->Stop();
   store_.Close();
-  settings_.reset();
+  settingsStore_.reset();
   folderLock_.reset();
 }
 
@@ -423,11 +428,15 @@ void TFrmQuellox::mniN3Click() { RequestExit(); }
 void TFrmQuellox::ShowMainWindow() { view_.ShowMain(); }
 
 void TFrmQuellox::ShowTrayBalloonOnce() {
-  if (!settings_) return;
-  if (!settings_->ReadBool("bBallowShown", false)) {
-    view_.ShowTrayBalloon("提示", "Quellox已最小化到这里", 10);
-  }
-  settings_->WriteBool("bBallowShown", true);
+  if (!settingsStore_ || settings_.BalloonShown) return;
+  view_.ShowTrayBalloon("提示", "Quellox已最小化到这里", 10);
+  ChangeSettings([](Settings& settings) { settings.BalloonShown = true; });
+}
+
+void TFrmQuellox::ChangeSettings(const std::function<void(Settings&)>& change) {
+  const Settings before = settings_;
+  change(settings_);
+  if (settingsStore_) SaveSettings(*settingsStore_, settings_, before);
 }
 
 void TFrmQuellox::tmrCheckTimer() { RunCheckCycle(false); }
@@ -556,27 +565,30 @@ void TFrmQuellox::bsSkinLinkLabel2Click() {
 }
 void TFrmQuellox::lblLinkClick() { platform_.shell.OpenUrl(OnlineSettings::Load(platform_.registry).AuthorPage); }
 
+void TFrmQuellox::ShowSwitch(Switch which, bool on) {
+  switches_[static_cast<std::size_t>(which)] = on;
+  const SwitchButtons& buttons = kSwitchButtons[static_cast<std::size_t>(which)];
+  view_.SetControlVisible(buttons.On, on);
+  view_.SetControlVisible(buttons.Off, !on);
+}
+
 void TFrmQuellox::btnStartOffClick() {
-  view_.SetControlVisible(MainControl::btnStartOn, true);
-  view_.SetControlVisible(MainControl::btnStartOff, false);
+  ShowSwitch(Switch::AutoStart, true);
   SetAutoStart(platform_.registry, kAutoStartValue, true, platform_.shell.ExecutablePath());
 }
 
 void TFrmQuellox::btnStartOnClick() {
-  view_.SetControlVisible(MainControl::btnStartOn, false);
-  view_.SetControlVisible(MainControl::btnStartOff, true);
+  ShowSwitch(Switch::AutoStart, false);
   SetAutoStart(platform_.registry, kAutoStartValue, false, platform_.shell.ExecutablePath());
 }
 
 void TFrmQuellox::btnAutoBlockOffClick() {
-  view_.SetControlVisible(MainControl::btnAutoBlockOff, false);
-  view_.SetControlVisible(MainControl::btnAutoBlockOn, true);
+  ShowSwitch(Switch::Blocking, true);
   SetBlocking(true);
 }
 
 void TFrmQuellox::btnAutoBlockOnClick() {
-  view_.SetControlVisible(MainControl::btnAutoBlockOff, true);
-  view_.SetControlVisible(MainControl::btnAutoBlockOn, false);
+  ShowSwitch(Switch::Blocking, false);
   SetBlocking(false);
 }
 

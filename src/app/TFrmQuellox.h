@@ -6,6 +6,7 @@
 // programs page in ProgramsPage.cpp.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "app/CommandGate.h"
 #include "app/RuleStore.h"
+#include "app/Settings.h"
 #include "app/TrayPresence.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
@@ -123,6 +125,13 @@ class TFrmQuellox final : public MainViewEvents {
   // A refused write is told to the user.
   void ChangeChoices(const std::function<void(ProgramChoices&)>& change);
 
+  // The right column's switches, shown as their "on" or their "off" button.
+  enum class Switch { AutoStart, Blocking };
+  bool SwitchOn(Switch which) const { return switches_[static_cast<std::size_t>(which)]; }
+  // The program's own settings, as loaded at creation and changed since; a change is
+  // written at once.
+  const Settings& CurrentSettings() const { return settings_; }
+
   // State, for the views and the tests.
   RuleStore& Store() { return store_; }
   const RuleList& Rules() const { return store_.Rules(); }
@@ -143,6 +152,8 @@ class TFrmQuellox final : public MainViewEvents {
   // Whether 自动拦截 is on and the program runs: the check timer runs exactly then.
   bool BlockingOn() const;
   void SetBlocking(bool on);
+  void ShowSwitch(Switch which, bool on);
+  void ChangeSettings(const std::function<void(Settings&)>& change);
   void RunCheckCycle(bool byEvent);
   // Whether a command waits for the gate: one that opens a box, a menu or the editor, or
   // changes rules or choices, is queued while something else runs; while it runs, an exit
@@ -268,7 +279,10 @@ class TFrmQuellox final : public MainViewEvents {
   RuleStore store_;
   TrayPresence tray_{view_};
   std::unique_ptr<FileLock> folderLock_;
-  std::unique_ptr<TRegSoftInfo> settings_;
+  std::unique_ptr<TRegSoftInfo> settingsStore_;
+  Settings settings_ = DefaultSettings();
+  // Whether each switch is on, as the user sees it.
+  std::array<bool, 2> switches_{};
   std::shared_ptr<const ProgramChoices> choices_;
   std::unique_ptr<BlockingEngine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
