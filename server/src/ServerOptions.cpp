@@ -23,7 +23,7 @@ bool IsReplyValue(const std::string& text) { return text.find_first_of(";=\r\n")
 std::string ServerUsage() {
   return "usage: quellox-server [--address A] [--port N] [--data-dir DIR] [--public-url URL]\n"
          "                      [--latest-builddate YYMMDD] [--latest-version TEXT] [--whatsnew TEXT]\n"
-         "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR]\n"
+         "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR[/BITS],...]\n"
          "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
          "                      [--max-rule-bytes N] [--max-rules-per-network N] [--no-front]\n"
          "                      [--access-log FILE|-]\n"
@@ -121,12 +121,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     } else if (name == "--postgres") {
       options.Postgres = value;
     } else if (name == "--trusted-proxy") {
-      // Compared as an address, so a host name would never match.
-      if (!ClientKey(value)) {
-        error = "--trusted-proxy must be an IP address: " + value;
+      // Compared as addresses, so a host name would never match. Given again, the
+      // ranges add up.
+      if (!AddressRanges::Parse(value)) {
+        error = "--trusted-proxy must be IP addresses or ranges (10.0.0.0/8): " + value;
         return std::nullopt;
       }
-      options.TrustedProxy = value;
+      options.TrustedProxy += (options.TrustedProxy.empty() ? "" : ",") + value;
     } else if (name == "--uploads-per-hour") {
       if (!ParseNumber(value, options.UploadsPerHour) || options.UploadsPerHour < 0) {
         error = "bad upload rate: " + value;

@@ -23,8 +23,9 @@ struct ServerOptions {
   // libpq connection string of a PostgreSQL upload store shared by several instances;
   // empty: SQLite in DataDir.
   std::string Postgres;
-  // A reverse proxy whose X-Real-IP header names the client; requests from any other
-  // peer are counted by their own address.
+  // Reverse proxies (addresses and ranges, comma-separated) whose X-Real-IP and
+  // X-Forwarded-For name the client; requests from any other peer are counted by their
+  // own address.
   std::string TrustedProxy;
   // Uploads one client may make per hour; beyond that it is answered 429.
   int UploadsPerHour = 30;

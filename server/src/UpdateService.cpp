@@ -42,7 +42,11 @@ std::optional<std::int64_t> ParseBuildDate(const std::string& text) { return Par
 class Handlers {
  public:
   Handlers(const ServerOptions& options, UploadStore& uploads)
-      : options_(options), uploads_(uploads), files_(options.DataDir), burst_(options.UploadBurst) {}
+      : options_(options),
+        uploads_(uploads),
+        trusted_(options.TrustedProxy.empty() ? std::nullopt : AddressRanges::Parse(options.TrustedProxy)),
+        files_(options.DataDir),
+        burst_(options.UploadBurst) {}
 
   void CheckNew(const httplib::Request& request, httplib::Response& response) {
     // Answers depend on the served database and the settings; a cache must ask again.
@@ -239,10 +243,12 @@ class Handlers {
   // address it names. nullopt when the proxy names none that can be read: counted as the
   // proxy, every such client would share one quota.
   std::optional<std::string> ClientOf(const httplib::Request& request) {
-    if (options_.TrustedProxy.empty() || !IsSameAddress(request.remote_addr, options_.TrustedProxy)) {
+    if (!trusted_ || !trusted_->Holds(request.remote_addr)) {
       return ClientKey(request.remote_addr).value_or(request.remote_addr);
     }
-    auto named = ClientKey(request.get_header_value("X-Real-IP"));
+    const auto forwarded =
+        ForwardedClient(request.get_header_value("X-Forwarded-For"), request.get_header_value("X-Real-IP"), *trusted_);
+    auto named = forwarded ? ClientKey(*forwarded) : std::nullopt;
     if (!named && !proxyUnreadableSaid_.exchange(true)) {
       std::fprintf(stderr,
                    "quellox-server: the trusted proxy %s sent an upload without a readable X-Real-IP (\"%s\"); such "
@@ -334,6 +340,8 @@ class Handlers {
 
   const ServerOptions& options_;
   UploadStore& uploads_;
+  // The proxies whose X-Forwarded-For and X-Real-IP name the client.
+  std::optional<AddressRanges> trusted_;
   ServedFiles files_;
   BurstLimit burst_;
   std::counting_semaphore<kMaxUploadsInFlight> uploadSlots_{kMaxUploadsInFlight};

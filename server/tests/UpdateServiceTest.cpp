@@ -422,6 +422,58 @@ TEST(ClientKeyTest, CountsIpv4AddressesAndIpv6Slash64s) {
   }
 }
 
+TEST(TrustedProxyTest, RangesAreAddressesWithPrefixes) {
+  const auto ranges = AddressRanges::Parse("127.0.0.1, 10.0.0.0/8,2001:db8:cd::/48");
+  ASSERT_TRUE(ranges);
+  for (const char* held : {"127.0.0.1", "::ffff:127.0.0.1", "10.255.0.1", "::ffff:10.0.0.1", "2001:db8:cd:ffff::1"}) {
+    EXPECT_TRUE(ranges->Holds(held)) << held;
+  }
+  for (const char* other : {"127.0.0.2", "11.0.0.1", "2001:db8:ce::1", "::1", "not an address"}) {
+    EXPECT_FALSE(ranges->Holds(other)) << other;
+  }
+  for (const char* bad :
+       {"", "10.0.0.0/33", "2001:db8::/129", "10.0.0.0/", "10.0.0.0/x", "proxy.example", "10.0.0.1,"}) {
+    EXPECT_FALSE(AddressRanges::Parse(bad)) << bad;
+  }
+}
+
+TEST(TrustedProxyTest, TheClientIsTheFirstAddressFromTheRightThatNoTrustedProxyHolds) {
+  const auto trusted = AddressRanges::Parse("127.0.0.1,10.0.0.0/8,2001:db8:cd::/48");
+  ASSERT_TRUE(trusted);
+  const struct {
+    const char* ForwardedFor;
+    const char* RealIp;
+    std::optional<std::string> Client;
+  } cases[] = {
+      {"", "192.0.2.7", "192.0.2.7"},                                // nginx alone in front
+      {"198.51.100.1", "10.1.2.3", "198.51.100.1"},                  // a CDN edge of ours before nginx
+      {"6.6.6.6, 198.51.100.1", "10.1.2.3", "198.51.100.1"},         // what the client wrote itself is not read
+      {"198.51.100.1", "192.0.2.7", "192.0.2.7"},                    // a client that reached nginx directly
+      {"198.51.100.1, 2001:db8:cd::5", "10.0.0.9", "198.51.100.1"},  // two hops of ours
+      {"garbage, 198.51.100.1", "10.1.2.3", "198.51.100.1"},         // left of the client: not read
+      {"198.51.100.1, garbage", "10.1.2.3", std::nullopt},           // a hop that cannot be read
+      {"", "", std::nullopt},                                        // nothing named
+      {"10.0.0.1", "10.0.0.2", "10.0.0.1"},                          // only our own: the first
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ForwardedClient(c.ForwardedFor, c.RealIp, *trusted), c.Client) << c.ForwardedFor << " / " << c.RealIp;
+  }
+}
+
+TEST_F(UploadRulesTest, BehindACdnAndNginxTheClientIsCountedNotTheCdnsEdge) {
+  ServerOptions options = Options(1, 1000);
+  options.TrustedProxy = "127.0.0.1,10.0.0.0/8";
+  RunningServer server(options);
+  const auto upload = [&server](const char* rule, const char* edge) {
+    auto http = server.Client();
+    const auto result = http.Get((std::string("/checknew.php?act=uploadrule&ruleinfo=") + rule).c_str(),
+                                 {{"X-Real-IP", edge}, {"X-Forwarded-For", "198.51.100.1"}});
+    return result ? result->status : 0;
+  };
+  EXPECT_EQ(upload("a", "10.1.2.3"), 200);
+  EXPECT_EQ(upload("b", "10.9.9.9"), 429);  // the same client through another edge
+}
+
 TEST(ClientKeyTest, GroupsClientsIntoIpv6Slash48sAndIpv4Slash24s) {
   const std::pair<const char*, const char*> cases[] = {
       {"2001:db8:1:2::/64", "2001:db8:1::/48"}, {"2001:db8:1:ffff::/64", "2001:db8:1::/48"},
