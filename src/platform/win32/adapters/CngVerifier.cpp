@@ -16,24 +16,10 @@ constexpr std::size_t kPointBytes = 1 + 2 * kCoordinateBytes;
 constexpr std::size_t kSignatureBytes = 2 * kCoordinateBytes;
 constexpr std::size_t kDigestBytes = 32;
 
-struct AlgorithmTraits {
-  using Value = BCRYPT_ALG_HANDLE;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::BCryptCloseAlgorithmProvider(value, 0); }
-};
-struct KeyTraits {
-  using Value = BCRYPT_KEY_HANDLE;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::BCryptDestroyKey(value); }
-};
-struct HashTraits {
-  using Value = BCRYPT_HASH_HANDLE;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::BCryptDestroyHash(value); }
-};
+using UniqueAlgorithm = UniqueResource<
+    CloseWith<BCRYPT_ALG_HANDLE, [](BCRYPT_ALG_HANDLE handle) { ::BCryptCloseAlgorithmProvider(handle, 0); }>>;
+using UniqueKey = UniqueResource<CloseWith<BCRYPT_KEY_HANDLE, ::BCryptDestroyKey>>;
+using UniqueHash = UniqueResource<CloseWith<BCRYPT_HASH_HANDLE, ::BCryptDestroyHash>>;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
@@ -42,8 +28,8 @@ PUCHAR Input(std::string_view bytes) { return reinterpret_cast<PUCHAR>(const_cas
 
 // BCryptHash would do it in one call, but only from Windows 10 on.
 bool Sha256(std::string_view data, unsigned char (&digest)[kDigestBytes]) {
-  UniqueResource<AlgorithmTraits> algorithm;
-  UniqueResource<HashTraits> hash;
+  UniqueAlgorithm algorithm;
+  UniqueHash hash;
   return Succeeded(::BCryptOpenAlgorithmProvider(algorithm.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
          Succeeded(::BCryptCreateHash(algorithm.Get(), hash.Put(), nullptr, 0, nullptr, 0, 0)) &&
          Succeeded(::BCryptHashData(hash.Get(), Input(data), static_cast<ULONG>(data.size()), 0)) &&
@@ -63,8 +49,8 @@ bool CngVerifier::Verify(std::string_view publicKey, std::string_view data, std:
   std::memcpy(blob.data(), &header, sizeof header);
   std::memcpy(blob.data() + sizeof header, publicKey.data() + 1, 2 * kCoordinateBytes);
 
-  UniqueResource<AlgorithmTraits> algorithm;
-  UniqueResource<KeyTraits> key;
+  UniqueAlgorithm algorithm;
+  UniqueKey key;
   unsigned char digest[kDigestBytes];
   // CNG takes an ECDSA signature as r and s side by side, as it travels.
   return Succeeded(::BCryptOpenAlgorithmProvider(algorithm.Put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)) &&

@@ -47,6 +47,16 @@ class UniqueResource {
   Value value_ = Traits::kNone;
 };
 
+// Traits of a handle that is null when none and closed by one call, so that most owners
+// are one line.
+template <typename T, auto CloseFunction>
+struct CloseWith {
+  using Value = T;
+  static constexpr Value kNone = nullptr;
+  static bool IsValid(Value value) { return value != nullptr; }
+  static void Close(Value value) { CloseFunction(value); }
+};
+
 struct HandleTraits {
   using Value = HANDLE;
   static constexpr Value kNone = nullptr;
@@ -55,39 +65,11 @@ struct HandleTraits {
   static void Close(Value value) { ::CloseHandle(value); }
 };
 
-struct HkeyTraits {
-  using Value = HKEY;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::RegCloseKey(value); }
-};
-
-struct HmoduleTraits {
-  using Value = HMODULE;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::FreeLibrary(value); }
-};
-
-// Memory the system hands out with LocalAlloc (ConvertStringSidToSidW and friends).
-struct LocalMemoryTraits {
-  using Value = void*;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::LocalFree(static_cast<HLOCAL>(value)); }
-};
-
-struct CursorTraits {
-  using Value = HCURSOR;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::DestroyCursor(value); }
-};
-
 using UniqueHandle = UniqueResource<HandleTraits>;
-using UniqueHkey = UniqueResource<HkeyTraits>;
-using UniqueHmodule = UniqueResource<HmoduleTraits>;
-using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
-using UniqueCursor = UniqueResource<CursorTraits>;
+using UniqueHkey = UniqueResource<CloseWith<HKEY, ::RegCloseKey>>;
+using UniqueHmodule = UniqueResource<CloseWith<HMODULE, ::FreeLibrary>>;
+// Memory the system hands out with LocalAlloc (ConvertStringSidToSidW and friends).
+using UniqueLocalMemory = UniqueResource<CloseWith<void*, [](void* memory) { ::LocalFree(memory); }>>;
+using UniqueCursor = UniqueResource<CloseWith<HCURSOR, ::DestroyCursor>>;
 
 }  // namespace quellox

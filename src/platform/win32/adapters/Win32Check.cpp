@@ -8,9 +8,9 @@
 
 namespace quellox {
 
-namespace {
+namespace {}  // namespace
 
-std::string SystemText(DWORD error) {
+std::string SystemText(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD length =
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -22,6 +22,8 @@ std::string SystemText(DWORD error) {
   }
   return ToUtf8(message);
 }
+
+namespace {
 
 std::string_view FileName(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
@@ -45,6 +47,13 @@ std::string DescribeLastError(std::string_view call, unsigned long error, const 
 void ThrowLastErrorIf(bool failed, std::string_view call, const std::source_location& where) {
   if (!failed) return;
   throw std::runtime_error(DescribeLastError(call, ::GetLastError(), where));
+}
+
+void ThrowSystemErrorIf(bool failed, std::string_view what) {
+  if (!failed) return;
+  const DWORD error = ::GetLastError();
+  const std::string meaning = SystemText(error);
+  throw std::runtime_error(std::string(what) + ": " + (meaning.empty() ? "error " + std::to_string(error) : meaning));
 }
 
 bool LogIfFailed(bool ok, std::string_view call, const std::source_location& where) {

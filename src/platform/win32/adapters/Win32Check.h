@@ -17,6 +17,13 @@ std::string DescribeLastError(std::string_view call, unsigned long error, const 
 void ThrowLastErrorIf(bool failed, std::string_view call,
                       const std::source_location& where = std::source_location::current());
 
+// Throws std::runtime_error "<what>: <the system's text for the last error>" when failed:
+// for a failure the user reads in a box (a window that cannot be made at start).
+void ThrowSystemErrorIf(bool failed, std::string_view what);
+
+// The system's text for an error code, without its line break; empty when it has none.
+std::string SystemText(unsigned long error);
+
 // Logs DescribeLastError when ok is false; returns ok.
 bool LogIfFailed(bool ok, std::string_view call, const std::source_location& where = std::source_location::current());
 

@@ -43,34 +43,10 @@ std::string Win32Locale::ToAnsi(std::string_view utf8) {
   if (codePage == CP_UTF8) {
     return std::string(utf8);  // a system set to UTF-8 takes the text as it is
   }
-  const std::wstring wide = ToUtf16(utf8);
-  if (wide.empty() || wide.size() > INT_MAX) {
-    return {};
-  }
-  const int sourceLength = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(codePage, 0, wide.data(), sourceLength, nullptr, 0, "?", nullptr);
-  if (length <= 0) {
-    return {};
-  }
-  std::string result(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(codePage, 0, wide.data(), sourceLength, result.data(), length, "?", nullptr);
-  return result;
+  return BytesInCodePage(codePage, ToUtf16(utf8), "?");
 }
 
-std::string Win32Locale::FromAnsi(std::string_view ansi) {
-  if (ansi.empty() || ansi.size() > INT_MAX) {
-    return {};
-  }
-  const UINT codePage = ::GetACP();
-  const int sourceLength = static_cast<int>(ansi.size());
-  const int length = ::MultiByteToWideChar(codePage, 0, ansi.data(), sourceLength, nullptr, 0);
-  if (length <= 0) {
-    return {};
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(codePage, 0, ansi.data(), sourceLength, wide.data(), length);
-  return ToUtf8(wide);
-}
+std::string Win32Locale::FromAnsi(std::string_view ansi) { return ToUtf8(WideFromCodePage(::GetACP(), ansi)); }
 
 std::string Win32Locale::ShortDate(const LocalTime& time) {
   const SYSTEMTIME st = ToSystemTime(time);

@@ -19,13 +19,7 @@ namespace quellox {
 
 namespace {
 
-struct InternetTraits {
-  using Value = HINTERNET;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::WinHttpCloseHandle(value); }
-};
-using InternetHandle = UniqueResource<InternetTraits>;
+using InternetHandle = UniqueResource<CloseWith<HINTERNET, ::WinHttpCloseHandle>>;
 
 // WINHTTP_AUTOLOGON_SECURITY_LEVEL_PROXY_ONLY, which older headers lack.
 constexpr DWORD kAutologonProxyOnly = 3;

@@ -10,13 +10,7 @@
 
 namespace quellox {
 
-struct WinEventHookTraits {
-  using Value = HWINEVENTHOOK;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::UnhookWinEvent(value); }
-};
-using UniqueWinEventHook = UniqueResource<WinEventHookTraits>;
+using UniqueWinEventHook = UniqueResource<CloseWith<HWINEVENTHOOK, ::UnhookWinEvent>>;
 
 class WindowEventHook {
  public:

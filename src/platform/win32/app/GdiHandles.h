@@ -8,41 +8,12 @@
 
 namespace quellox {
 
-template <typename T>
-struct GdiObjectTraits {
-  using Value = T;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::DeleteObject(value); }
-};
-
-struct IconTraits {
-  using Value = HICON;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::DestroyIcon(value); }
-};
-
-struct MenuTraits {
-  using Value = HMENU;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::DestroyMenu(value); }
-};
-
-struct MemoryDcTraits {
-  using Value = HDC;
-  static constexpr Value kNone = nullptr;
-  static bool IsValid(Value value) { return value != nullptr; }
-  static void Close(Value value) { ::DeleteDC(value); }
-};
-
-using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
-using UniqueFont = UniqueResource<GdiObjectTraits<HFONT>>;
-using UniqueBrush = UniqueResource<GdiObjectTraits<HBRUSH>>;
-using UniqueIcon = UniqueResource<IconTraits>;
-using UniqueMenu = UniqueResource<MenuTraits>;
-using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
+using UniqueBitmap = UniqueResource<CloseWith<HBITMAP, ::DeleteObject>>;
+using UniqueFont = UniqueResource<CloseWith<HFONT, ::DeleteObject>>;
+using UniqueBrush = UniqueResource<CloseWith<HBRUSH, ::DeleteObject>>;
+using UniqueIcon = UniqueResource<CloseWith<HICON, ::DestroyIcon>>;
+using UniqueMenu = UniqueResource<CloseWith<HMENU, ::DestroyMenu>>;
+using UniqueMemoryDc = UniqueResource<CloseWith<HDC, ::DeleteDC>>;
 
 // Selects a GDI object into a DC for one scope.
 class SelectedObject {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/win32/adapters/Utf16.h"
+#include "platform/win32/adapters/Win32Check.h"
 
 namespace quellox {
 
@@ -22,27 +23,11 @@ void Register(const WindowClass& windowClass, WNDPROC proc) {
   wc.hIconSm = windowClass.SmallIcon;
   wc.hbrBackground = windowClass.Background;
   wc.lpszClassName = windowClass.Name;
-  if (!::RegisterClassExW(&wc)) {
-    const DWORD error = ::GetLastError();
-    throw std::runtime_error(SystemError("window class " + ToUtf8(windowClass.Name) + " cannot be registered", error));
-  }
+  ThrowSystemErrorIf(!::RegisterClassExW(&wc), "window class " + ToUtf8(windowClass.Name) + " cannot be registered");
   registered.insert(windowClass.Name);
 }
 
 }  // namespace
-
-std::string SystemError(const std::string& what, DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-  if (text) ::LocalFree(text);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
-    reason.pop_back();
-  }
-  return what + ": " + ToUtf8(reason);
-}
 
 HWND CreateControl(DWORD exStyle, const wchar_t* className, const std::wstring& text, DWORD style, RECT bounds,
                    HWND parent, int id) {
@@ -50,10 +35,7 @@ HWND CreateControl(DWORD exStyle, const wchar_t* className, const std::wstring& 
       ::CreateWindowExW(exStyle, className, text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
                         bounds.bottom - bounds.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                         ::GetModuleHandleW(nullptr), nullptr);
-  if (!control) {
-    const DWORD error = ::GetLastError();
-    throw std::runtime_error(SystemError("control " + ToUtf8(className) + " cannot be created", error));
-  }
+  ThrowSystemErrorIf(!control, "control " + ToUtf8(className) + " cannot be created");
   return control;
 }
 
@@ -79,10 +61,7 @@ void Window::CreateWindowOf(const WindowClass& windowClass, DWORD exStyle, const
   Register(windowClass, &Window::Proc);
   ::CreateWindowExW(exStyle, windowClass.Name, text.c_str(), style, bounds.left, bounds.top, bounds.right - bounds.left,
                     bounds.bottom - bounds.top, parent, menu, ::GetModuleHandleW(nullptr), this);
-  if (!hwnd_) {
-    const DWORD error = ::GetLastError();
-    throw std::runtime_error(SystemError("window " + ToUtf8(windowClass.Name) + " cannot be created", error));
-  }
+  ThrowSystemErrorIf(!hwnd_, "window " + ToUtf8(windowClass.Name) + " cannot be created");
 }
 
 LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -23,9 +23,6 @@ struct WindowClass {
 HWND CreateControl(DWORD exStyle, const wchar_t* className, const std::wstring& text, DWORD style, RECT bounds,
                    HWND parent, int id);
 
-// The text of an error, with what the system says about its last error.
-std::string SystemError(const std::string& what, DWORD error);
-
 class Window {
  public:
   Window() = default;
