@@ -115,7 +115,7 @@ UpdateServer::UpdateServer(ConnectionLimits limits) : limits_(limits) {
   event.data.fd = wake_;
   epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
   poller_ = std::thread([this] { Poll(); });
-  for (int i = 0; i < kWorkerThreads; ++i) {
+  for (int i = 0; i < limits_.Workers; ++i) {
     workers_.emplace_back([this] { Work(); });
   }
 }

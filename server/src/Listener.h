@@ -22,7 +22,7 @@
 
 namespace quellox::server {
 
-// Requests served at once.
+// Requests served at once unless --workers says otherwise.
 inline constexpr int kWorkerThreads = 16;
 
 // Connections waiting to be accepted at most; the library itself asks for only 5, which
@@ -31,6 +31,8 @@ inline constexpr int kAcceptQueue = 1024;
 
 // What a connection may take before it is refused or closed.
 struct ConnectionLimits {
+  // Requests answered at once.
+  int Workers = kWorkerThreads;
   // Connections held at once, waiting or served; one more is answered 503 and closed.
   std::size_t MaxConnections = 512;
   // A request head must have come whole this long after the connection opened or the

@@ -26,7 +26,7 @@ std::string ServerUsage() {
          "                      [--downpage URL] [--postgres CONNINFO] [--trusted-proxy ADDR[/BITS],...]\n"
          "                      [--uploads-per-hour N] [--upload-burst N] [--max-rules N]\n"
          "                      [--max-rule-bytes N] [--max-rules-per-network N] [--no-front]\n"
-         "                      [--access-log FILE|-]\n"
+         "                      [--access-log FILE|-] [--workers N]\n"
          "       quellox-server --list-uploads [--data-dir DIR | --postgres CONNINFO]\n"
          "       quellox-server --publish FILE [--signing-key KEY] [--stage] [--data-dir DIR]\n"
          "       quellox-server --activate YYMMDD [--data-dir DIR]\n"
@@ -114,6 +114,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       }
       if (!IsReplyValue(options.PublicUrl)) {
         error = "--public-url cannot hold \";\", \"=\" or a line break";
+        return std::nullopt;
+      }
+    } else if (name == "--workers") {
+      if (!ParseNumber(value, options.Workers) || options.Workers < 1 || options.Workers > 256) {
+        error = "bad number of workers (1 to 256): " + value;
         return std::nullopt;
       }
     } else if (name == "--access-log") {

@@ -44,6 +44,8 @@ struct ServerOptions {
   // Where a line per answer goes, in nginx's combined format ("-": standard output);
   // empty: nowhere.
   std::string AccessLog;
+  // Requests answered at once.
+  int Workers = 16;
   // Serve a non-loopback address with no reverse proxy in front.
   bool NoFront = false;
   // Print the stored uploads and exit instead of serving.

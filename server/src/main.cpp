@@ -137,7 +137,9 @@ int Serve(const ServerOptions& options) {
     return 1;
   }
   ServerOptions served = options;
-  UpdateServer server;
+  ConnectionLimits limits;
+  limits.Workers = options.Workers;
+  UpdateServer server(limits);
   server.SetAccessLog(accessLog.get());
   RegisterUpdateService(server, served, *uploads);
   const int port = served.Port == 0 ? server.bind_to_any_port(served.Address)

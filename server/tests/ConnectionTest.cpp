@@ -240,6 +240,25 @@ TEST_F(ConnectionLimitTest, AHeadThatTricklesIsCutAtItsDeadline) {
   EXPECT_EQ(answers[0].Status, 408);
 }
 
+TEST_F(ConnectionLimitTest, AsManyRequestsAreAnsweredAtOnceAsThereAreWorkers) {
+  WriteFile(dataDir_.Path() + "/PublicData.txt", "160801\r\n" + std::string(32 * 1024 * 1024, 'x'));
+  for (const int workers : {1, 2}) {
+    ConnectionLimits limits;
+    limits.Workers = workers;
+    RunningServer server(Options(), limits);
+    // A client that does not take its answer holds a worker until the write gives up.
+    RawConnection slow(server.Port(), 4096);
+    ASSERT_TRUE(slow.Send("GET /PublicData.txt HTTP/1.1\r\nHost: q\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RawConnection other(server.Port());
+    ASSERT_TRUE(other.Send("GET /author HTTP/1.1\r\nHost: q\r\nConnection: close\r\n\r\n"));
+    const std::vector<Answer> answers = AnswersIn(other.ReadUntilClosed(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(answers.size(), workers == 1 ? 0u : 1u) << workers << " workers";
+    server.Server().stop();
+    server.Server().FinishConnections(std::chrono::milliseconds(100));
+  }
+}
+
 TEST_F(ConnectionLimitTest, AStopCutsAClientThatDoesNotTakeItsAnswerAtTheDeadline) {
   // Far more than the socket buffers hold.
   WriteFile(dataDir_.Path() + "/PublicData.txt", "160801\r\n" + std::string(32 * 1024 * 1024, 'x'));

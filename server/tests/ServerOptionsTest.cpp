@@ -61,12 +61,17 @@ TEST(ServerOptionsTest, APublicAddressNeedsThePublicUrlALoopbackOneNamesItself) 
 
 TEST(ServerOptionsTest, ReadsTheUploadAndStoreOptions) {
   std::string error;
-  const auto options = ParseServerOptions({"--postgres", "host=/run/pg dbname=q", "--trusted-proxy", "127.0.0.1",
-                                           "--uploads-per-hour", "5", "--max-rules", "10", "--publish", "new.txt"},
-                                          error);
+  const auto options =
+      ParseServerOptions({"--postgres", "host=/run/pg dbname=q", "--trusted-proxy", "127.0.0.1", "--trusted-proxy",
+                          "203.0.113.0/24", "--uploads-per-hour", "5", "--max-rules", "10", "--max-rules-per-network",
+                          "7", "--workers", "4", "--access-log", "/var/log/q.log", "--publish", "new.txt"},
+                         error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->Postgres, "host=/run/pg dbname=q");
-  EXPECT_EQ(options->TrustedProxy, "127.0.0.1");
+  EXPECT_EQ(options->TrustedProxy, "127.0.0.1,203.0.113.0/24");
+  EXPECT_EQ(options->MaxRulesPerNetwork, 7);
+  EXPECT_EQ(options->Workers, 4);
+  EXPECT_EQ(options->AccessLog, "/var/log/q.log");
   EXPECT_EQ(options->UploadsPerHour, 5);
   EXPECT_EQ(options->MaxRules, 10);
   EXPECT_EQ(options->Publish, "new.txt");
@@ -104,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--downpage", "http://d/?whatsnew=x"},
                       std::vector<std::string>{"--public-url", "http://q/?a=b"},
                       std::vector<std::string>{"--uploads-per-hour", "-1"},
-                      std::vector<std::string>{"--max-rules", "x"}, std::vector<std::string>{"--verbose", "1"}));
+                      std::vector<std::string>{"--max-rules", "x"}, std::vector<std::string>{"--verbose", "1"},
+                      std::vector<std::string>{"--workers", "0"}, std::vector<std::string>{"--workers", "257"},
+                      std::vector<std::string>{"--trusted-proxy", "10.0.0.0/33"},
+                      std::vector<std::string>{"--trusted-proxy", "proxy.example"},
+                      std::vector<std::string>{"--max-rules-per-network", "-1"}));
 
 TEST(ServerOptionsTest, ServingClientsDirectlyMustBeAskedFor) {
   struct Case {
