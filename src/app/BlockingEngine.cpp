@@ -1,5 +1,6 @@
 #include "app/BlockingEngine.h"
 
+#include "app/UserChoices.h"
 #include "engine/RulePolicy.h"
 #include "rules/RuleKey.h"
 
@@ -33,12 +34,11 @@ int BlockingEngine::ListedByKey::NumberOf(const std::string& key) const {
   return at < 0 ? 0 : Rules.Number(at);
 }
 
-bool BlockingEngine::RowMarks::Off(const TRuleInfo& rule) const { return Choices && Choices->IsOff(rule); }
+bool BlockingEngine::RowMarks::Off(const TRuleInfo& rule) const { return Choices.Get().IsOff(rule); }
 
 std::uint32_t BlockingEngine::RowMarks::Blocks(const TRuleInfo& rule) const { return Log.BlocksBy(RuleKey(rule)); }
 
-BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleList& rules,
-                               const std::shared_ptr<const ProgramChoices>& choices)
+BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleList& rules, const UserChoices& choices)
     : Facts(platform.desktop),
       Snapshot(platform.desktop, Facts),
       Log(platform.files, platform.locale, platform.loop, view),
@@ -88,7 +88,7 @@ BlockingEngine::Outcome BlockingEngine::RunCycle(const std::shared_ptr<const std
     return outcome;
   }
   if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
-  const CheckContext context{view_.Handle(), editorWindow, ownProcessId_, byEvent, choices_};
+  const CheckContext context{view_.Handle(), editorWindow, ownProcessId_, byEvent, choices_.Current()};
   scheduler_.CycleStarting();
   try {
     outcome.Result = Cycle.CheckPopups(rules, context);

@@ -18,14 +18,13 @@
 
 namespace quellox {
 
-struct ProgramChoices;
+class UserChoices;
 
 class BlockingEngine {
  public:
   // rules: the rows a record's rule number is read from; choices: the user's choices as
   // the app holds them now (a cycle keeps the ones it started with).
-  BlockingEngine(Platform& platform, MainView& view, const RuleList& rules,
-                 const std::shared_ptr<const ProgramChoices>& choices);
+  BlockingEngine(Platform& platform, MainView& view, const RuleList& rules, const UserChoices& choices);
   BlockingEngine(const BlockingEngine&) = delete;
   BlockingEngine& operator=(const BlockingEngine&) = delete;
 
@@ -75,11 +74,11 @@ class BlockingEngine {
     MainView& View;
   };
   struct RowMarks final : RuleMarks {
-    RowMarks(BlockLog& log, const std::shared_ptr<const ProgramChoices>& choices) : Log(log), Choices(choices) {}
+    RowMarks(BlockLog& log, const UserChoices& choices) : Log(log), Choices(choices) {}
     bool Off(const TRuleInfo& rule) const override;
     std::uint32_t Blocks(const TRuleInfo& rule) const override;
     BlockLog& Log;
-    const std::shared_ptr<const ProgramChoices>& Choices;
+    const UserChoices& Choices;
   };
 
   // The block list names each record's rule as the rule list shows it now.
@@ -94,7 +93,7 @@ class BlockingEngine {
 
   Platform& platform_;
   MainView& view_;
-  const std::shared_ptr<const ProgramChoices>& choices_;
+  const UserChoices& choices_;
   LogRecorder recorder_;
   RowMarks marks_;
   ListedByKey listed_;

@@ -26,7 +26,7 @@ void TFrmQuellox::btnRuleOnOffClick() {
   const int row = view_.SelectedRuleRow();
   if (!rules.IsValidIndex(row)) return;
   const TRuleInfo rule = rules.At(row);
-  const bool off = !choices_->IsOff(rule);
+  const bool off = !choices_.Get().IsOff(rule);
   ChangeChoices([&](ProgramChoices& choices) { choices.SetRuleOff(rule, off); });
   // A rule listed twice is one rule to the user's choices.
   for (int i = 0; i < rules.Count(); ++i) {
@@ -97,19 +97,14 @@ void TFrmQuellox::ShowRuleOfSelectedRecord() {
 }
 
 void TFrmQuellox::ChangeChoices(const std::function<void(ProgramChoices&)>& change) {
-  auto next = std::make_shared<ProgramChoices>(*choices_);
-  change(*next);
-  choices_ = std::move(next);
-  ShowPrograms();
   // The choice holds for this run; the user must know it will not outlive it.
-  if (settingsStore_ && !SaveProgramChoices(*settingsStore_, *choices_))
-    errors_.Escaped("SaveProgramChoices", kMsgChoiceNotSaved);
+  if (!choices_.Change(change)) errors_.Escaped("SaveProgramChoices", kMsgChoiceNotSaved);
 }
 
 void TFrmQuellox::ForgetDeletedRule(const TRuleInfo& rule) {
   // The same rule made again is a new rule of the user's, and is born switched on.
   const std::string key = RuleKey(rule);
-  if (!choices_->RulesOff.count(key) || store_.Rules().FindKey(key) >= 0) return;
+  if (!choices_.Get().RulesOff.count(key) || store_.Rules().FindKey(key) >= 0) return;
   ChangeChoices([&key](ProgramChoices& choices) { choices.RulesOff.erase(key); });
 }
 
@@ -120,7 +115,7 @@ void TFrmQuellox::CarryEditedRule(const TRuleInfo& before, const TRuleInfo& afte
   // Still listed: the user had the rule twice, and the other one keeps what it had.
   const bool stillListed = store_.Rules().FindKey(from) >= 0;
   if (!stillListed) engine_->Log.RuleRenamed(from, to);
-  if (choices_->RulesOff.count(from)) {
+  if (choices_.Get().RulesOff.count(from)) {
     ChangeChoices([&](ProgramChoices& choices) {
       if (!stillListed) choices.RulesOff.erase(from);
       choices.RulesOff.insert(to);

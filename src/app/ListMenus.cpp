@@ -87,17 +87,17 @@ TFrmQuellox::CommandState TFrmQuellox::Availability(MainCommand command, const s
     case MainCommand::btnRemoveProgramClick:
       return {any};
     case MainCommand::btnRuleOnOffClick:
-      return {any,
-              any && store_.Rules().IsValidIndex(rows.front()) && choices_->IsOff(store_.Rules().At(rows.front()))};
+      return {any, any && store_.Rules().IsValidIndex(rows.front()) &&
+                       choices_.Get().IsOff(store_.Rules().At(rows.front()))};
     case MainCommand::TrustProgramsOfSelectedRecords:
       return {anyRow([this](int row) {
         const std::string program = engine_->Log.ProcessOfRow(row);
-        return IsProgramName(program) && !choices_->IsTrusted(program);
+        return IsProgramName(program) && !choices_.Get().IsTrusted(program);
       })};
     case MainCommand::SwitchOffRulesOfSelectedRecords:
       return {anyRow([this](int row) {
         const std::string key = engine_->Log.RuleKeyOfRow(row);
-        return !key.empty() && !choices_->RulesOff.count(key);
+        return !key.empty() && !choices_.Get().RulesOff.count(key);
       })};
     case MainCommand::ShowRuleOfSelectedRecord:
       return {any && RuleRowOfRecord(rows.front()) >= 0};

@@ -14,14 +14,6 @@ constexpr const char* kMsgProgramName = "请输入程序的文件名，例如 no
 constexpr const char* kMsgRemoveProgram = "您确定移除该程序吗?";
 }  // namespace
 
-void TFrmQuellox::ShowPrograms() {
-  const int before = programs_->Count();
-  programs_->Fill(*choices_);
-  // A name joins or leaves in the middle: every row that stays may show another program.
-  view_.SetRowCount(MainList::lvPrograms, programs_->Count());
-  for (int row = 0; row < std::min(before, programs_->Count()); ++row) view_.RowChanged(MainList::lvPrograms, row);
-}
-
 void TFrmQuellox::btnAddProtectedClick() { AddProgram(false); }
 void TFrmQuellox::btnAddTrustedClick() { AddProgram(true); }
 
@@ -40,15 +32,15 @@ void TFrmQuellox::AddProgram(bool trusted) {
   });
   view_.SetControlText(MainControl::edtProgram, "");
   // The user sees the program where it now is.
-  const int row = programs_->Find(name, trusted ? ProgramRows::Kind::Trusted : ProgramRows::Kind::Protected);
+  const int row = choices_.Rows().Find(name, trusted ? ProgramRows::Kind::Trusted : ProgramRows::Kind::Protected);
   if (row >= 0) view_.SelectRow(MainList::lvPrograms, row);
 }
 
 void TFrmQuellox::btnRemoveProgramClick() {
   const std::vector<int> selected = view_.SelectedRows(MainList::lvPrograms);
-  if (selected.empty() || !programs_->IsValidIndex(selected.front())) return;
+  if (selected.empty() || !choices_.Rows().IsValidIndex(selected.front())) return;
   const int row = selected.front();
-  const ProgramRows::Row program = programs_->At(row);
+  const ProgramRows::Row program = choices_.Rows().At(row);
   if (!platform_.dialogs.Confirm(DialogOwner::Main, kWarningCaption, kMsgRemoveProgram)) return;
   ChangeChoices([&](ProgramChoices& choices) {
     if (program.Of == ProgramRows::Kind::Trusted) {
@@ -58,7 +50,7 @@ void TFrmQuellox::btnRemoveProgramClick() {
     }
   });
   // The next program takes the removed one's place in the selection; the last if it was last.
-  const int count = programs_->Count();
+  const int count = choices_.Rows().Count();
   if (count > 0) view_.SelectRow(MainList::lvPrograms, row < count ? row : count - 1);
 }
 

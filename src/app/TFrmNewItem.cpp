@@ -86,13 +86,13 @@ std::string QuestionText(const RulePreviewResult& preview) {
 }  // namespace
 
 TFrmNewItem::TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
-                         std::function<bool()> ending, std::function<std::shared_ptr<const ProgramChoices>()> choices)
+                         std::function<bool()> ending, const UserChoices& choices)
     : platform_(platform),
       view_(view),
       mainView_(mainView),
       facts_(facts),
       ending_(std::move(ending)),
-      choices_(std::move(choices)),
+      choices_(choices),
       preview_(platform.desktop, facts) {}
 
 std::optional<EditedRule> TFrmNewItem::Edit(int index, const TRuleInfo* rule) {
@@ -157,7 +157,7 @@ PreviewContext TFrmNewItem::Context() {
   context.MainWindow = mainView_.Handle();
   context.EditorWindow = view_.Handle();
   context.OwnProcessId = platform_.desktop.WindowProcessId(view_.Handle());
-  if (choices_) context.Choices = choices_();
+  context.Choices = choices_.Current();
   context.OwnCaptions = OwnWindowCaptions();
   return context;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/RuleStore.h"
+#include "app/UserChoices.h"
 #include "engine/RulePreview.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
@@ -22,7 +23,7 @@ class TFrmNewItem final : public EditorViewEvents {
   // ending: whether the program is on its way out, which stops an upload that waits.
   // choices: the user's protected and trusted programs as they are now.
   TFrmNewItem(Platform& platform, EditorView& view, MainView& mainView, WindowFacts& facts,
-              std::function<bool()> ending, std::function<std::shared_ptr<const ProgramChoices>()> choices = nullptr);
+              std::function<bool()> ending, const UserChoices& choices);
 
   void FormCreate();
   void FormShow() override;
@@ -83,7 +84,7 @@ class TFrmNewItem final : public EditorViewEvents {
   MainView& mainView_;
   WindowFacts& facts_;
   std::function<bool()> ending_;
-  std::function<std::shared_ptr<const ProgramChoices>()> choices_;
+  const UserChoices& choices_;
   RulePreview preview_;
   bool previewStale_ = false;
   int ticksSincePreview_ = 0;

@@ -72,19 +72,15 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       editorView_(editorView),
       errors_(platform.dialogs),
       store_(platform.files, view),
-      choices_(std::make_shared<const ProgramChoices>()),
       engine_(std::make_unique<BlockingEngine>(platform, view, store_.Rules(), choices_)),
       editor_(std::make_unique<TFrmNewItem>(
-          platform, editorView, view, engine_->Facts, [this] { return Ending(); }, [this] { return choices_; })),
-      programs_(std::make_unique<ProgramRows>()) {
+          platform, editorView, view, engine_->Facts, [this] { return Ending(); }, choices_)) {
   view_.SetEvents(this);
   store_.SetMarks(&engine_->Marks());
-  view_.SetRowSource(MainList::lvPrograms, programs_.get());
   editor_->FormCreate();
 }
 
 TFrmQuellox::~TFrmQuellox() {
-  view_.SetRowSource(MainList::lvPrograms, nullptr);
   store_.SetMarks(nullptr);
   view_.SetEvents(nullptr);
 }
@@ -200,8 +196,7 @@ void TFrmQuellox::CreateSteps() {
   view_.SetControlText(MainControl::lblSoftVersion, kSoftVersion);
   settingsStore_ = std::make_unique<TRegSoftInfo>(platform_.registry, RegRoot::CurrentUser, kSettingsKey);
   settings_ = LoadSettings(*settingsStore_);
-  choices_ = std::make_shared<const ProgramChoices>(LoadProgramChoices(*settingsStore_));
-  ShowPrograms();
+  choices_.Load(*settingsStore_);
   view_.SelectPage(MainPage::tsMain);
   view_.SetControlText(MainControl::lblAboutSoftVer, AboutVersionText());
   view_.SetControlText(MainControl::lblAboutSoftUpdate, AboutDateText(kBuildDate));
@@ -307,6 +302,7 @@ void TFrmQuellox::FormClose() {
   tray_.GiveUp();
   engine_->Stop();
   store_.Close();
+  choices_.Unbind();
   settingsStore_.reset();
   folderLock_.reset();
 }

@@ -17,6 +17,7 @@
 #include "app/RuleStore.h"
 #include "app/Settings.h"
 #include "app/TrayPresence.h"
+#include "app/UserChoices.h"
 #include "ports/EditorView.h"
 #include "ports/MainView.h"
 #include "ports/Platform.h"
@@ -121,7 +122,7 @@ class TFrmQuellox final : public MainViewEvents {
 
   // The user's protected and trusted programs and switched-off rules: read at creation,
   // written at every change; a running cycle keeps the choices it started with.
-  const ProgramChoices& Choices() const { return *choices_; }
+  const ProgramChoices& Choices() const { return choices_.Get(); }
   // A refused write is told to the user.
   void ChangeChoices(const std::function<void(ProgramChoices&)>& change);
 
@@ -240,8 +241,6 @@ class TFrmQuellox final : public MainViewEvents {
   void ForgetDeletedRule(const TRuleInfo& rule);
   void CarryEditedRule(const TRuleInfo& before, const TRuleInfo& after);
   void AddProgram(bool trusted);
-  // The programs page shows the choices as they are now.
-  void ShowPrograms();
   // Shows list's menu from its table and runs the chosen item's command.
   void RunListMenu(MainList list);
 
@@ -283,10 +282,10 @@ class TFrmQuellox final : public MainViewEvents {
   Settings settings_ = DefaultSettings();
   // Whether each switch is on, as the user sees it.
   std::array<bool, 2> switches_{};
-  std::shared_ptr<const ProgramChoices> choices_;
+  // Before the engine and the editor, which keep a reference to it.
+  UserChoices choices_{view_};
   std::unique_ptr<BlockingEngine> engine_;
   std::unique_ptr<TFrmNewItem> editor_;
-  std::unique_ptr<ProgramRows> programs_;
 };
 
 }  // namespace quellox
