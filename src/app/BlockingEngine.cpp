@@ -39,24 +39,24 @@ bool BlockingEngine::RowMarks::Off(const TRuleInfo& rule) const { return Choices
 std::uint32_t BlockingEngine::RowMarks::Blocks(const TRuleInfo& rule) const { return Log.BlocksBy(RuleKey(rule)); }
 
 BlockingEngine::BlockingEngine(Platform& platform, MainView& view, const RuleList& rules, const UserChoices& choices)
-    : Facts(platform.desktop),
-      Snapshot(platform.desktop, Facts),
-      Log(platform.files, platform.locale, platform.loop, view),
-      Cycle(platform.desktop, platform.loop, Facts, Snapshot, recorder_),
+    : facts_(platform.desktop),
+      snapshot_(platform.desktop, facts_),
+      log_(platform.files, platform.locale, platform.loop, view),
+      cycle_(platform.desktop, platform.loop, facts_, snapshot_, recorder_),
       platform_(platform),
       view_(view),
       choices_(choices),
-      recorder_(Log, rules, view),
-      marks_(Log, choices),
+      recorder_(log_, rules, view),
+      marks_(log_, choices),
       listed_(rules) {
-  Log.SetListedRules(&listed_);
+  log_.SetListedRules(&listed_);
 }
 
 void BlockingEngine::SetOn(bool on) {
   on_ = on;
   // A window our close request was sent to may still go: the ticks watch it while blocking
   // is off, until it goes or its time is up, so the block is neither lost nor recorded late.
-  view_.EnableCheckTimer(on || Cycle.Watching());
+  view_.EnableCheckTimer(on || cycle_.Watching());
 }
 
 void BlockingEngine::Stop() {
@@ -68,12 +68,12 @@ void BlockingEngine::Stop() {
 
 bool BlockingEngine::WindowEvent(WindowHandle window) {
   if (!on_) return false;
-  Snapshot.NoteEventWindow(window);
+  snapshot_.NoteEventWindow(window);
   return Apply(scheduler_.EventSeen(platform_.loop.TickMs()));
 }
 
 bool BlockingEngine::WindowMoved(WindowHandle window) {
-  if (!on_ || !Snapshot.ListsSizeOf(window)) return false;
+  if (!on_ || !snapshot_.ListsSizeOf(window)) return false;
   return WindowEvent(window);
 }
 
@@ -83,15 +83,15 @@ BlockingEngine::Outcome BlockingEngine::RunCycle(const std::shared_ptr<const std
                                                  WindowHandle editorWindow, bool byEvent) {
   Outcome outcome;
   if (!on_) {
-    outcome.Result = Cycle.WatchLateCloses();
-    if (!Cycle.Watching()) view_.EnableCheckTimer(false);
+    outcome.Result = cycle_.WatchLateCloses();
+    if (!cycle_.Watching()) view_.EnableCheckTimer(false);
     return outcome;
   }
   if (ownProcessId_ == 0) ownProcessId_ = platform_.desktop.WindowProcessId(view_.Handle());
   const CheckContext context{view_.Handle(), editorWindow, ownProcessId_, byEvent, choices_.Current()};
   scheduler_.CycleStarting();
   try {
-    outcome.Result = Cycle.CheckPopups(rules, context);
+    outcome.Result = cycle_.CheckPopups(rules, context);
   } catch (...) {
     // A cycle that throws still ends for the scheduler, or no event would start one again.
     scheduler_.CycleEnded(platform_.loop.TickMs(), on_);

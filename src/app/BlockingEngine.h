@@ -53,11 +53,12 @@ class BlockingEngine {
 
   // The state and count columns of the rule list.
   const RuleMarks& Marks() const { return marks_; }
-
-  WindowFacts Facts;
-  WindowSnapshot Snapshot;
-  BlockLog Log;
-  CheckCycle Cycle;
+  // What the editor's picker and preview ask about windows.
+  WindowFacts& Facts() { return facts_; }
+  // The block log and its list.
+  BlockLog& Log() { return log_; }
+  const BlockLog& Log() const { return log_; }
+  const CheckCycle& Cycle() const { return cycle_; }
 
  private:
   // The check cycle records its blocks in the block log, with the rule that made each.
@@ -91,6 +92,10 @@ class BlockingEngine {
   // Does what the scheduler asked with the early-check timer; true for a cycle now.
   bool Apply(CycleAction action);
 
+  WindowFacts facts_;
+  WindowSnapshot snapshot_;
+  BlockLog log_;
+  CheckCycle cycle_;
   Platform& platform_;
   MainView& view_;
   const UserChoices& choices_;

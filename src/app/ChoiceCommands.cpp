@@ -47,9 +47,9 @@ void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
   bool ruleGone = false;
   for (const int row : rows) {
     if (trust) {
-      std::string program = engine_->Log.ProcessOfRow(row);
+      std::string program = engine_->Log().ProcessOfRow(row);
       if (IsProgramName(program)) names.push_back(std::move(program));
-    } else if (std::string key = engine_->Log.RuleKeyOfRow(row); !key.empty()) {
+    } else if (std::string key = engine_->Log().RuleKeyOfRow(row); !key.empty()) {
       if (store_.Rules().FindKey(key) >= 0) {
         names.push_back(std::move(key));
       } else {
@@ -80,7 +80,7 @@ void TFrmQuellox::ChooseForSelectedRecords(RecordChoice choice) {
 }
 
 int TFrmQuellox::RuleRowOfRecord(int row) const {
-  const std::string key = engine_->Log.RuleKeyOfRow(row);
+  const std::string key = engine_->Log().RuleKeyOfRow(row);
   return key.empty() ? -1 : store_.Rules().FindKey(key);
 }
 
@@ -89,7 +89,7 @@ void TFrmQuellox::ShowRuleOfSelectedRecord() {
   if (rows.empty()) return;
   const int rule = RuleRowOfRecord(rows.front());
   if (rule < 0) {
-    platform_.dialogs.Message(DialogOwner::Main, engine_->Log.RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
+    platform_.dialogs.Message(DialogOwner::Main, engine_->Log().RuleOfRow(rows.front()) ? kMsgRuleGone : kMsgNoRule);
     return;
   }
   view_.SelectPage(MainPage::tsMain);
@@ -114,7 +114,7 @@ void TFrmQuellox::CarryEditedRule(const TRuleInfo& before, const TRuleInfo& afte
   if (from == to) return;
   // Still listed: the user had the rule twice, and the other one keeps what it had.
   const bool stillListed = store_.Rules().FindKey(from) >= 0;
-  if (!stillListed) engine_->Log.RuleRenamed(from, to);
+  if (!stillListed) engine_->Log().RuleRenamed(from, to);
   if (choices_.Get().RulesOff.count(from)) {
     ChangeChoices([&](ProgramChoices& choices) {
       if (!stillListed) choices.RulesOff.erase(from);

@@ -91,12 +91,12 @@ TFrmQuellox::CommandState TFrmQuellox::Availability(MainCommand command, const s
                        choices_.Get().IsOff(store_.Rules().At(rows.front()))};
     case MainCommand::TrustProgramsOfSelectedRecords:
       return {anyRow([this](int row) {
-        const std::string program = engine_->Log.ProcessOfRow(row);
+        const std::string program = engine_->Log().ProcessOfRow(row);
         return IsProgramName(program) && !choices_.Get().IsTrusted(program);
       })};
     case MainCommand::SwitchOffRulesOfSelectedRecords:
       return {anyRow([this](int row) {
-        const std::string key = engine_->Log.RuleKeyOfRow(row);
+        const std::string key = engine_->Log().RuleKeyOfRow(row);
         return !key.empty() && !choices_.Get().RulesOff.count(key);
       })};
     case MainCommand::ShowRuleOfSelectedRecord:
@@ -139,7 +139,7 @@ void TFrmQuellox::CopyBlockRows() {
     for (int column = 0; column < kColumns; ++column) {
       if (column > 0) text += '\t';
       cell.clear();
-      engine_->Log.CellText(rows[i], column, cell);
+      engine_->Log().CellText(rows[i], column, cell);
       // A caption may hold a tab or a line break; pasted, it must not split its row.
       for (const char c : cell) text += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
     }
@@ -149,8 +149,8 @@ void TFrmQuellox::CopyBlockRows() {
 
 void TFrmQuellox::OnPageShown(MainPage page) {
   // The newest records are the ones a user looks for.
-  if (page == MainPage::tsHistory && engine_->Log.RowCount() > 0) {
-    view_.ShowRow(MainList::lvBlockList, engine_->Log.RowCount() - 1);
+  if (page == MainPage::tsHistory && engine_->Log().RowCount() > 0) {
+    view_.ShowRow(MainList::lvBlockList, engine_->Log().RowCount() - 1);
   }
 }
 

@@ -74,7 +74,7 @@ TFrmQuellox::TFrmQuellox(Platform& platform, MainView& view, EditorView& editorV
       store_(platform.files, view),
       engine_(std::make_unique<BlockingEngine>(platform, view, store_.Rules(), choices_)),
       editor_(std::make_unique<TFrmNewItem>(
-          platform, editorView, view, engine_->Facts, [this] { return Ending(); }, choices_)) {
+          platform, editorView, view, engine_->Facts(), [this] { return Ending(); }, choices_)) {
   view_.SetEvents(this);
   store_.SetMarks(&engine_->Marks());
   editor_->FormCreate();
@@ -142,9 +142,9 @@ void TFrmQuellox::Tray(TrayEvent event) {
   errors_.Guard("OnTrayEvent", [this, event] { OnTrayEvent(event); });
 }
 
-WindowFacts& TFrmQuellox::Facts() { return engine_->Facts; }
-BlockLog& TFrmQuellox::Log() { return engine_->Log; }
-const CheckCycle& TFrmQuellox::Cycle() const { return engine_->Cycle; }
+WindowFacts& TFrmQuellox::Facts() { return engine_->Facts(); }
+BlockLog& TFrmQuellox::Log() { return engine_->Log(); }
+const CheckCycle& TFrmQuellox::Cycle() const { return engine_->Cycle(); }
 
 void TFrmQuellox::FormCreate() {
   Advance(Phase::Creating);
@@ -182,7 +182,7 @@ void TFrmQuellox::CreateSteps() {
     startNotices_.push_back(kMsgFolderInUse + data.Dir + "\r\n" + kMsgNothingKept);
     recordFailureSaid_ = true;
     store_.SetReadOnly();
-    engine_->Log.SetReadOnly();
+    engine_->Log().SetReadOnly();
   }
   if (!writable) {
     // Every block would fail to be written: said here, once, and not again for each one.
@@ -232,7 +232,7 @@ void TFrmQuellox::CreateSteps() {
   if (Ending()) return;
 
   std::string logError;
-  if (!engine_->Log.LoadBlockLog(&logError)) {
+  if (!engine_->Log().LoadBlockLog(&logError)) {
     // Blocking must not wait for the file: its lines are read back before the first
     // record is written, and until then a failed write has been said already.
     startNotices_.push_back(logError + "\r\n" + kMsgLogLater);
@@ -454,7 +454,7 @@ void TFrmQuellox::tmrEarlyCheckTimer() {
 }
 
 void TFrmQuellox::RunCheckCycle(bool byEvent) {
-  if (Closed() || engine_->Cycle.Running()) return;
+  if (Closed() || engine_->Cycle().Running()) return;
   const BlockingEngine::Outcome outcome = engine_->RunCycle(store_.Rules().Snapshot(), editorView_.Handle(), byEvent);
   if (outcome.RunAgainNow) RunCheckCycle(true);
   const CycleResult& result = outcome.Result;
@@ -469,7 +469,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
       recordFailureSaid_ = true;
       errors_.Escaped("tmrCheckTimer", result.Error);
     }
-  } else if (dataFolderWritable_ && !result.RecordFailed && engine_->Log.AllOnDisk()) {
+  } else if (dataFolderWritable_ && !result.RecordFailed && engine_->Log().AllOnDisk()) {
     recordFailureSaid_ = false;
   }
   if (trayMenuWanted_) {
@@ -479,7 +479,7 @@ void TFrmQuellox::RunCheckCycle(bool byEvent) {
   RunDeferredCommands();
 }
 
-bool TFrmQuellox::CycleRunning() const { return engine_->Cycle.Running(); }
+bool TFrmQuellox::CycleRunning() const { return engine_->Cycle().Running(); }
 
 bool TFrmQuellox::Busy() const { return gate_.Busy(); }
 
