@@ -17,10 +17,6 @@ std::int64_t CycleScheduler::CreditMs(std::int64_t nowMs) const {
   return std::min(kFullCreditMs, creditMs_ + std::max<std::int64_t>(0, nowMs - creditAtMs_));
 }
 
-int CycleScheduler::CyclesAvailable(std::int64_t nowMs) const {
-  return static_cast<int>(CreditMs(nowMs) / kEventRefillMs);
-}
-
 CycleAction CycleScheduler::Schedule(std::int64_t nowMs) {
   const std::int64_t credit = CreditMs(nowMs);
   if (credit < kEventRefillMs) {

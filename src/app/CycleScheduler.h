@@ -46,9 +46,6 @@ class CycleScheduler {
   // Blocking went off or the window closes: nothing waits any more.
   CycleAction Stop();
 
-  // Whole event cycles the budget holds at nowMs.
-  int CyclesAvailable(std::int64_t nowMs) const;
-
  private:
   enum class State {
     Idle,

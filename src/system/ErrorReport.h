@@ -17,7 +17,6 @@ class ErrorReport {
 
   // where: the handler, for the log.
   void Escaped(std::string_view where, const std::string& what) noexcept;
-  bool BoxOpen() const { return boxOpen_; }
 
   // Runs a handler; what it throws is reported and goes no further.
   template <typename Body>
