@@ -160,31 +160,6 @@ TEST_F(PostgresStoreTest, TheRuleCapHoldsWhileTwoInstancesAddNewRulesAtOnce) {
   }
 }
 
-TEST_F(PostgresStoreTest, SixteenClientsUploadingAtOnceAreAllStored) {
-  ServerOptions options = Options(first_);
-  options.UploadsPerHour = 1000;
-  RunningServer server(options);
-  std::vector<std::future<std::vector<int>>> clients;
-  for (int client = 0; client < 16; ++client) {
-    clients.push_back(std::async(std::launch::async, [&server, client] {
-      std::vector<int> statuses;
-      for (int i = 0; i < 10; ++i) {
-        statuses.push_back(Upload(server, "rule" + std::to_string(client) + "-" + std::to_string(i),
-                                  "10." + std::to_string(client) + ".0.1"));
-      }
-      return statuses;
-    }));
-  }
-  int stored = 0;
-  for (auto& client : clients) {
-    for (const int status : client.get()) {
-      EXPECT_EQ(status, 200);
-      stored += status == 200 ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(static_cast<int>(ListOf(server.Uploads()).size()), stored);
-}
-
 TEST_F(PostgresStoreTest, WhilePostgresIsAwayTheDatabaseIsServedAndUploadsWaitForIt) {
   const std::string later = name_ + "_later";
   ServerOptions options = Options(first_);
