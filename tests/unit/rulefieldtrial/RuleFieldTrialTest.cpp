@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "PinnedRuleKeys.h"
 #include "rules/RuleFields.h"
 #include "rules/RuleFile.h"
 #include "rules/RuleKey.h"
@@ -27,18 +28,10 @@ TEST(RuleFieldTrialTest, AFileWrittenBeforeTheFieldLoadsWithItsDefault) {
   EXPECT_EQ(ParseRuleFile("1\r\na|b|c|d|1|0|-5\r\n", false).Status, RuleFileStatus::Malformed);
 }
 
-// The values pinned in the rules tests of the usual build.
 TEST(RuleFieldTrialTest, ExistingRulesKeepTheirKeys) {
-  EXPECT_EQ(RuleKey({.Caption = "广告", .OffsetX = 12, .OffsetY = 12, .IsPublic = true}), "8e19fd1450ab526c");
-  EXPECT_EQ(RuleKey({.Caption = "*",
-                     .ClassName = "TAdForm",
-                     .SizeText = "400*300",
-                     .ProcName = "ad.exe",
-                     .ForceTerminate = true,
-                     .MouseClk = true,
-                     .OffsetX = -5,
-                     .OffsetY = 7}),
-            "015cebc84adb2598");
+  for (const testing::PinnedRuleKey& pinned : testing::kPinnedRuleKeys) {
+    EXPECT_EQ(RuleKey(pinned.Rule), pinned.Key) << pinned.Rule.Caption;
+  }
 }
 
 TEST(RuleFieldTrialTest, TheFieldIsWrittenOnlyWhenItHoldsSomething) {

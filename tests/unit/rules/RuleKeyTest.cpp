@@ -3,23 +3,17 @@
 // orphan all of them at the upgrade.
 #include <gtest/gtest.h>
 
+#include "PinnedRuleKeys.h"
 #include "rules/RuleKey.h"
 
 namespace quellox {
 namespace {
 
-// The same values are pinned in the build that adds a field (rulefieldtrial).
+// The build that adds a field (rulefieldtrial) checks the same keys.
 TEST(RuleKeyTest, AStoredRulesKeyNeverChanges) {
-  EXPECT_EQ(RuleKey({.Caption = "广告", .OffsetX = 12, .OffsetY = 12, .IsPublic = true}), "8e19fd1450ab526c");
-  EXPECT_EQ(RuleKey({.Caption = "*",
-                     .ClassName = "TAdForm",
-                     .SizeText = "400*300",
-                     .ProcName = "ad.exe",
-                     .ForceTerminate = true,
-                     .MouseClk = true,
-                     .OffsetX = -5,
-                     .OffsetY = 7}),
-            "015cebc84adb2598");
+  for (const testing::PinnedRuleKey& pinned : testing::kPinnedRuleKeys) {
+    EXPECT_EQ(RuleKey(pinned.Rule), pinned.Key) << pinned.Rule.Caption;
+  }
 }
 
 TEST(RuleKeyTest, APublicRuleAndTheSameOwnRuleAreTwoRules) {
