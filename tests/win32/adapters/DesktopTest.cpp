@@ -123,6 +123,7 @@ TEST_F(DesktopTest, GoneWindowHasNoFacts) {
   EXPECT_FALSE(desktop.IsWindow(window));
   EXPECT_FALSE(desktop.IsVisible(window));
   EXPECT_EQ(desktop.WindowProcessId(window), 0u);
+  EXPECT_EQ(desktop.RootWindow(window), 0u);
 }
 
 TEST_F(DesktopTest, ZOrderWalkListsTheNewestWindowFirstAndIncludesHiddenOnes) {
@@ -313,6 +314,10 @@ TEST_F(DesktopTest, FindsWindowsByClassCaptionChildTextAndPoint) {
   EXPECT_EQ(desktop.WindowFromPoint(inButton), popup.Child(0, 1));
   // A click there reaches the window itself, through its child.
   EXPECT_EQ(desktop.RootWindowFromPoint(inButton), window);
+  EXPECT_EQ(desktop.RootWindow(popup.Child(0, 1)), window);
+  EXPECT_EQ(desktop.RootWindow(window), window);
+  // Nothing cloaks a window under Wine; the call answers for a shown one all the same.
+  EXPECT_FALSE(desktop.IsCloaked(window));
   const std::optional<Rect> outer = desktop.WindowRect(window);
   ASSERT_TRUE(outer.has_value());
   EXPECT_EQ(desktop.WindowFromPoint(Point{outer->Right - 40, outer->Bottom - 40}), window);
