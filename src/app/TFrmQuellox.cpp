@@ -147,14 +147,14 @@ BlockLog& TFrmQuellox::Log() { return engine_->Log(); }
 const CheckCycle& TFrmQuellox::Cycle() const { return engine_->Cycle(); }
 
 void TFrmQuellox::FormCreate() {
-  Advance(Phase::Creating);
+  life_.Advance(ExitSequence::Phase::Creating);
   {
     // An exit asked for while a start-up box is open waits until creation is over:
     // ending in the middle would free what the next step uses.
     const CommandGate::Step creating(gate_);
     CreateSteps();
   }
-  Advance(Phase::Running);
+  life_.Advance(ExitSequence::Phase::Running);
   if (Ending()) {
     showOnStart_ = false;
     SetBlocking(false);
@@ -297,8 +297,7 @@ void TFrmQuellox::FormShow() {
 void TFrmQuellox::FormHide() { view_.SetTrayTip(kTipInTray); }
 
 void TFrmQuellox::FormClose() {
-  if (Closed()) return;
-  phase_ = Phase::Closed;
+  if (!life_.Close()) return;
   tray_.GiveUp();
   engine_->Stop();
   store_.Close();
@@ -315,7 +314,7 @@ void TFrmQuellox::OnCloseSystemCommand() {
 void TFrmQuellox::OnShowMainMessage() {
   // A second start can ask before the window is complete (a start-up box lets sent
   // messages in): it shows once creation is over.
-  if (phase_ != Phase::Running) {
+  if (life_.Now() != ExitSequence::Phase::Running) {
     showOnStart_ = true;
     return;
   }
@@ -330,11 +329,10 @@ bool TFrmQuellox::OnQueryEndSession() {
 }
 
 void TFrmQuellox::OnEndSession(bool ending) {
-  if (!ending || Closed()) return;
+  if (!ending || !life_.EndSession()) return;
   // The process may be ended as soon as this returns, wherever the thread is (even
   // inside a check cycle's pump or the editor's modal loop): write now, without a box
   // that nobody would answer.
-  sessionEnding_ = true;
   // A rule confirmed in an editor that an upload still holds open is the user's too.
   if (const std::optional<EditedRule> edited = editor_->TakeAccepted()) store_.Apply(*edited);
   WritePendingRules(false);
@@ -342,8 +340,7 @@ void TFrmQuellox::OnEndSession(bool ending) {
 }
 
 void TFrmQuellox::RequestExit() {
-  if (Closed()) return;
-  Advance(Phase::ExitRequested);
+  if (!life_.Request()) return;
   // The program ends without waiting for the network: a running online command stops
   // where it is, and the exit follows as soon as it has returned.
   platform_.http.Drop();
@@ -351,8 +348,7 @@ void TFrmQuellox::RequestExit() {
 }
 
 void TFrmQuellox::FinishExit() {
-  if (phase_ >= Phase::Finishing) return;
-  phase_ = Phase::Finishing;
+  if (!life_.Finish()) return;
   gate_.DropQueued();
   // The last write's error box lets messages in: no tick may run a cycle under it, and
   // through that cycle this exit again, with a second write and a second box.
@@ -360,7 +356,7 @@ void TFrmQuellox::FinishExit() {
   {
     // A command clicked under that box waits, and goes with the program.
     const CommandGate::Step writing(gate_);
-    WritePendingRules(!sessionEnding_);
+    WritePendingRules(!life_.SessionEnding());
   }
   FormClose();
   view_.CloseWindow();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CommandGate.h"
+#include "app/ExitSequence.h"
 #include "app/RuleStore.h"
 #include "app/Settings.h"
 #include "app/TrayPresence.h"
@@ -141,7 +142,7 @@ class TFrmQuellox final : public MainViewEvents {
   BlockLog& Log();
   const CheckCycle& Cycle() const;
   MainView& View() { return view_; }
-  bool Closed() const { return phase_ == Phase::Closed; }
+  bool Closed() const { return life_.Closed(); }
 
  private:
   RuleStore::LoadOutcome LoadRuleFile(const std::string& fileName, bool isPublic, std::string* firstLine);
@@ -249,21 +250,9 @@ class TFrmQuellox final : public MainViewEvents {
   EditorView& editorView_;
 
   bool showOnStart_ = false;
-  // The app's life, in order; it only moves forward.
-  enum class Phase {
-    Built,          // made, its windows may not exist yet
-    Creating,       // FormCreate runs (its boxes let messages in)
-    Running,        // FormCreate has run: the window may show
-    ExitRequested,  // an ending was asked for; it runs once nothing else runs
-    Finishing,      // the exit runs: the last write, then the close
-    Closed,         // FormClose has run; no rules, no timers
-  };
-  void Advance(Phase to) {
-    if (to > phase_) phase_ = to;
-  }
-  bool Ending() const { return phase_ >= Phase::ExitRequested; }
-  Phase phase_ = Phase::Built;
-  bool sessionEnding_ = false;   // nobody is there to answer a box
+  // The app's life, in order, and where each way of ending leaves it.
+  ExitSequence life_;
+  bool Ending() const { return life_.Ending(); }
   bool trayMenuWanted_ = false;  // asked for during a check cycle; opens after it
   std::vector<std::string> startNotices_;
   // The user knows the block log cannot be written now; told again only after a record
