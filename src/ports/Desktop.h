@@ -38,6 +38,7 @@ class Desktop {
   virtual bool IsWindow(WindowHandle window) = 0;
   // IsWindowVisible: a window that no longer exists is not visible.
   virtual bool IsVisible(WindowHandle window) = 0;
+  // Only the tests ask (whether a window takes input).
   virtual bool IsEnabled(WindowHandle window) = 0;
   // Cloaked by the window manager (DWMWA_CLOAKED): on another virtual desktop, or a
   // suspended Store app's frame. Such a window passes IsVisible and is not on screen.

@@ -78,6 +78,7 @@ class EditorView {
   // logic runs the handler itself when the state changes.
   virtual void SetChecked(EditorControl control, bool checked) = 0;
   virtual void SetEnabled(EditorControl control, bool enabled) = 0;
+  // Only the tests ask; the editor sets the states and does not read them back.
   virtual bool IsEnabled(EditorControl control) = 0;
 
   // imgFocus shows the bitmap resource of this name.

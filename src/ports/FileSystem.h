@@ -42,6 +42,7 @@ class FileSystem {
   virtual bool Append(const std::string& path, std::string_view bytes) = 0;
   // Size and last write time; nullopt when the file does not exist.
   virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
+  // Only the tests remove files; the program replaces them whole.
   virtual bool Remove(const std::string& path) = 0;
   // Whether a new file can be made in the directory now, tried with one that is made and
   // removed at once: on Windows the folder's access list decides, not its attributes.

@@ -32,6 +32,7 @@ class Registry {
 
   // Opens keyPath under root with full access, creating it when missing.
   virtual bool CreateKey(RegRoot root, const std::string& keyPath) = 0;
+  // Only the tests ask.
   virtual bool KeyExists(RegRoot root, const std::string& keyPath) = 0;
   // nullopt when the key or the value does not exist or cannot be read.
   virtual std::optional<RegValue> ReadValue(RegRoot root, const std::string& keyPath, const std::string& name) = 0;
